@@ -1,0 +1,246 @@
+// MS-DOS file services over drive letters mapped to host directories.
+//
+// Programs name files by DOS path: a drive letter and colon, backslash separators (a forward
+// slash is accepted too), names of at most 8 characters and an extension of at most 3. Names
+// resolve without regard to case: an existing name keeps its host spelling, a new one is spelled
+// as the program wrote it. Every call works on the file system installed as current (see
+// FileSystem and ScopedFileSystem); launch installs one per run, tests build their own.
+//
+// Failures are reported as DOS did: -1 (or false) and an error kept in LastError(). No call
+// throws; host I/O errors become these failures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+enum class Error : int {
+    None = 0,
+    NotFound = 2,      // file or path not found
+    TooManyFiles = 4,  // no handle left
+    Denied = 5,        // read-only, a directory where a file is wanted, not empty, ...
+    BadHandle = 6,
+    Exists = 80,  // the name is taken
+    BadDrive = 15,
+    DiskFull = 39,
+    Invalid = 87,  // malformed path or argument
+};
+
+// The error of the last failed call (None after a call that succeeded).
+Error LastError();
+
+using Handle = int;  // -1 is no handle
+inline constexpr Handle kNoHandle = -1;
+
+// Open modes, combined with |.
+enum OpenFlags : unsigned {
+    kRead = 0x0000,       // read only
+    kWrite = 0x0001,      // write only
+    kReadWrite = 0x0002,  // read and write
+    kCreate = 0x0100,     // create when missing
+    kTruncate = 0x0200,   // empty an existing file
+    kExclusive = 0x0400,  // with kCreate: fail when the file exists
+};
+
+// Opens a file. A read-only file cannot be opened for writing (Denied). Directories cannot be
+// opened. A new file is spelled as given.
+Handle Open(std::string_view path, unsigned flags);
+// Creates or empties a file, opened for reading and writing.
+Handle Create(std::string_view path);
+// Returns the count read (0 at the end), or -1.
+int64_t Read(Handle h, std::span<std::byte> buffer);
+// Returns the count written; on a full disk a write falls short (a count below the size and
+// LastError() DiskFull); -1 on other failures.
+int64_t Write(Handle h, std::span<const std::byte> data);
+enum class Whence { Begin = 0, Current = 1, End = 2 };
+// Returns the new position, or -1. Seeking before the start fails.
+int64_t Seek(Handle h, int64_t offset, Whence whence);
+int64_t Length(Handle h);
+// Cuts or extends the file to length bytes at the current position's file.
+bool SetLength(Handle h, int64_t length);
+// Writes the file's data through to the host (fsync). Returns false on failure.
+bool Flush(Handle h);
+bool Close(Handle h);
+
+// access(): mode 0 existence (files and directories), 2 writable, 4 readable, 6 both.
+// Returns 0 when allowed, -1 otherwise.
+int Access(std::string_view path, int mode);
+inline bool Exists(std::string_view path) { return Access(path, 0) == 0; }
+bool IsDirectory(std::string_view path);
+bool IsReadOnly(std::string_view path);
+// Read-only means no host write bits. Returns false on failure.
+bool SetReadOnly(std::string_view path, bool readOnly);
+
+bool Remove(std::string_view path);  // a file; a read-only file cannot be removed (Denied)
+// Renames a file or directory; fails when the new name exists (Exists).
+bool Rename(std::string_view from, std::string_view to);
+// Renames a file over an existing file of that name in one step (the host's atomic rename);
+// the old file is replaced whole. A read-only target is refused (Denied).
+bool Replace(std::string_view from, std::string_view to);
+bool MakeDirectory(std::string_view path);
+bool RemoveDirectory(std::string_view path);  // only an empty directory
+
+// Attribute bits of directory entries.
+enum Attribute : uint8_t {
+    kAttrNormal = 0x00,
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrSystem = 0x04,
+    kAttrLabel = 0x08,
+    kAttrDirectory = 0x10,
+    kAttrArchive = 0x20,
+};
+
+struct SearchState;  // the rest of a search, private to the file system
+
+// One directory entry, as find first and find next report it.
+struct FindData {
+    std::string name;      // the 8.3 name in its host spelling
+    uint8_t attrib = 0;    // kAttr* bits
+    uint32_t size = 0;     // saturated at 0xFFFFFFFF
+    uint16_t time = 0;     // DOS packed time of the last write
+    uint16_t date = 0;     // DOS packed date of the last write
+    std::shared_ptr<SearchState> state;
+};
+
+// Starts a search. pattern: a DOS path whose last part may hold the wildcards * and ?
+// ("*.*" also matches names without an extension). attrib 0 lists plain files (read-only
+// ones included); kAttrDirectory adds subdirectories ("." and ".." are not listed). Host names
+// beginning with "." and names that are not valid 8.3 names are never listed. Entries come in
+// name order. Returns 0 when an entry was found, else -1 (LastError NotFound).
+int FindFirst(std::string_view pattern, unsigned attrib, FindData& data);
+// Returns 0 when a further entry was found, else -1.
+int FindNext(FindData& data);
+
+// Drives are numbered 1 for A: (as the DOS services number them).
+int GetDrive();
+bool SetDrive(int drive);
+bool DriveExists(int drive);
+// The free space of a drive in bytes, saturated at 0xFFFFFFFF; nullopt for a missing drive.
+std::optional<uint32_t> FreeSpace(int drive);
+// The working directory of the default drive, as "C:\PATH" (the root is "C:\").
+std::string GetCurrentDirectory();
+bool ChangeDirectory(std::string_view path);
+
+// The full DOS form of a path: upper-case drive letter and colon, backslashes, "." and ".."
+// folded, relative paths taken from the working directory. nullopt when malformed.
+std::optional<std::string> FullPath(std::string_view path);
+// The host path a DOS path stands for (resolved without regard to case); nullopt when the
+// drive does not exist or the path is malformed.
+std::optional<std::filesystem::path> HostPath(std::string_view path);
+// The DOS form of a host path, through the drive map (the longest mapped host directory that
+// holds it); nullopt when no drive holds it.
+std::optional<std::string> DosPathOf(const std::filesystem::path& host);
+
+bool IsValidName83(std::string_view name);
+// DOS wildcard match of an 8.3 name against a pattern (both without regard to case).
+bool MatchesPattern(std::string_view pattern, std::string_view name);
+
+// ---- The machine's drives ----
+
+struct DiskettesConfig {
+    std::vector<std::filesystem::path> diskettes;  // in order; the first is inserted at start
+};
+
+struct Config {
+    std::map<char, std::filesystem::path> drives;  // 'C' -> host directory
+    std::map<char, DiskettesConfig> floppies;      // diskette drives
+    std::map<char, uint64_t> freeLimit;            // drive -> bytes free at start
+    std::string workingDirectory;                  // DOS form, e.g. "C:\"; empty: "C:\"
+};
+
+// A diskette asked for by the program: the platform tells the front end, and the batch
+// changer inserts it before the prompt is answered.
+struct DisketteRequest {
+    char drive = 0;
+    int number = 0;  // 0-based position in the drive's list
+    std::string label;
+};
+
+class FileSystem {
+public:
+    explicit FileSystem(Config config);
+    ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    const Config& config() const;
+
+    // The diskette changer. InsertDiskette fails for a drive that is not a diskette drive or
+    // an index outside its list; -1 inserts none (the drive is empty).
+    bool IsDisketteDrive(char drive) const;
+    int DisketteCount(char drive) const;
+    int InsertedDiskette(char drive) const;
+    bool InsertDiskette(char drive, int index);
+    void RequestDiskette(DisketteRequest request);
+    std::optional<DisketteRequest> PendingRequest() const;
+    void ClearRequest();
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The file system the free functions above work on. Aborts with a message when none is set.
+FileSystem& Current();
+bool HasCurrent();
+
+// Installs a file system as current for its lifetime (and restores the previous one after).
+class ScopedFileSystem {
+public:
+    explicit ScopedFileSystem(FileSystem& fs);
+    ~ScopedFileSystem();
+    ScopedFileSystem(const ScopedFileSystem&) = delete;
+    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+private:
+    FileSystem* previous_;
+};
+
+// Closes a handle when it goes out of scope.
+class File {
+public:
+    File() = default;
+    explicit File(Handle h) : h_(h) {}
+    ~File() { reset(); }
+    File(File&& other) noexcept : h_(other.release()) {}
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    Handle get() const { return h_; }
+    bool valid() const { return h_ != kNoHandle; }
+    explicit operator bool() const { return valid(); }
+    Handle release() {
+        Handle h = h_;
+        h_ = kNoHandle;
+        return h;
+    }
+    void reset(Handle h = kNoHandle) {
+        if (h_ != kNoHandle) {
+            Close(h_);
+        }
+        h_ = h;
+    }
+
+private:
+    Handle h_ = kNoHandle;
+};
+
+}  // namespace dos

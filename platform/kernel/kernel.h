@@ -1,0 +1,211 @@
+// The KERNEL services: version, modules, instances, WIN.INI, files by name, temporary names,
+// global memory. Every call works on the kernel installed as current (see Kernel); launch
+// installs one per run, tests build their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+namespace win {
+
+using HINSTANCE = uint16_t;  // 0 is none
+using HGLOBAL = uint16_t;    // 0 is none
+using HFILE = dos::Handle;   // -1 is none
+inline constexpr HFILE HFILE_ERROR = -1;
+
+// ---- Version, modules, instances ----
+
+// Low byte: major version; high byte: minor version (3.10 gives 0x0A03).
+uint16_t GetVersion();
+// Nonzero when a module of that name (without regard to case) is loaded.
+uint16_t GetModuleHandle(std::string_view name);
+
+// The running program's instance handle and the handle of a previous instance of the same
+// program on this machine (0 when none runs). Launch fills both before the entry point.
+HINSTANCE CurrentInstance();
+HINSTANCE PreviousInstance();
+// A 16-bit variable of the program's data that a later instance may read (the stand-in for
+// the instance-data copy): the first instance publishes, for example, its main window handle.
+void PublishInstanceData(std::string_view variable, uint16_t value);
+// Reads a published variable of a running previous instance. nullopt when none was published.
+std::optional<uint16_t> GetInstanceData(HINSTANCE previous, std::string_view variable);
+
+// ---- WIN.INI ----
+
+// Sections and keys match without regard to case. A missing section or key gives the default.
+// The result is cut to size - 1 characters (size counts the terminator, as the buffer would).
+std::string GetProfileString(std::string_view section, std::string_view key,
+                             std::string_view defaultValue, std::size_t size);
+// All key names of the section, in file order (GetProfileString with no key name).
+std::vector<std::string> GetProfileKeys(std::string_view section);
+// Replaces or creates the key, keeping every other line of the file (comments included);
+// creates the section at the end when missing. Returns false when the file cannot be written.
+bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
+// The DOS path of WIN.INI.
+std::string WinIniPath();
+// The Windows directory, as "C:\WINDOWS" (no trailing backslash).
+std::string GetWindowsDirectory();
+
+// ---- Files by name ----
+
+enum OpenFileStyle : unsigned {
+    OF_READ = 0x0000,
+    OF_WRITE = 0x0001,
+    OF_READWRITE = 0x0002,
+    OF_PARSE = 0x0100,   // only fill the full path
+    OF_DELETE = 0x0200,  // delete the file
+    OF_EXIST = 0x4000,   // test existence: open and close again
+    OF_CREATE = 0x1000,  // create or empty
+};
+
+struct OFSTRUCT {
+    std::string pathName;  // the full DOS path that was opened or found (at most 127 chars)
+    uint16_t errorCode = 0;
+};
+
+// Opens a file by DOS path. A bare name (no drive, no backslash) that is not in the working
+// directory is searched in the Windows directory, then its SYSTEM, then the search path.
+// With OF_EXIST the file is closed again and 0 is returned when it exists.
+HFILE OpenFile(std::string_view fileName, OFSTRUCT& of, unsigned style);
+// The name search that opens nothing: the full DOS path of the first match, nullopt if none.
+std::optional<std::string> SearchFile(std::string_view fileName);
+
+int64_t _lread(HFILE h, std::span<std::byte> buffer);
+int64_t _lwrite(HFILE h, std::span<const std::byte> data);
+int64_t _llseek(HFILE h, int64_t offset, int origin);  // origin 0, 1 or 2
+HFILE _lclose(HFILE h);                                // 0 on success, HFILE_ERROR otherwise
+
+// Makes a new empty file "~PPPXXXX.TMP" (PPP: the prefix's first three characters, XXXX: a
+// hexadecimal number the platform picks so that the name is new) in the temporary directory of
+// driveLetter's drive (driveLetter 0: the configured temporary directory) and returns its full
+// DOS path. unique must be 0. nullopt when no file could be made.
+std::optional<std::string> GetTempFileName(char driveLetter, std::string_view prefix,
+                                           uint16_t unique);
+// The configured temporary directory, as "C:\TEMP".
+std::string GetTempDirectory();
+
+// ---- Global memory ----
+
+enum GlobalFlags : unsigned {
+    GMEM_FIXED = 0x0000,
+    GMEM_MOVEABLE = 0x0002,
+    GMEM_ZEROINIT = 0x0040,
+};
+
+// Allocates a block of at least bytes; 0 when the heap's limit would be passed.
+HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes);
+// The block's bytes while locked; empty for a bad handle. Locks nest.
+std::span<std::byte> GlobalLock(HGLOBAL h);
+bool GlobalUnlock(HGLOBAL h);
+HGLOBAL GlobalFree(HGLOBAL h);  // 0 on success, the handle otherwise
+std::size_t GlobalSize(HGLOBAL h);
+// The largest block that could be allocated now (the limit minus what is in use; a large
+// number when unlimited).
+std::size_t GlobalCompact(std::size_t minFree);
+std::span<std::byte> GlobalWire(HGLOBAL h);
+bool GlobalUnWire(HGLOBAL h);
+
+// Owns a global block; frees it when it goes out of scope.
+class GlobalBlock {
+public:
+    GlobalBlock() = default;
+    GlobalBlock(unsigned flags, std::size_t bytes) : h_(GlobalAlloc(flags, bytes)) {}
+    ~GlobalBlock() { reset(); }
+    GlobalBlock(GlobalBlock&& o) noexcept : h_(o.h_) { o.h_ = 0; }
+    GlobalBlock& operator=(GlobalBlock&& o) noexcept {
+        if (this != &o) {
+            reset();
+            h_ = o.h_;
+            o.h_ = 0;
+        }
+        return *this;
+    }
+    GlobalBlock(const GlobalBlock&) = delete;
+    GlobalBlock& operator=(const GlobalBlock&) = delete;
+    explicit operator bool() const { return h_ != 0; }
+    HGLOBAL get() const { return h_; }
+    void reset() {
+        if (h_ != 0) {
+            GlobalFree(h_);
+            h_ = 0;
+        }
+    }
+
+private:
+    HGLOBAL h_ = 0;
+};
+
+// Locks a block for a scope.
+class GlobalLocked {
+public:
+    explicit GlobalLocked(HGLOBAL h) : h_(h), bytes_(GlobalLock(h)) {}
+    ~GlobalLocked() {
+        if (!bytes_.empty()) {
+            GlobalUnlock(h_);
+        }
+    }
+    GlobalLocked(const GlobalLocked&) = delete;
+    GlobalLocked& operator=(const GlobalLocked&) = delete;
+    std::span<std::byte> bytes() const { return bytes_; }
+    explicit operator bool() const { return !bytes_.empty(); }
+
+private:
+    HGLOBAL h_;
+    std::span<std::byte> bytes_;
+};
+
+// ---- The kernel of one machine ----
+
+struct KernelConfig {
+    uint16_t version = 0x0A03;              // 3.10
+    bool runtime = false;                   // no MSDOS module
+    std::vector<std::string> modules;       // further loaded modules
+    std::string windowsDirectory = "C:\\WINDOWS";
+    std::vector<std::string> searchPath;    // empty: the Windows directory and its SYSTEM
+    std::string tempDirectory = "C:\\TEMP";
+    std::optional<std::size_t> memoryLimit; // bytes the global heap may hold
+    std::string programName;                // the running program, for the instance rule
+};
+
+class Kernel {
+public:
+    explicit Kernel(KernelConfig config);
+    ~Kernel();
+    Kernel(const Kernel&) = delete;
+    Kernel& operator=(const Kernel&) = delete;
+
+    const KernelConfig& config() const;
+    // Claims the instance of programName on this machine (the drive C: host directory keys the
+    // machine); sets CurrentInstance and PreviousInstance. Returns false on a host failure.
+    bool StartInstance();
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+Kernel& CurrentKernel();
+bool HasCurrentKernel();
+
+class ScopedKernel {
+public:
+    explicit ScopedKernel(Kernel& k);
+    ~ScopedKernel();
+    ScopedKernel(const ScopedKernel&) = delete;
+    ScopedKernel& operator=(const ScopedKernel&) = delete;
+
+private:
+    Kernel* previous_;
+};
+
+}  // namespace win
