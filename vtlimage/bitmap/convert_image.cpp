@@ -1,0 +1,246 @@
+#include "vtlimage/bitmap/convert_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "vtlimage/bitmap/bitmap_layout.h"
+#include "vtlimage/bitmap/block_io.h"
+#include "vtlimage/bitmap/plane_rows.h"
+#include "vtlimage/resources/string_ids.h"
+
+namespace vtlimage {
+
+namespace {
+
+using Block = std::vector<std::byte>;
+
+// A zero-filled memory block, or nullopt when the memory cannot be had.
+std::optional<Block> AllocateBlock(uint64_t size) {
+    if (size > SIZE_MAX) {
+        return std::nullopt;
+    }
+    try {
+        return Block(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+// The files of one conversion: both not open at the start.
+struct ConversionFiles {
+    dos::File image;
+    dos::File temporary;
+};
+
+// Shows message n and closes the files; a temporary file that is open is deleted. Returns -1,
+// the result of a failed conversion.
+int FailConversion(ConversionFiles& files, const MessageReporter& report, int n,
+                   std::string_view text, std::string_view temporaryPath) {
+    report(n, text);
+    files.image.reset();
+    if (files.temporary) {
+        files.temporary.reset();
+        dos::Remove(temporaryPath);
+    }
+    return -1;
+}
+
+// Closes the temporary file after writing its data through; false when either fails.
+bool FlushAndClose(dos::File& file) {
+    const bool flushed = dos::Flush(file.get());
+    const bool closed = dos::Close(file.release());
+    return flushed && closed;
+}
+
+// The second pass for three or four planes: the planes stand, reversed, in the temporary file
+// at the place of the pixel rows; they are read back and replaced by rows of 4-bit pixels.
+int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report,
+                           std::string_view temporaryPath, const OldBitmap& bitmap,
+                           const DerivedSizes& sizes) {
+    const dos::Handle temp = files.temporary.get();
+    std::array<std::byte, kFileHeaderSize> header{};
+    if (dos::Seek(temp, kPrefixSize, dos::Whence::Begin) < 0 ||
+        ReadBlock(temp, header) != header.size()) {
+        return FailConversion(files, report, MSG_REREAD_HEADER, temporaryPath, temporaryPath);
+    }
+    const int64_t pixelsAt = static_cast<int64_t>(kPrefixSize) + FileHeaderBitsOffset(header);
+    if (dos::Seek(temp, pixelsAt, dos::Whence::Begin) < 0) {
+        return FailConversion(files, report, MSG_REREAD_HEADER, temporaryPath, temporaryPath);
+    }
+
+    const uint64_t stagedSize = sizes.planeSize * bitmap.planes;
+    std::optional<Block> planes = AllocateBlock(stagedSize);
+    std::optional<Block> pixels = planes ? AllocateBlock(sizes.imageSize) : std::nullopt;
+    if (!planes || !pixels) {
+        return FailConversion(files, report, MSG_NO_MEMORY, "", temporaryPath);
+    }
+    if (ReadBlock(temp, *planes) != stagedSize ||
+        dos::Seek(temp, pixelsAt, dos::Whence::Begin) < 0) {
+        return FailConversion(files, report, MSG_REREAD_HEADER, temporaryPath, temporaryPath);
+    }
+
+    // Every row at the new row size: as many plane bytes as the row holds pixels for.
+    const uint64_t rowPlaneBytes = std::min<uint64_t>(bitmap.widthBytes, sizes.newRowSize / 4);
+    const auto planeByte = [&](unsigned plane, uint64_t offset) {
+        return std::to_integer<uint8_t>((*planes)[plane * sizes.planeSize + offset]);
+    };
+    for (uint64_t r = 0; r < bitmap.height; ++r) {
+        uint64_t out = r * sizes.newRowSize;
+        const uint64_t rowStart = r * bitmap.widthBytes;
+        for (uint64_t k = 0; k < rowPlaneBytes; ++k) {
+            const uint64_t at = rowStart + k;
+            const uint8_t plane3 = bitmap.planes == 4 ? planeByte(3, at) : 0xFF;
+            const std::array<uint8_t, 4> four =
+                InterleavePlanes(planeByte(0, at), planeByte(1, at), planeByte(2, at), plane3);
+            for (uint8_t b : four) {
+                (*pixels)[out++] = static_cast<std::byte>(b);
+            }
+        }
+    }
+    if (WriteBlock(temp, *pixels) != pixels->size()) {
+        return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
+    }
+    return 1;
+}
+
+// Puts the finished temporary file in the image file's place in one step. A read-only image
+// file is made writable first. Both files are closed.
+int ReplaceImageFile(ConversionFiles& files, const MessageReporter& report,
+                     std::string_view imagePath, std::string_view temporaryPath) {
+    const bool wasReadOnly = dos::IsReadOnly(imagePath);
+    if (wasReadOnly && !dos::SetReadOnly(imagePath, false)) {
+        dos::Remove(temporaryPath);
+        return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
+    }
+    if (!dos::Replace(temporaryPath, imagePath)) {
+        if (wasReadOnly) {
+            dos::SetReadOnly(imagePath, true);
+        }
+        dos::Remove(temporaryPath);
+        return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
+    }
+    return 1;
+}
+
+}  // namespace
+
+int ConvertImageFile(std::string_view imagePath, std::string_view temporaryPath,
+                     const MessageReporter& report) {
+    ConversionFiles files;
+    const auto fail = [&](int n, std::string_view text) {
+        return FailConversion(files, report, n, text, temporaryPath);
+    };
+
+    files.image.reset(dos::Open(imagePath, dos::kRead));
+    if (!files.image) {
+        return fail(MSG_OPEN_INPUT, imagePath);
+    }
+    files.temporary.reset(
+        dos::Open(temporaryPath, dos::kReadWrite | dos::kCreate | dos::kTruncate));
+    if (!files.temporary) {
+        return fail(MSG_OPEN_OUTPUT, temporaryPath);
+    }
+    const dos::Handle image = files.image.get();
+    const dos::Handle temp = files.temporary.get();
+
+    std::array<std::byte, kPrefixSize> prefix{};
+    if (ReadBlock(image, prefix) != prefix.size() || !HasImageSignature(prefix)) {
+        return fail(MSG_NOT_IMAGE, imagePath);
+    }
+    const auto form = std::to_integer<uint8_t>(prefix[kFormOffset]);
+    if (form == 1 || form == 2) {
+        files.image.reset();
+        files.temporary.reset();
+        dos::Remove(temporaryPath);
+        return 0;
+    }
+    if (form != kFormOldBitmap) {
+        return fail(MSG_UNKNOWN_FORM, "");
+    }
+
+    std::array<std::byte, kKindSize> kindWord{};
+    if (ReadBlock(image, kindWord) != kindWord.size()) {
+        return fail(MSG_NOT_IMAGE, imagePath);
+    }
+    if (std::to_integer<uint8_t>(kindWord[0]) != kPlanarKind) {
+        return fail(MSG_NOT_PLANAR, imagePath);
+    }
+    std::array<std::byte, kOldBitmapSize> bitmapBytes{};
+    if (ReadBlock(image, bitmapBytes) != bitmapBytes.size()) {
+        return fail(MSG_NOT_IMAGE, imagePath);
+    }
+    const OldBitmap bitmap = ParseOldBitmap(bitmapBytes);
+    const std::optional<ImageKind> kind = FindImageKind(bitmap.planes, bitmap.bitsPixel);
+    if (!kind) {
+        return fail(MSG_BITS_PER_PIXEL, "");
+    }
+    const DerivedSizes sizes = ComputeSizes(bitmap, *kind);
+
+    // A bitmap whose rows cannot hold its width, or whose planes the file does not hold, is not
+    // a valid image; refused before any memory is taken for it.
+    const int64_t length = dos::Length(image);
+    const uint64_t dataSize = sizes.planeSize * bitmap.planes;
+    if (static_cast<uint64_t>(bitmap.widthBytes) * 8 < bitmap.width || length < 0 ||
+        static_cast<uint64_t>(length) < kOldPixelOffset + dataSize) {
+        return fail(MSG_NOT_IMAGE, imagePath);
+    }
+
+    std::optional<Block> block = AllocateBlock(sizes.paddedPlaneSize);
+    // A monochrome image whose padded rows are not the new row size is rewritten row by row.
+    const bool refitRows = bitmap.planes == 1 && sizes.paddedWidthBytes != sizes.newRowSize;
+    std::optional<Block> rows = refitRows ? AllocateBlock(sizes.imageSize) : Block{};
+    if (!block || !rows) {
+        return fail(MSG_NO_MEMORY, "");
+    }
+
+    const std::vector<std::byte> head = BuildNewImageHead(bitmap, *kind, sizes);
+    if (WriteBlock(temp, head) != head.size()) {
+        return fail(MSG_DISK_FULL, "");
+    }
+
+    for (unsigned plane = 0; plane < bitmap.planes; ++plane) {
+        const std::span<std::byte> data = std::span(*block).first(sizes.planeSize);
+        if (ReadBlock(image, data) != data.size()) {
+            return fail(MSG_NOT_IMAGE, imagePath);
+        }
+        ReverseRows(data, bitmap.widthBytes, bitmap.height);
+        std::span<const std::byte> out = data;
+        if (bitmap.planes == 1 && !refitRows) {
+            SpreadRows(*block, bitmap.widthBytes, bitmap.height);
+            out = std::span(*block).first(sizes.paddedPlaneSize);
+        } else if (refitRows) {
+            const std::size_t keep = std::min<std::size_t>(bitmap.widthBytes, sizes.newRowSize);
+            for (std::size_t r = 0; r < bitmap.height; ++r) {
+                std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(r * bitmap.widthBytes), keep,
+                            rows->begin() + static_cast<std::ptrdiff_t>(r * sizes.newRowSize));
+            }
+            out = *rows;
+        }
+        if (WriteBlock(temp, out) != out.size()) {
+            return fail(MSG_DISK_FULL, "");
+        }
+    }
+    block.reset();
+    rows.reset();
+
+    if (bitmap.planes > 1 &&
+        InterleaveStagedPlanes(files, report, temporaryPath, bitmap, sizes) < 0) {
+        return -1;
+    }
+
+    if (!FlushAndClose(files.temporary)) {
+        dos::Remove(temporaryPath);
+        return fail(MSG_DISK_FULL, "");
+    }
+    files.image.reset();
+    return ReplaceImageFile(files, report, imagePath, temporaryPath);
+}
+
+}  // namespace vtlimage
