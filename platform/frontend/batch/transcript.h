@@ -1,0 +1,42 @@
+// The transcript of a batch run: JSON Lines, one object a line, flushed line by line.
+//
+//   {"event":"box","caption":C,"text":T,"style":S,"answer":"OK"}
+//   {"event":"wait","window":NAME,"controls":{"ID":TEXT,...},"actions":[...]}
+//   {"event":"end","status":N}
+//
+// Texts are the program's bytes as shown (Windows-1252): each byte is written as the Unicode
+// character it stands for, in UTF-8, with JSON's escapes for quotes, backslashes and control
+// characters, so every line parses as JSON and the bytes can be recovered exactly.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace batch {
+
+// A JSON string literal (quotes included) for Windows-1252 bytes.
+std::string JsonString(std::string_view windows1252);
+
+class Transcript {
+  public:
+    // Opens (creates or empties) the host file; false when it cannot be written.
+    bool Open(const std::string& hostPath);
+    bool IsOpen() const { return out_.is_open(); }
+
+    void Box(std::string_view caption, std::string_view text, uint32_t style,
+             std::string_view answer);
+    // controls: (ID, text) pairs in window order; actions: in the response file's syntax.
+    void Wait(std::string_view window, const std::vector<std::pair<int, std::string>>& controls,
+              const std::vector<std::string>& actions);
+    void End(int status);
+
+  private:
+    void WriteLine(const std::string& line);
+    std::ofstream out_;
+};
+
+}  // namespace batch
