@@ -1,0 +1,19 @@
+// vtlimage: converts the old planar images of a Vantrel data directory.
+#include "platform/launch/launch.h"
+#include "vtlimage/resources/resources.h"
+#include "vtlimage/walk/win_main.h"
+
+namespace {
+
+const launch::Program program{
+    .name = "vtlimage",
+    .winMain = vtlimage::WinMain,
+    .resources = &vtlimage::ProgramResources(),
+    .argumentIsPath = true,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return launch::Main(program, argc, argv);
+}

@@ -1,0 +1,128 @@
+#include "vtlimage/walk/directory_walk.h"
+
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/launch/launch.h"
+#include "vtlimage/bitmap/block_io.h"
+#include "vtlimage/bitmap/convert_image.h"
+#include "vtlimage/resources/dialog_ids.h"
+#include "vtlimage/resources/string_ids.h"
+#include "vtlimage/walk/image_state.h"
+#include "vtlimage/walk/report_message.h"
+
+namespace vtlimage {
+
+namespace {
+
+constexpr char kObjectsFile[] = "objects.pim";
+constexpr char kTemporaryFile[] = "~sheep.dib";
+constexpr std::size_t kStatusSize = 256;
+
+void ShowStatus(win::HWND window, unsigned stringId) {
+    win::SetDlgItemText(window, ID_STATUS,
+                        win::LoadString(State().instance, stringId, kStatusSize));
+}
+
+void EnableButtons(win::HWND window, bool enable) {
+    win::EnableWindow(win::GetDlgItem(window, ID_CONVERT), enable);
+    win::EnableWindow(win::GetDlgItem(window, ID_CANCEL), enable);
+}
+
+bool ReadObjectRecord(dos::Handle file, ObjectRecord& record) {
+    return ReadBlock(file, record.header) == record.header.size() &&
+           ReadBlock(file, record.fields) == record.fields.size();
+}
+
+}  // namespace
+
+int ConvertObject(win::HWND window, std::string_view directory, std::string_view temporaryPath,
+                  int objectNumber, const ObjectRecord& object) {
+    std::vector<int> imageFields;
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+        if (object.isImageField(f)) {
+            imageFields.push_back(static_cast<int>(f));
+        }
+    }
+    if (imageFields.empty()) {
+        return 1;
+    }
+    dos::File entries(dos::Open(std::string(directory) + EntryFileName(objectNumber), dos::kRead));
+    if (!entries) {
+        return 1;
+    }
+    win::SetDlgItemText(window, ID_CATEGORY, object.name());
+
+    const MessageReporter report = [window](int n, std::string_view text) {
+        ReportMessageArg(window, n, text);
+    };
+    bool failed = false;
+    const int entryCount = object.entryCount();
+    for (int i = 0; i < entryCount && !failed; ++i) {
+        EntryRecord entry{};
+        const int64_t at = static_cast<int64_t>(kEntryRecordsOffset + kEntryRecordSize * i);
+        if (dos::Seek(entries.get(), at, dos::Whence::Begin) != at ||
+            ReadBlock(entries.get(), entry) != entry.size()) {
+            break;
+        }
+        if (IsDeletedEntry(entry)) {
+            continue;
+        }
+        for (int f : imageFields) {
+            const std::string imagePath =
+                std::string(directory) + ImageFileName(objectNumber, i, f);
+            if (!dos::Exists(imagePath)) {
+                continue;
+            }
+            win::SetDlgItemText(window, ID_ITEM, EntryName(entry));
+            if (ConvertImageFile(imagePath, temporaryPath, report) < 0) {
+                failed = true;
+                break;
+            }
+        }
+    }
+    win::SetDlgItemText(window, ID_CATEGORY, "");
+    win::SetDlgItemText(window, ID_ITEM, "");
+    return failed ? 0 : 1;
+}
+
+bool WalkDataDirectory(win::HWND window, std::string directory) {
+    if (directory.empty() || directory.back() != '\\') {
+        directory += '\\';
+    }
+    dos::File objects(dos::Open(directory + kObjectsFile, dos::kRead));
+    if (!objects) {
+        ReportMessage(window, MSG_NO_OBJECTS);
+        platform::ReportJobSucceeded(false);
+        return false;
+    }
+    dos::Seek(objects.get(), static_cast<int64_t>(kSignatureSize), dos::Whence::Begin);
+    EnableButtons(window, false);
+    ShowStatus(window, IDS_CONVERTING);
+    const std::string temporaryPath = directory + kTemporaryFile;
+
+    bool failed = false;
+    int objectNumber = 0;
+    ObjectRecord record;
+    while (ReadObjectRecord(objects.get(), record)) {
+        if (record.deleted()) {
+            ++objectNumber;
+            continue;
+        }
+        const int goOn = ConvertObject(window, directory, temporaryPath, objectNumber, record);
+        ++objectNumber;
+        if (goOn == 0) {
+            failed = true;
+            break;
+        }
+    }
+    objects.reset();
+
+    ShowStatus(window, failed ? IDS_COMPLETED_ERROR : IDS_COMPLETED);
+    EnableButtons(window, true);
+    win::SetDlgItemText(window, ID_CANCEL, kOkText);
+    platform::ReportJobSucceeded(!failed);
+    return !failed;
+}
+
+}  // namespace vtlimage

@@ -1,0 +1,20 @@
+// The walk through a data directory's categories, items and image fields.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/user/user.h"
+#include "vtlimage/walk/data_layout.h"
+
+namespace vtlimage {
+
+// Converts every image of the directory, showing the work in the window's status, category
+// and item lines. Returns true when the walk ran to its end without a failed conversion.
+bool WalkDataDirectory(win::HWND window, std::string directory);
+
+// Converts the images of one object; 1 to go on, 0 when a conversion failed.
+int ConvertObject(win::HWND window, std::string_view directory, std::string_view temporaryPath,
+                  int objectNumber, const ObjectRecord& object);
+
+}  // namespace vtlimage

@@ -1,0 +1,18 @@
+// The image converter's message boxes: string 2000 + n, then " (INFO-", n and ")".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/user/user.h"
+
+namespace vtlimage {
+
+// The composed text of message n with text in place of its "%s" (if it has one).
+std::string MessageText(int n, std::string_view text);
+
+// Shows message n in a box captioned "VtlImage" with an exclamation icon and an OK button.
+void ReportMessage(win::HWND owner, int n);
+void ReportMessageArg(win::HWND owner, int n, std::string_view text);
+
+}  // namespace vtlimage
