@@ -83,10 +83,12 @@ int64_t _lwrite(HFILE h, std::span<const std::byte> data);
 int64_t _llseek(HFILE h, int64_t offset, int origin);  // origin 0, 1 or 2
 HFILE _lclose(HFILE h);                                // 0 on success, HFILE_ERROR otherwise
 
-// Makes a new empty file "~PPPXXXX.TMP" (PPP: the prefix's first three characters, XXXX: a
-// hexadecimal number the platform picks so that the name is new) in the temporary directory of
-// driveLetter's drive (driveLetter 0: the configured temporary directory) and returns its full
-// DOS path. unique must be 0. nullopt when no file could be made.
+// Makes a new empty file "~PPPXXXX.TMP" (PPP: the prefix's first three characters, upper-cased;
+// XXXX: four upper-case hexadecimal digits the platform picks so that the name is new) in the
+// temporary directory and returns its full DOS path; nullopt when no file could be made.
+// The directory: driveLetter 0 or the drive of the configured temporary directory gives that
+// directory (made when missing); another drive gives its "\TEMP" when that exists, else its
+// root. A nonzero unique gives the name with that number and makes no file.
 std::optional<std::string> GetTempFileName(char driveLetter, std::string_view prefix,
                                            uint16_t unique);
 // The configured temporary directory, as "C:\TEMP".
@@ -104,18 +106,21 @@ enum GlobalFlags : unsigned {
 HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes);
 // The block's bytes while locked; empty for a bad handle. Locks nest.
 std::span<std::byte> GlobalLock(HGLOBAL h);
+// Undoes one lock; false for a bad handle or a block that is not locked.
 bool GlobalUnlock(HGLOBAL h);
-HGLOBAL GlobalFree(HGLOBAL h);  // 0 on success, the handle otherwise
+// 0 on success, the handle otherwise: a bad handle, or a locked block (its bytes are still lent
+// out, so it stays until it is unlocked).
+HGLOBAL GlobalFree(HGLOBAL h);
 std::size_t GlobalSize(HGLOBAL h);
-// The largest block that could be allocated now (the limit minus what is in use; a large
-// number when unlimited).
+// The largest block that could be allocated now (the limit minus what is in use;
+// 0xFFFFFFFF when unlimited). Nothing moves or is discarded.
 std::size_t GlobalCompact(std::size_t minFree);
 std::span<std::byte> GlobalWire(HGLOBAL h);
 bool GlobalUnWire(HGLOBAL h);
 
 // Owns a global block; frees it when it goes out of scope.
 class GlobalBlock {
-public:
+  public:
     GlobalBlock() = default;
     GlobalBlock(unsigned flags, std::size_t bytes) : h_(GlobalAlloc(flags, bytes)) {}
     ~GlobalBlock() { reset(); }
@@ -139,13 +144,13 @@ public:
         }
     }
 
-private:
+  private:
     HGLOBAL h_ = 0;
 };
 
 // Locks a block for a scope.
 class GlobalLocked {
-public:
+  public:
     explicit GlobalLocked(HGLOBAL h) : h_(h), bytes_(GlobalLock(h)) {}
     ~GlobalLocked() {
         if (!bytes_.empty()) {
@@ -157,7 +162,7 @@ public:
     std::span<std::byte> bytes() const { return bytes_; }
     explicit operator bool() const { return !bytes_.empty(); }
 
-private:
+  private:
     HGLOBAL h_;
     std::span<std::byte> bytes_;
 };
@@ -165,18 +170,18 @@ private:
 // ---- The kernel of one machine ----
 
 struct KernelConfig {
-    uint16_t version = 0x0A03;              // 3.10
-    bool runtime = false;                   // no MSDOS module
-    std::vector<std::string> modules;       // further loaded modules
+    uint16_t version = 0x0A03;         // 3.10
+    bool runtime = false;              // no MSDOS module
+    std::vector<std::string> modules;  // further loaded modules
     std::string windowsDirectory = "C:\\WINDOWS";
-    std::vector<std::string> searchPath;    // empty: the Windows directory and its SYSTEM
+    std::vector<std::string> searchPath;  // empty: the Windows directory and its SYSTEM
     std::string tempDirectory = "C:\\TEMP";
-    std::optional<std::size_t> memoryLimit; // bytes the global heap may hold
-    std::string programName;                // the running program, for the instance rule
+    std::optional<std::size_t> memoryLimit;  // bytes the global heap may hold
+    std::string programName;                 // the running program, for the instance rule
 };
 
 class Kernel {
-public:
+  public:
     explicit Kernel(KernelConfig config);
     ~Kernel();
     Kernel(const Kernel&) = delete;
@@ -190,7 +195,7 @@ public:
     struct Impl;
     Impl& impl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
@@ -198,13 +203,13 @@ Kernel& CurrentKernel();
 bool HasCurrentKernel();
 
 class ScopedKernel {
-public:
+  public:
     explicit ScopedKernel(Kernel& k);
     ~ScopedKernel();
     ScopedKernel(const ScopedKernel&) = delete;
     ScopedKernel& operator=(const ScopedKernel&) = delete;
 
-private:
+  private:
     Kernel* previous_;
 };
 

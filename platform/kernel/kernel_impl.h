@@ -1,0 +1,55 @@
+// The state of one kernel, shared by the files of this folder only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kernel/global_heap.h"
+#include "platform/kernel/instance_registry.h"
+#include "platform/kernel/kernel.h"
+
+namespace win {
+
+struct Kernel::Impl {
+    explicit Impl(KernelConfig c) : config(std::move(c)), heap(config.memoryLimit) {}
+
+    KernelConfig config;
+    GlobalHeap heap;
+    InstanceRegistry instances;
+    // The next number GetTempFileName tries; 0 until the first call picks a start.
+    uint16_t nextTempNumber = 0;
+};
+
+// Case-insensitive comparison of ASCII names (only 'A' to 'Z' fold).
+bool EqualNoCase(std::string_view a, std::string_view b);
+// Upper-cases 'a' to 'z'.
+std::string UpperAscii(std::string_view s);
+// Joins a DOS directory and a name with one backslash ("C:\" + "X" gives "C:\X").
+std::string JoinDosPath(std::string_view directory, std::string_view name);
+
+}  // namespace win
+
+namespace win {
+
+// Makes a new empty file "~PPPXXXX.TMP" in a DOS directory (which must exist) and returns its
+// full DOS path; nullopt when none could be made.
+std::optional<std::string> CreateUniqueFile(std::string_view directory, std::string_view prefix);
+
+// A whole file read through the file services.
+struct WholeFile {
+    enum class Status { Read, Missing, Failed } status = Status::Failed;
+    std::string bytes;
+};
+// The largest file read whole (more is a failure, so memory stays bounded).
+inline constexpr std::size_t kMaxWholeFileBytes = 16 * 1024 * 1024;
+WholeFile ReadWholeFile(std::string_view path);
+// Replaces a file's bytes in one step: writes a new file beside it, then renames it over the
+// old one. On failure the old file is untouched and the new one removed.
+bool ReplaceWholeFile(std::string_view path, std::string_view bytes);
+
+}  // namespace win
