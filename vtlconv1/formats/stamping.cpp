@@ -1,0 +1,91 @@
+#include "vtlconv1/formats/stamping.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "vtlconv1/formats/data_file.h"
+#include "vtlconv1/formats/signature.h"
+
+namespace vtlconv1 {
+
+namespace {
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+StepResult StampFile(std::string_view dir, std::string_view path) {
+    dos::File file(dos::Open(path, dos::kReadWrite));
+    if (!file) {
+        return CV_OPEN;
+    }
+    Signature head{};
+    if (ReadFull(file.get(), head) != static_cast<int64_t>(head.size())) {
+        return CV_READ;
+    }
+    if (HasVersion10(head)) {
+        if (!WriteAt(file.get(), 0, SIGNATURE_11)) {
+            return CV_HEADER;
+        }
+        return CV_OK;
+    }
+    if (HasVersion11(head)) {
+        return CV_ALREADY;
+    }
+    if (path.size() == dir.size() + kLocalDictionaryName.size() &&
+        SameNameIgnoringCase(path.substr(0, dir.size()), dir) &&
+        SameNameIgnoringCase(path.substr(dir.size()), kLocalDictionaryName)) {
+        return CV_OK;
+    }
+    return CV_NOT_DATA;
+}
+
+StepResult StampDirectory(std::string_view dir, StepContext& context) {
+    std::optional<std::string> pattern = JoinPath(dir, "*.*");
+    if (!pattern) {
+        return CV_OPEN;
+    }
+    dos::FindData found;
+    if (dos::FindFirst(*pattern, dos::kAttrNormal, found) != 0) {
+        return CV_OK;
+    }
+    StepResult result = CV_OK;
+    do {
+        if (found.name == "." || found.name == ".." ||
+            SameNameIgnoringCase(found.name, kObjectsFileName)) {
+            continue;
+        }
+        context.SetMessageFileName(found.name);
+        std::optional<std::string> path = JoinPath(dir, found.name);
+        result = path ? StampFile(dir, *path) : CV_OPEN;
+        if (result < 0 && result != CV_ALREADY && result != CV_NOT_DATA) {
+            return result;
+        }
+    } while (dos::FindNext(found) == 0);
+    return result;
+}
+
+StepResult StampObjectsFile(std::string_view dir, StepContext& context) {
+    context.SetMessageFileName(kObjectsFileName);
+    std::optional<std::string> path = JoinPath(dir, kObjectsFileName);
+    if (!path) {
+        return CV_OPEN;
+    }
+    return StampFile(dir, *path);
+}
+
+}  // namespace vtlconv1
