@@ -1,0 +1,88 @@
+// The decoder of the packed stream: 12-bit LZW codes, most significant bit first, code 0 ends
+// the stream, and a full dictionary reuses the entry that has gone longest without being the
+// prefix of another (see lzw_tables.h).
+//
+// LzwDecoder is driven in blocks by its caller: each Decode call takes the input bytes at hand
+// and a buffer for the output, decodes as many whole codes as fit, and says how far it got. It
+// does no I/O of its own, so the caller decides where bytes come from and go, when to run the
+// message pump (Decode can stop after a given number of codes) and when to give up.
+//
+// A stream that ends before its end code is Truncated. A damaged stream can tie an entry into a
+// loop of prefixes (a code that names the very slot recycled for it, for instance); expanding
+// such an entry would never end, and the decoder stops with Damaged instead. Any other stream,
+// damaged or not, decodes to exactly the bytes the format's table steps give.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "install/transfer/unpacker/lzw_tables.h"
+
+namespace lzw {
+
+enum class DecodeStatus {
+    NeedInput,   // every whole code of the input is decoded; give more input
+    OutputFull,  // the output buffer has no room for the next code's string; empty it
+    Paused,      // the number of codes asked for has been decoded
+    Done,        // the end code has been read; input after it is not used
+    Truncated,   // the input ended before the end code
+    Damaged,     // the stream makes an entry that can never be expanded
+};
+
+struct DecodeStep {
+    size_t consumed = 0;  // input bytes used
+    size_t produced = 0;  // output bytes written
+    uint32_t codes = 0;   // codes decoded, the end code not counted
+    DecodeStatus status = DecodeStatus::NeedInput;
+};
+
+class LzwDecoder {
+  public:
+    // The smallest output buffer Decode can always make progress with: the longest string plus
+    // the few bytes its block writes may run over.
+    static constexpr size_t kMinOutputSize = kMaxStringLength + 8;
+
+    LzwDecoder();
+    // Starts a new stream.
+    void Reset();
+
+    // Decodes codes from input into output. input_ends says that no byte follows input. Stops
+    // at the end code, when the input is used up, when the next string does not fit in output,
+    // or after max_codes codes. Bytes of output beyond produced may have been overwritten. After
+    // Done, Truncated or Damaged, further calls return the same status and do nothing.
+    DecodeStep Decode(std::span<const uint8_t> input, bool input_ends, std::span<uint8_t> output,
+                      uint32_t max_codes = UINT32_MAX);
+
+    // The dictionary as the format defines it, for inspection.
+    const LzwTables& Tables() const { return tables_; }
+
+  private:
+    enum class Outcome { Ok, End, NoRoom, Damaged };
+
+    bool FastPairs(const uint8_t*& in, const uint8_t* in_end, uint8_t*& out, const uint8_t* out_end,
+                   uint32_t& codes, uint32_t max_codes);
+    Outcome DecodeOne(int code, uint8_t*& out, const uint8_t* out_end);
+    bool IsWellFormedCode(int code) const;
+    void DecodeWellFormed(int code, uint8_t*& out);
+    Outcome DecodeExact(int code, uint8_t*& out, const uint8_t* out_end);
+
+    LzwTables tables_;
+    int previousSlot_ = 0;  // the entry made for the previous code, its suffix still open
+    // Fast expansion, kept beside the format's tables while the state is well formed: each entry
+    // keeps the last block of up to 8 bytes of its string, the entry whose string is everything
+    // before that block, its length and its first byte.
+    std::array<uint64_t, kTableSize> tail_;
+    std::array<uint32_t, kTableSize> shape_;  // block entry | length << 12 | first byte << 24
+    bool exact_ = false;  // the state has left the well-formed shape; decode step by step
+    uint32_t bits_ = 0;   // bits read ahead, the newest at the bottom
+    int bitCount_ = 0;
+    DecodeStatus final_ = DecodeStatus::NeedInput;  // Done, Truncated or Damaged once reached
+};
+
+// Decodes a whole stream held in memory, appending its bytes to output.
+DecodeStatus DecodeAll(std::span<const uint8_t> stream, std::vector<uint8_t>& output);
+
+}  // namespace lzw
