@@ -36,6 +36,7 @@ TEST(ResponseFile, BoxRules) {
         {R"(box """" ok)", "\"", Button::OK, false},
         {"box \"\xE9t\xE9\" CANCEL\r", "\xE9t\xE9", Button::Cancel, false},
         {"\tbox\t\"tab\"\tOK", "tab", Button::OK, false},
+        {R"(box "x" OK# no space before the comment)", "x", Button::OK, false},
     };
     for (const Case& c : cases) {
         Rule rule = ParseOne(c.line);

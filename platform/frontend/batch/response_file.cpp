@@ -111,7 +111,8 @@ class LineReader {
             return token;
         }
         std::size_t start = pos_;
-        while (pos_ < line_.size() && !IsBlank(line_[pos_]) && line_[pos_] != '"') {
+        while (pos_ < line_.size() && !IsBlank(line_[pos_]) && line_[pos_] != '"' &&
+               line_[pos_] != '#') {
             ++pos_;
         }
         if (pos_ < line_.size() && line_[pos_] == '"') {

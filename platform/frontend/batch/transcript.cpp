@@ -99,7 +99,8 @@ void Transcript::Box(std::string_view caption, std::string_view text, uint32_t s
 
 void Transcript::Wait(std::string_view window,
                       const std::vector<std::pair<int, std::string>>& controls,
-                      const std::vector<std::string>& actions) {
+                      const std::vector<std::string>& actions,
+                      const std::vector<std::string>& failed) {
     std::string line = "{\"event\":\"wait\",\"window\":" + JsonString(window) + ",\"controls\":{";
     bool first = true;
     for (const auto& [id, text] : controls) {
@@ -118,7 +119,20 @@ void Transcript::Wait(std::string_view window,
         first = false;
         line += JsonString(action);
     }
-    line += "]}";
+    line += "]";
+    if (!failed.empty()) {
+        line += ",\"failed\":[";
+        first = true;
+        for (const auto& action : failed) {
+            if (!first) {
+                line += ',';
+            }
+            first = false;
+            line += JsonString(action);
+        }
+        line += "]";
+    }
+    line += "}";
     WriteLine(line);
 }
 

@@ -4,6 +4,9 @@
 //   {"event":"wait","window":NAME,"controls":{"ID":TEXT,...},"actions":[...]}
 //   {"event":"end","status":N}
 //
+// A wait whose actions could not all be given (no such control, a disabled one) also has
+// "failed":[...] with those actions.
+//
 // Texts are the program's bytes as shown (Windows-1252): each byte is written as the Unicode
 // character it stands for, in UTF-8, with JSON's escapes for quotes, backslashes and control
 // characters, so every line parses as JSON and the bytes can be recovered exactly.
@@ -29,9 +32,10 @@ class Transcript {
 
     void Box(std::string_view caption, std::string_view text, uint32_t style,
              std::string_view answer);
-    // controls: (ID, text) pairs in window order; actions: in the response file's syntax.
+    // controls: (ID, text) pairs in window order; actions: in the response file's syntax;
+    // failed: those of the actions that could not be given (written only when there are any).
     void Wait(std::string_view window, const std::vector<std::pair<int, std::string>>& controls,
-              const std::vector<std::string>& actions);
+              const std::vector<std::string>& actions, const std::vector<std::string>& failed = {});
     void End(int status);
 
   private:
