@@ -31,8 +31,10 @@ enum class Error : int {
     BadHandle = 6,
     Exists = 80,  // the name is taken
     BadDrive = 15,
+    NotSameDevice = 17,  // a rename from one drive to another
     DiskFull = 39,
     Invalid = 87,  // malformed path or argument
+    Fault = 31,    // a host I/O error with no closer DOS meaning
 };
 
 // The error of the last failed call (None after a call that succeeded).
@@ -74,7 +76,9 @@ bool Close(Handle h);
 // access(): mode 0 existence (files and directories), 2 writable, 4 readable, 6 both.
 // Returns 0 when allowed, -1 otherwise.
 int Access(std::string_view path, int mode);
-inline bool Exists(std::string_view path) { return Access(path, 0) == 0; }
+inline bool Exists(std::string_view path) {
+    return Access(path, 0) == 0;
+}
 bool IsDirectory(std::string_view path);
 bool IsReadOnly(std::string_view path);
 // Read-only means no host write bits. Returns false on failure.
@@ -104,11 +108,11 @@ struct SearchState;  // the rest of a search, private to the file system
 
 // One directory entry, as find first and find next report it.
 struct FindData {
-    std::string name;      // the 8.3 name in its host spelling
-    uint8_t attrib = 0;    // kAttr* bits
-    uint32_t size = 0;     // saturated at 0xFFFFFFFF
-    uint16_t time = 0;     // DOS packed time of the last write
-    uint16_t date = 0;     // DOS packed date of the last write
+    std::string name;    // the 8.3 name in its host spelling
+    uint8_t attrib = 0;  // kAttr* bits
+    uint32_t size = 0;   // saturated at 0xFFFFFFFF
+    uint16_t time = 0;   // DOS packed time of the last write
+    uint16_t date = 0;   // DOS packed date of the last write
     std::shared_ptr<SearchState> state;
 };
 
@@ -167,7 +171,7 @@ struct DisketteRequest {
 };
 
 class FileSystem {
-public:
+  public:
     explicit FileSystem(Config config);
     ~FileSystem();
     FileSystem(const FileSystem&) = delete;
@@ -188,7 +192,7 @@ public:
     struct Impl;
     Impl& impl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
@@ -198,19 +202,19 @@ bool HasCurrent();
 
 // Installs a file system as current for its lifetime (and restores the previous one after).
 class ScopedFileSystem {
-public:
+  public:
     explicit ScopedFileSystem(FileSystem& fs);
     ~ScopedFileSystem();
     ScopedFileSystem(const ScopedFileSystem&) = delete;
     ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
 
-private:
+  private:
     FileSystem* previous_;
 };
 
 // Closes a handle when it goes out of scope.
 class File {
-public:
+  public:
     File() = default;
     explicit File(Handle h) : h_(h) {}
     ~File() { reset(); }
@@ -239,7 +243,7 @@ public:
         h_ = h;
     }
 
-private:
+  private:
     Handle h_ = kNoHandle;
 };
 

@@ -1,0 +1,120 @@
+// Drives: the default drive, which drives exist, free space and the working directories.
+#include <sys/statvfs.h>
+
+#include <system_error>
+
+#include "platform/dos/file_system_impl.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint64_t kMaxReported = 0xFFFFFFFFu;
+
+// The drive letter of a drive number (1 for A:), or 0.
+char LetterOf(int drive) {
+    return drive >= 1 && drive <= 26 ? static_cast<char>('A' + drive - 1) : 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<uint64_t> AvailableBytes(FileSystem::Impl& fs, char letter) {
+    DriveState* drive = FindDrive(fs, letter);
+    if (drive == nullptr) {
+        Fail(Error::BadDrive);
+        return std::nullopt;
+    }
+    if (drive->root.empty()) {
+        return 0;  // no diskette in the drive
+    }
+    struct statvfs info {};
+    if (::statvfs(drive->root.c_str(), &info) != 0) {
+        Fail(ErrorFromErrno(errno));
+        return std::nullopt;
+    }
+    uint64_t real = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+    if (!drive->freeLimit) {
+        return real;
+    }
+    int64_t added = drive->added;
+    uint64_t limited = 0;
+    if (added <= 0) {
+        uint64_t back = static_cast<uint64_t>(-(added + 1)) + 1;  // safe for the lowest value
+        limited =
+            *drive->freeLimit + back < *drive->freeLimit ? UINT64_MAX : *drive->freeLimit + back;
+    } else if (static_cast<uint64_t>(added) < *drive->freeLimit) {
+        limited = *drive->freeLimit - static_cast<uint64_t>(added);
+    }
+    return limited < real ? limited : real;
+}
+
+void AccountBytes(FileSystem::Impl& fs, char letter, int64_t delta) {
+    if (DriveState* drive = FindDrive(fs, letter)) {
+        drive->added += delta;
+    }
+}
+
+}  // namespace detail
+
+int GetDrive() {
+    detail::Succeed();
+    return Current().impl().defaultDrive - 'A' + 1;
+}
+
+bool SetDrive(int drive) {
+    detail::Succeed();
+    FileSystem::Impl& impl = Current().impl();
+    char letter = LetterOf(drive);
+    if (letter == 0 || detail::FindDrive(impl, letter) == nullptr) {
+        return detail::Fail(Error::BadDrive);
+    }
+    impl.defaultDrive = letter;
+    return true;
+}
+
+bool DriveExists(int drive) {
+    detail::Succeed();
+    char letter = LetterOf(drive);
+    return letter != 0 && detail::FindDrive(Current().impl(), letter) != nullptr;
+}
+
+std::optional<uint32_t> FreeSpace(int drive) {
+    detail::Succeed();
+    char letter = LetterOf(drive);
+    if (letter == 0) {
+        detail::Fail(Error::BadDrive);
+        return std::nullopt;
+    }
+    std::optional<uint64_t> bytes = detail::AvailableBytes(Current().impl(), letter);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(*bytes > kMaxReported ? kMaxReported : *bytes);
+}
+
+std::string GetCurrentDirectory() {
+    detail::Succeed();
+    FileSystem::Impl& impl = Current().impl();
+    DriveState* drive = detail::FindDrive(impl, impl.defaultDrive);
+    return detail::FormatPath(impl.defaultDrive,
+                              drive != nullptr ? drive->workingDir : std::vector<std::string>{});
+}
+
+bool ChangeDirectory(std::string_view path) {
+    detail::Succeed();
+    FileSystem::Impl& impl = Current().impl();
+    std::optional<detail::Resolved> r = detail::Resolve(impl, path);
+    if (!r) {
+        return false;
+    }
+    std::error_code ec;
+    if (!r->exists || !std::filesystem::is_directory(r->host, ec)) {
+        return detail::Fail(Error::NotFound);
+    }
+    detail::FindDrive(impl, r->drive)->workingDir = r->parts;
+    return true;
+}
+
+}  // namespace dos

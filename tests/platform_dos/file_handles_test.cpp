@@ -1,0 +1,154 @@
+// File handles: open modes, reading, writing, seeking, lengths and the handle table.
+#include <array>
+#include <vector>
+
+#include "tests/platform_dos/dos_fixture.h"
+
+namespace dos::testing {
+namespace {
+
+std::string ReadAll(Handle h) {
+    std::string out;
+    std::array<std::byte, 7> buffer{};  // small, to cross buffer boundaries
+    for (int64_t n; (n = Read(h, buffer)) > 0;) {
+        out.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+TEST_F(DosTest, CreateWriteSeekReadBack) {
+    File f(Create("C:\\NEW.DAT"));
+    ASSERT_TRUE(f);
+    EXPECT_GE(f.get(), 5);  // 0 to 4 are the standard devices
+    EXPECT_EQ(Write(f.get(), Bytes("hello world")), 11);
+    EXPECT_EQ(Length(f.get()), 11);
+    EXPECT_EQ(Seek(f.get(), 6, Whence::Begin), 6);
+    EXPECT_EQ(Write(f.get(), Bytes("WORLD")), 5);
+    EXPECT_EQ(Seek(f.get(), -5, Whence::End), 6);
+    EXPECT_EQ(Seek(f.get(), -6, Whence::Current), 0);
+    EXPECT_EQ(ReadAll(f.get()), "hello WORLD");
+    EXPECT_EQ(Seek(f.get(), -1, Whence::Begin), -1);
+    EXPECT_EQ(LastError(), Error::Invalid);
+    EXPECT_EQ(Seek(f.get(), 0, Whence::Current), 11);  // a failed seek leaves the position
+    // Seeking past the end and writing leaves a gap of zeros.
+    EXPECT_EQ(Seek(f.get(), 13, Whence::Begin), 13);
+    EXPECT_EQ(Write(f.get(), Bytes("!")), 1);
+    EXPECT_TRUE(Flush(f.get()));
+    EXPECT_TRUE(Close(f.release()));
+    EXPECT_EQ(ReadHostFile(c() / "NEW.DAT"), std::string("hello WORLD\0\0!", 14));
+}
+
+TEST_F(DosTest, OpenModes) {
+    WriteHostFile(c() / "DATA.BIN", "abcdef");
+    {
+        File r(Open("C:\\DATA.BIN", kRead));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(Write(r.get(), Bytes("x")), -1);
+        EXPECT_EQ(LastError(), Error::Denied);
+        EXPECT_FALSE(SetLength(r.get(), 1));
+        EXPECT_EQ(ReadAll(r.get()), "abcdef");
+    }
+    {
+        File w(Open("C:\\DATA.BIN", kWrite));
+        ASSERT_TRUE(w);
+        std::array<std::byte, 4> buffer{};
+        EXPECT_EQ(Read(w.get(), buffer), -1);
+        EXPECT_EQ(LastError(), Error::Denied);
+        EXPECT_EQ(Write(w.get(), Bytes("XY")), 2);  // overwrites in place
+    }
+    EXPECT_EQ(ReadHostFile(c() / "DATA.BIN"), "XYcdef");
+    {
+        File rw(Open("C:\\DATA.BIN", kReadWrite | kTruncate));
+        ASSERT_TRUE(rw);
+        EXPECT_EQ(Length(rw.get()), 0);
+    }
+    EXPECT_EQ(Open("C:\\MISSING.BIN", kReadWrite), kNoHandle);
+    EXPECT_EQ(LastError(), Error::NotFound);
+    EXPECT_EQ(Open("C:\\NODIR\\NEW.BIN", kReadWrite | kCreate), kNoHandle);
+    EXPECT_EQ(LastError(), Error::NotFound);
+    EXPECT_FALSE(fs::exists(c() / "NODIR"));
+    EXPECT_EQ(Open("C:\\DATA.BIN", kReadWrite | kCreate | kExclusive), kNoHandle);
+    EXPECT_EQ(LastError(), Error::Exists);
+    EXPECT_EQ(Open("C:\\DATA.BIN", 3), kNoHandle);
+    EXPECT_EQ(LastError(), Error::Invalid);
+    {
+        File created(Open("C:\\FRESH.BIN", kWrite | kCreate | kExclusive));
+        EXPECT_TRUE(created);
+    }
+    EXPECT_TRUE(fs::exists(c() / "FRESH.BIN"));
+}
+
+TEST_F(DosTest, DirectoriesAreNotFiles) {
+    fs::create_directories(c() / "Sub");
+    EXPECT_EQ(Open("C:\\SUB", kRead), kNoHandle);
+    EXPECT_EQ(LastError(), Error::Denied);
+    EXPECT_EQ(Create("C:\\SUB"), kNoHandle);
+    EXPECT_EQ(LastError(), Error::Denied);
+    EXPECT_EQ(Open("C:\\", kRead), kNoHandle);
+}
+
+TEST_F(DosTest, BadHandles) {
+    std::array<std::byte, 4> buffer{};
+    for (Handle h : {-1, 0, 4, 5, 68, 69, 1000}) {
+        SCOPED_TRACE(h);
+        EXPECT_EQ(Read(h, buffer), -1);
+        EXPECT_EQ(LastError(), Error::BadHandle);
+        EXPECT_EQ(Write(h, Bytes("x")), -1);
+        EXPECT_EQ(Seek(h, 0, Whence::Begin), -1);
+        EXPECT_EQ(Length(h), -1);
+        EXPECT_FALSE(SetLength(h, 0));
+        EXPECT_FALSE(Flush(h));
+        EXPECT_FALSE(Close(h));
+        EXPECT_EQ(LastError(), Error::BadHandle);
+    }
+    Handle h = Create("C:\\ONCE.DAT");
+    ASSERT_NE(h, kNoHandle);
+    EXPECT_TRUE(Close(h));
+    EXPECT_FALSE(Close(h));
+    EXPECT_EQ(LastError(), Error::BadHandle);
+}
+
+TEST_F(DosTest, TheHandleTableIsBoundedAndReused) {
+    WriteHostFile(c() / "F.DAT", "f");
+    std::vector<File> files;
+    for (;;) {
+        File f(Open("C:\\F.DAT", kRead));
+        if (!f) {
+            break;
+        }
+        files.push_back(std::move(f));
+        ASSERT_LE(files.size(), 1000u);
+    }
+    EXPECT_EQ(LastError(), Error::TooManyFiles);
+    EXPECT_GE(files.size(), 15u);
+    EXPECT_EQ(files.size(), 64u);
+    Handle freed = files[3].get();
+    files[3].reset();
+    File again(Open("C:\\F.DAT", kRead));
+    EXPECT_EQ(again.get(), freed);
+}
+
+TEST_F(DosTest, SetLengthCutsAndExtends) {
+    File f(Create("C:\\LEN.DAT"));
+    ASSERT_TRUE(f);
+    ASSERT_EQ(Write(f.get(), Bytes("0123456789")), 10);
+    EXPECT_TRUE(SetLength(f.get(), 4));
+    EXPECT_EQ(Length(f.get()), 4);
+    EXPECT_TRUE(SetLength(f.get(), 6));
+    EXPECT_EQ(Length(f.get()), 6);
+    EXPECT_FALSE(SetLength(f.get(), -1));
+    EXPECT_EQ(LastError(), Error::Invalid);
+    f.reset();
+    EXPECT_EQ(ReadHostFile(c() / "LEN.DAT"), std::string("0123\0\0", 6));
+}
+
+TEST_F(DosTest, LastErrorIsClearedBySuccess) {
+    EXPECT_EQ(Open("C:\\NONE", kRead), kNoHandle);
+    EXPECT_EQ(LastError(), Error::NotFound);
+    File f(Create("C:\\SOME"));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(LastError(), Error::None);
+}
+
+}  // namespace
+}  // namespace dos::testing

@@ -1,0 +1,147 @@
+// Operations on names: the read-only attribute, access tests, delete, rename against replace,
+// and directories.
+#include "tests/platform_dos/dos_fixture.h"
+
+namespace dos::testing {
+namespace {
+
+bool HasWriteBits(const fs::path& p) {
+    return (fs::status(p).permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                           fs::perms::others_write)) != fs::perms::none;
+}
+
+TEST_F(DosTest, ReadOnlyFilesRefuseWritingAndRemoval) {
+    WriteHostFile(c() / "Locked.Dat", "keep");
+    ASSERT_TRUE(SetReadOnly("C:\\LOCKED.DAT", true));
+    EXPECT_FALSE(HasWriteBits(c() / "Locked.Dat"));
+    EXPECT_TRUE(IsReadOnly("C:\\LOCKED.DAT"));
+
+    for (unsigned flags : {unsigned{kWrite}, unsigned{kReadWrite}, kRead | kTruncate,
+                           kReadWrite | kCreate | kTruncate}) {
+        SCOPED_TRACE(flags);
+        EXPECT_EQ(Open("C:\\LOCKED.DAT", flags), kNoHandle);
+        EXPECT_EQ(LastError(), Error::Denied);
+    }
+    EXPECT_EQ(Create("C:\\locked.dat"), kNoHandle);
+    EXPECT_EQ(LastError(), Error::Denied);
+    EXPECT_FALSE(Remove("C:\\LOCKED.DAT"));
+    EXPECT_EQ(LastError(), Error::Denied);
+    EXPECT_EQ(Access("C:\\LOCKED.DAT", 0), 0);
+    EXPECT_EQ(Access("C:\\LOCKED.DAT", 4), 0);
+    EXPECT_EQ(Access("C:\\LOCKED.DAT", 2), -1);
+    EXPECT_EQ(Access("C:\\LOCKED.DAT", 6), -1);
+    EXPECT_EQ(ReadDosFile("C:\\LOCKED.DAT"), "keep");
+    EXPECT_EQ(ReadHostFile(c() / "Locked.Dat"), "keep");
+
+    ASSERT_TRUE(SetReadOnly("C:\\LOCKED.DAT", false));
+    EXPECT_FALSE(IsReadOnly("C:\\LOCKED.DAT"));
+    EXPECT_EQ(Access("C:\\LOCKED.DAT", 6), 0);
+    EXPECT_TRUE(Remove("C:\\LOCKED.DAT"));
+    EXPECT_FALSE(fs::exists(c() / "Locked.Dat"));
+}
+
+TEST_F(DosTest, AccessModes) {
+    WriteHostFile(c() / "F.TXT", "f");
+    fs::create_directories(c() / "D");
+    EXPECT_EQ(Access("C:\\F.TXT", 0), 0);
+    EXPECT_EQ(Access("C:\\D", 0), 0);
+    EXPECT_EQ(Access("C:\\F.TXT", 6), 0);
+    EXPECT_EQ(Access("C:\\NONE", 0), -1);
+    EXPECT_EQ(LastError(), Error::NotFound);
+    EXPECT_EQ(Access("C:\\F.TXT", 1), -1);
+    EXPECT_EQ(LastError(), Error::Invalid);
+    EXPECT_TRUE(Exists("c:\\f.txt"));
+    EXPECT_TRUE(IsDirectory("C:\\D"));
+    EXPECT_TRUE(IsDirectory("C:\\"));
+    EXPECT_FALSE(IsDirectory("C:\\F.TXT"));
+    EXPECT_FALSE(IsDirectory("C:\\NONE"));
+    EXPECT_FALSE(IsReadOnly("C:\\NONE"));
+    EXPECT_FALSE(SetReadOnly("C:\\NONE", true));
+    EXPECT_EQ(LastError(), Error::NotFound);
+}
+
+TEST_F(DosTest, RenameRefusesAnExistingTargetReplaceDoesNot) {
+    WriteHostFile(c() / "Old.Dat", "old");
+    WriteHostFile(c() / "New.Dat", "new");
+    EXPECT_FALSE(Rename("C:\\NEW.DAT", "C:\\OLD.DAT"));
+    EXPECT_EQ(LastError(), Error::Exists);
+    EXPECT_EQ(ReadHostFile(c() / "Old.Dat"), "old");
+    EXPECT_EQ(ReadHostFile(c() / "New.Dat"), "new");
+
+    ASSERT_TRUE(Replace("C:\\NEW.DAT", "C:\\old.dat"));
+    EXPECT_EQ(ReadHostFile(c() / "Old.Dat"), "new");  // the host spelling of the target stays
+    EXPECT_FALSE(fs::exists(c() / "New.Dat"));
+    EXPECT_FALSE(fs::exists(c() / "old.dat"));
+
+    ASSERT_TRUE(Rename("C:\\OLD.DAT", "C:\\Moved.Dat"));
+    EXPECT_EQ(ReadHostFile(c() / "Moved.Dat"), "new");
+    EXPECT_FALSE(Rename("C:\\OLD.DAT", "C:\\X.DAT"));
+    EXPECT_EQ(LastError(), Error::NotFound);
+    EXPECT_FALSE(Rename("C:\\MOVED.DAT", "C:\\NODIR\\X.DAT"));
+    EXPECT_EQ(LastError(), Error::NotFound);
+
+    // Only the case of the name changes.
+    ASSERT_TRUE(Rename("C:\\MOVED.DAT", "C:\\MOVED.DAT"));
+    EXPECT_EQ(ReadHostFile(c() / "MOVED.DAT"), "new");
+    EXPECT_FALSE(fs::exists(c() / "Moved.Dat"));
+}
+
+TEST_F(DosTest, ReplaceRefusesReadOnlyTargetsAndDirectories) {
+    WriteHostFile(c() / "A.DAT", "a");
+    WriteHostFile(c() / "B.DAT", "b");
+    fs::create_directories(c() / "Dir");
+    ASSERT_TRUE(SetReadOnly("C:\\B.DAT", true));
+    EXPECT_FALSE(Replace("C:\\A.DAT", "C:\\B.DAT"));
+    EXPECT_EQ(LastError(), Error::Denied);
+    EXPECT_EQ(ReadHostFile(c() / "B.DAT"), "b");
+    EXPECT_FALSE(Replace("C:\\A.DAT", "C:\\DIR"));
+    EXPECT_EQ(LastError(), Error::Denied);
+    EXPECT_FALSE(Replace("C:\\DIR", "C:\\A.DAT"));
+    EXPECT_EQ(ReadHostFile(c() / "A.DAT"), "a");
+    // A missing target is a plain rename.
+    EXPECT_TRUE(Replace("C:\\A.DAT", "C:\\C.DAT"));
+    EXPECT_EQ(ReadHostFile(c() / "C.DAT"), "a");
+}
+
+TEST_F(DosTest, RenameAcrossDrivesFails) {
+    WriteHostFile(c() / "A.DAT", "a");
+    Config config;
+    config.drives['D'] = dir("d");
+    Start(std::move(config));
+    EXPECT_FALSE(Rename("C:\\A.DAT", "D:\\A.DAT"));
+    EXPECT_EQ(LastError(), Error::NotSameDevice);
+    EXPECT_FALSE(Replace("C:\\A.DAT", "D:\\A.DAT"));
+    EXPECT_TRUE(fs::exists(c() / "A.DAT"));
+}
+
+TEST_F(DosTest, RenameMovesDirectories) {
+    WriteHostFile(c() / "Dir" / "F.TXT", "f");
+    ASSERT_TRUE(Rename("C:\\DIR", "C:\\OTHER"));
+    EXPECT_EQ(ReadDosFile("C:\\OTHER\\F.TXT"), "f");
+}
+
+TEST_F(DosTest, MakeAndRemoveDirectories) {
+    ASSERT_TRUE(MakeDirectory("C:\\App"));
+    EXPECT_TRUE(fs::is_directory(c() / "App"));
+    EXPECT_FALSE(MakeDirectory("C:\\APP"));
+    EXPECT_EQ(LastError(), Error::Exists);
+    EXPECT_FALSE(MakeDirectory("C:\\NONE\\SUB"));
+    EXPECT_EQ(LastError(), Error::NotFound);
+    WriteHostFile(c() / "App" / "F.TXT", "f");
+    EXPECT_FALSE(RemoveDirectory("C:\\APP"));
+    EXPECT_EQ(LastError(), Error::Denied);
+    EXPECT_FALSE(RemoveDirectory("C:\\APP\\F.TXT"));
+    EXPECT_FALSE(Remove("C:\\APP"));
+    EXPECT_EQ(LastError(), Error::Denied);
+    ASSERT_TRUE(Remove("C:\\APP\\F.TXT"));
+    ASSERT_TRUE(ChangeDirectory("C:\\APP"));
+    EXPECT_FALSE(RemoveDirectory("C:\\APP"));  // the working directory stays
+    ASSERT_TRUE(ChangeDirectory("C:\\"));
+    EXPECT_TRUE(RemoveDirectory("c:\\app"));
+    EXPECT_FALSE(fs::exists(c() / "App"));
+    EXPECT_FALSE(RemoveDirectory("C:\\APP"));
+    EXPECT_EQ(LastError(), Error::NotFound);
+}
+
+}  // namespace
+}  // namespace dos::testing
