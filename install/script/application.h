@@ -1,0 +1,16 @@
+// The application section: the one ApplicationRecord of the run.
+#pragma once
+
+#include <cstdint>
+
+#include "install/script/script_reader.h"
+#include "install/script/script_state.h"
+
+namespace install {
+
+void ClearApplication(ScriptState& s);
+int ParseApplicationSection(ScriptState& s);
+Pos ParseApplicationOptions(ScriptState& s, uint8_t& options, std::size_t pos);
+int HaveApplication(const ScriptState& s);
+
+}  // namespace install

@@ -1,0 +1,118 @@
+#include "install/script/diskettes.h"
+
+#include "install/script/messages.h"
+#include "install/script/section_fields.h"
+
+namespace install {
+
+namespace {
+using Table = BlockTable<DisketteRecord, kMaxDiskettes>;
+}
+
+void ClearDiskettes(ScriptState& s) {
+    s.diskettes.Clear();
+}
+
+int StoreDiskette(ScriptState& s, const DisketteRecord& record) {
+    switch (s.diskettes.Store(record)) {
+        case Table::StoreResult::Stored:
+            return 1;
+        case Table::StoreResult::NoMemory:
+            ReportError(s, 46);
+            return 0;
+        case Table::StoreResult::Full:
+            ReportError(s, 63, {kMaxDiskettes});
+            return 0;
+    }
+    return 0;
+}
+
+int GetDiskette(ScriptState& s, DisketteRecord& out, int i) {
+    switch (s.diskettes.Get(out, i)) {
+        case Table::GetResult::Got:
+            return 1;
+        case Table::GetResult::Empty:
+            return 0;
+        case Table::GetResult::NoMemory:
+            ReportError(s, 46);
+            return 0;
+    }
+    return 0;
+}
+
+int DisketteCount(const ScriptState& s) {
+    return s.diskettes.Count();
+}
+
+int HaveDiskettes(const ScriptState& s) {
+    return s.diskettes.Used(0) ? 1 : 0;
+}
+
+void FreeDiskettes(ScriptState& s) {
+    s.diskettes.Free();
+}
+
+int CheckDisketteNames(ScriptState& s) {
+    const int count = DisketteCount(s);
+    for (int i = 0; i < count; ++i) {
+        DisketteRecord a;
+        if (s.diskettes.Get(a, i) != Table::GetResult::Got) {
+            ReportError(s, 46);
+            return 0;
+        }
+        if (Text(a.Name).empty()) {
+            ReportError(s, 19, {ScriptLineNumber(s)});
+            return 0;
+        }
+        for (int j = i + 1; j < count; ++j) {
+            DisketteRecord b;
+            if (s.diskettes.Get(b, j) != Table::GetResult::Got) {
+                ReportError(s, 46);
+                return 0;
+            }
+            if (Text(a.Name) == Text(b.Name)) {
+                ReportError(s, 12, {ScriptLineNumber(s)});
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int ParseDisketteSection(ScriptState& s) {
+    if (HaveDiskettes(s)) {
+        ReportError(s, 49);
+        return 0;
+    }
+    for (int count = 0;; ++count) {
+        ScriptLine line = NextScriptLine(s);
+        if (line.kind == ScriptLine::Kind::Failed) {
+            return 0;
+        }
+        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
+            if (count == 0) {
+                ReportError(s, 54);
+                return 0;
+            }
+            return CheckDisketteNames(s);
+        }
+        DisketteRecord record;
+        Pos pos = line.pos;
+        if (!(pos = NextFieldOrReport(s, *pos)) ||
+            !(pos = StringField(s, record.Name, *pos, Trim::Trailing))) {
+            return 0;
+        }
+        int code = 0;
+        if (!RecordEnds(s, *pos, code)) {
+            if (code != kAlreadyReported) {
+                ReportError(s, 7, {ScriptLineNumber(s)});
+            }
+            return 0;
+        }
+        if (!StoreDiskette(s, record)) {
+            return 0;
+        }
+    }
+}
+
+}  // namespace install

@@ -1,0 +1,293 @@
+#include "install/script/files.h"
+
+#include "install/script/directories.h"
+#include "install/script/diskettes.h"
+#include "install/script/messages.h"
+#include "install/script/path_names.h"
+#include "install/script/section_fields.h"
+
+namespace install {
+
+namespace {
+
+using Table = BlockTable<FileRecord, kMaxFiles>;
+
+constexpr std::size_t kExaminedBaseName = 8;
+constexpr std::size_t kExaminedExtension = 4;  // the dot and three characters
+constexpr std::string_view kBadFileNameCharacters = ".+[]|=/\\><:;\"";
+
+bool BadFileNameCharacter(char c) {
+    return IsWhiteSpace(c) || kBadFileNameCharacters.find(c) != std::string_view::npos;
+}
+
+Pos ShortField(ScriptState& s, int16_t& field, std::size_t pos) {
+    int32_t value = 0;
+    Pos end = ParseNumber(s, value, pos, false);
+    if (end) {
+        field = static_cast<int16_t>(value);
+    }
+    return end;
+}
+
+}  // namespace
+
+void ClearFiles(ScriptState& s) {
+    s.files.Clear();
+    s.subdirectories.Free();
+}
+
+Pos ParseFileOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
+    return ParseOptionWords(s, pos, [&](std::string_view word) {
+        if (word == "DIR2DIR") {
+            options |= FILE_DIR2DIR;
+        } else if (word == "NO_MIN_INSTALL") {
+            options |= FILE_NO_MIN_INSTALL;
+        } else if (word == "NO_REINSTALL") {
+            options |= FILE_NO_REINSTALL;
+        } else if (word == "NO_RUNTIME") {
+            options |= FILE_NO_RUNTIME;
+        } else if (word == "SPECIAL") {
+            options |= FILE_SPECIAL;
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
+int HasWildcard(std::string_view spec) {
+    std::size_t slash = spec.rfind('\\');
+    std::string_view name = slash == std::string_view::npos ? spec : spec.substr(slash + 1);
+    return name.find_first_of("*?") != std::string_view::npos ? 1 : 0;
+}
+
+int ParseFileRecord(ScriptState& s, FileRecord& r, std::size_t start) {
+    r = FileRecord{};
+    Pos pos = start;
+    if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ShortField(s, r.Disk, *pos)) ||
+        !(pos = NextFieldOrReport(s, *pos)) || !(pos = ShortField(s, r.DestDir, *pos)) ||
+        !(pos = NextFieldOrReport(s, *pos)) ||
+        !(pos = StringField(s, r.Source, *pos, Trim::Trailing))) {
+        return 0;
+    }
+    std::string dest;
+    if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseString(s, dest, *pos, kFileSpecSize))) {
+        return 0;
+    }
+    TrimTrailingSpace(dest);
+    if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseFileOptions(s, r.Options, *pos))) {
+        return 0;
+    }
+    int code = 0;
+    if (!RecordEnds(s, *pos, code)) {
+        if (code != kAlreadyReported) {
+            ReportError(s, 7, {ScriptLineNumber(s)});
+        }
+        return 0;
+    }
+    if (HasWildcard(Text(r.Source)) && !dest.empty() && dest.back() != '\\') {
+        dest += '\\';
+    }
+    SetText(r.Dest, dest);
+    return 1;
+}
+
+int CheckFileName(ScriptState& s, std::string_view spec, bool absoluteAllowed,
+                  bool relativeAllowed) {
+    if (spec.size() >= 2 && spec[1] == ':') {
+        // A drive has no place in a file specification of the script.
+        ReportError(s, 24, {ScriptLineNumber(s), spec});
+        return 0;
+    }
+    std::size_t lastSeparator = spec.find_last_of("\\/");
+    std::string_view dir = lastSeparator == std::string_view::npos
+                               ? std::string_view()
+                               : spec.substr(0, lastSeparator + 1);
+    std::string_view name = spec.substr(dir.size());
+    std::size_t dot = name.rfind('.');
+    std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+    std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+
+    if (!dir.empty()) {
+        if (!CheckPathNames(s, dir)) {
+            return 0;
+        }
+        if (!absoluteAllowed && dir[0] == '\\') {
+            ReportError(s, 24, {ScriptLineNumber(s), spec});
+            return 0;
+        }
+        if (!relativeAllowed && dir[0] != '\\') {
+            ReportError(s, 25, {ScriptLineNumber(s), spec});
+            return 0;
+        }
+    }
+    if (base.empty()) {
+        ReportError(s, 26, {ScriptLineNumber(s)});
+        return 0;
+    }
+    base = base.substr(0, kExaminedBaseName);
+    for (char c : base) {
+        if (BadFileNameCharacter(c)) {
+            ReportError(s, 28, {ScriptLineNumber(s), base});
+            return 0;
+        }
+    }
+    extension = extension.substr(0, kExaminedExtension);
+    for (std::size_t i = 1; i < extension.size(); ++i) {
+        if (BadFileNameCharacter(extension[i])) {
+            ReportError(s, 29, {ScriptLineNumber(s), extension});
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CheckFileRecord(ScriptState& s, const FileRecord& r) {
+    bool diskOk =
+        (r.Options & FILE_DIR2DIR) != 0 ? r.Disk >= 0 : (r.Disk >= 0 && r.Disk < DisketteCount(s));
+    if (!diskOk) {
+        ReportError(s, 20, {ScriptLineNumber(s)});
+        return 0;
+    }
+    if (r.DestDir < 0 || r.DestDir >= DirectoryCount(s)) {
+        ReportError(s, 21, {ScriptLineNumber(s)});
+        return 0;
+    }
+    if (!CheckFileName(s, Text(r.Source), true, true)) {
+        return 0;
+    }
+    if (HasWildcard(Text(r.Source))) {
+        if ((r.Options & FILE_SPECIAL) != 0) {
+            ReportError(s, 30, {ScriptLineNumber(s)});
+            return 0;
+        }
+        return Text(r.Dest).empty() ? 1 : CheckPathNames(s, Text(r.Dest));
+    }
+    return CheckFileName(s, Text(r.Dest), false, true);
+}
+
+int StoreFileRecord(ScriptState& s, const FileRecord& record) {
+    switch (s.files.Store(record)) {
+        case Table::StoreResult::Stored:
+            return 1;
+        case Table::StoreResult::NoMemory:
+            ReportError(s, 46);
+            return 0;
+        case Table::StoreResult::Full:
+            ReportError(s, 64, {kMaxFiles});
+            return 0;
+    }
+    return 0;
+}
+
+int AddSubdirectory(ScriptState& s, const FileRecord& record) {
+    std::string_view dest = Text(record.Dest);
+    std::size_t slash = dest.rfind('\\');
+    if (slash == std::string_view::npos) {
+        return 1;
+    }
+    if (record.DestDir < 0 || record.DestDir >= kMaxDirectories) {
+        return 1;
+    }
+    std::string_view sub = dest.substr(0, slash + 1);
+    auto& slots = s.subdirectories.slots[static_cast<std::size_t>(record.DestDir)];
+    for (int k = 0; k < kMaxSubdirectories; ++k) {
+        if (slots[static_cast<std::size_t>(k)] == 0) {
+            std::string text(sub);
+            text += '\0';
+            win::HGLOBAL h = NewBlock(std::as_bytes(std::span(text.data(), text.size())));
+            if (h == 0) {
+                ReportError(s, 46);
+                return 0;
+            }
+            slots[static_cast<std::size_t>(k)] = h;
+            return 1;
+        }
+        std::optional<std::string> listed = GetSubdirectory(s, record.DestDir, k);
+        if (!listed) {
+            return 0;
+        }
+        if (*listed == sub) {
+            return 1;
+        }
+    }
+    DirectoryRecord dir;
+    GetDirectory(s, dir, record.DestDir);
+    ReportError(s, 62, {Text(dir.Label), kMaxSubdirectories});
+    return 0;
+}
+
+int GetFileRecord(ScriptState& s, FileRecord& out, int i) {
+    switch (s.files.Get(out, i)) {
+        case Table::GetResult::Got:
+            return 1;
+        case Table::GetResult::Empty:
+            return 0;
+        case Table::GetResult::NoMemory:
+            ReportError(s, 46);
+            return 2;
+    }
+    return 0;
+}
+
+std::optional<std::string> GetSubdirectory(ScriptState& s, int i, int k) {
+    if (i < 0 || i >= kMaxDirectories || k < 0 || k >= kMaxSubdirectories) {
+        return std::nullopt;
+    }
+    win::HGLOBAL h =
+        s.subdirectories.slots[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    if (h == 0) {
+        return std::nullopt;
+    }
+    win::GlobalLocked locked(h);
+    if (!locked) {
+        ReportError(s, 46);
+        return std::nullopt;
+    }
+    auto bytes = locked.bytes();
+    std::string text;
+    for (std::byte b : bytes) {
+        if (b == std::byte{0}) {
+            break;
+        }
+        text += static_cast<char>(b);
+    }
+    return text;
+}
+
+int HaveFiles(const ScriptState& s) {
+    return s.files.Used(0) ? 1 : 0;
+}
+
+void FreeFiles(ScriptState& s) {
+    s.files.Free();
+    s.subdirectories.Free();
+}
+
+int ParseFileSection(ScriptState& s) {
+    if (!HaveDirectories(s) || !HaveDiskettes(s)) {
+        ReportError(s, 55);
+        return 0;
+    }
+    if (HaveFiles(s)) {
+        ReportError(s, 50);
+        return 0;
+    }
+    for (;;) {
+        ScriptLine line = NextScriptLine(s);
+        if (line.kind == ScriptLine::Kind::Failed) {
+            return 0;
+        }
+        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
+            return 1;
+        }
+        FileRecord record;
+        if (!ParseFileRecord(s, record, line.pos) || !CheckFileRecord(s, record) ||
+            !StoreFileRecord(s, record) || !AddSubdirectory(s, record)) {
+            return 0;
+        }
+    }
+}
+
+}  // namespace install

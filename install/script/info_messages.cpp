@@ -1,0 +1,148 @@
+#include "install/script/info_messages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "install/script/messages.h"
+#include "install/script/section_fields.h"
+
+namespace install {
+
+namespace {
+
+bool Replaceable(unsigned id) {
+    return (id >= 300 && id <= 313) || (id >= 400 && id <= 405);
+}
+bool PerDirectory(unsigned id) {
+    return id >= 400 && id <= 405;
+}
+
+// Reads one record into entry. 1, or 0 after a reported error.
+int ParseInfoMessageRecord(ScriptState& s, InfoMessageEntry& entry, std::size_t start) {
+    Pos pos = start;
+    int32_t value = 0;
+    if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseNumber(s, value, *pos, false))) {
+        return 0;
+    }
+    const uint16_t id = static_cast<uint16_t>(value);
+    if (!Replaceable(id)) {
+        ReportError(s, 33, {ScriptLineNumber(s), static_cast<int>(value)});
+        return 0;
+    }
+    int16_t dir = -1;
+    if (PerDirectory(id)) {
+        if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseNumber(s, value, *pos, false))) {
+            return 0;
+        }
+        if (value < -1 || value > kMaxDirectories) {
+            ReportError(s, 34, {ScriptLineNumber(s), static_cast<int>(value)});
+            return 0;
+        }
+        dir = static_cast<int16_t>(value);
+    }
+    if (!(pos = NextFieldOrReport(s, *pos))) {
+        return 0;
+    }
+    const std::size_t size = std::min(LineText(s, *pos).size() + 1, kLongTextSize);
+    entry.Text = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, size);
+    if (entry.Text == 0) {
+        ReportError(s, 46);
+        return 0;
+    }
+    std::string text;
+    {
+        win::GlobalLocked locked(entry.Text);
+        if (!locked || locked.bytes().size() < size) {
+            ReportError(s, 46);
+            return 0;
+        }
+        if (!(pos = ParseString(s, text, *pos, size))) {
+            return 0;
+        }
+        std::memcpy(locked.bytes().data(), text.data(), text.size());
+        locked.bytes()[text.size()] = std::byte{0};
+    }
+    std::string after(LineText(s, *pos));
+    int code = 0;
+    if (!RecordEnds(s, *pos, code)) {
+        if (code != kAlreadyReported) {
+            ReportError(s, 1, {ScriptLineNumber(s), after});
+        }
+        return 0;
+    }
+    entry.Id = id;
+    entry.Dir = dir;
+    return 1;
+}
+
+}  // namespace
+
+void ClearInfoMessages(ScriptState& s) {
+    s.infoMessages.Free();
+}
+
+void FreeInfoMessages(ScriptState& s) {
+    s.infoMessages.Free();
+}
+
+InfoMessageEntry* FindFreeInfoMessage(ScriptState& s) {
+    for (auto& e : s.infoMessages.entries) {
+        if (e.Id == 0 && e.Text == 0) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+std::size_t FindInfoMessage(ScriptState& s, unsigned number, int directory, std::string& out,
+                            std::size_t max) {
+    if (!Replaceable(number)) {
+        return 0;
+    }
+    if (directory < 0) {
+        directory = -1;
+    }
+    for (const auto& e : s.infoMessages.entries) {
+        if (e.Id != number || e.Dir != directory || e.Text == 0) {
+            continue;
+        }
+        win::GlobalLocked locked(e.Text);
+        if (!locked) {
+            return 0;
+        }
+        out.clear();
+        for (std::byte b : locked.bytes()) {
+            if (b == std::byte{0} || out.size() >= max) {
+                break;
+            }
+            out += static_cast<char>(b);
+        }
+        return out.size();
+    }
+    return 0;
+}
+
+int ParseInfoMessageSection(ScriptState& s) {
+    for (;;) {
+        ScriptLine line = NextScriptLine(s);
+        if (line.kind == ScriptLine::Kind::Failed) {
+            return 0;
+        }
+        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
+            return 1;
+        }
+        InfoMessageEntry* entry = FindFreeInfoMessage(s);
+        if (entry == nullptr) {
+            ReportError(s, 32, {ScriptLineNumber(s), kMaxInfoMessages});
+            return 0;
+        }
+        if (!ParseInfoMessageRecord(s, *entry, line.pos)) {
+            ReleaseBlock(entry->Text);
+            entry->Id = 0;
+            entry->Dir = -1;
+            return 0;
+        }
+    }
+}
+
+}  // namespace install

@@ -1,0 +1,53 @@
+// Error reporting and message boxes: every box of the installer goes through ReportError (by
+// error code) or ShowInstallMessage (by message number), and each ends with the INFO suffix.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "install/script/message_format.h"
+#include "install/script/script_state.h"
+#include "platform/user/user.h"
+
+namespace install {
+
+// Buffer sizes of the composed texts.
+inline constexpr std::size_t kErrorFormatSize = 356;
+inline constexpr std::size_t kErrorMessageSize = 644;
+inline constexpr std::size_t kMessageTextSize = 1034;
+inline constexpr std::size_t kMessageTextMax = 1033;
+inline constexpr std::size_t kMessageExtraSize = 33;
+inline constexpr std::size_t kResourceStringSize = 255;
+inline constexpr std::size_t kLineBreakStringSize = 8;
+inline constexpr win::UINT kErrorBoxStyle = win::MB_OK | win::MB_ICONSTOP;  // 0x10
+
+// A failure that has been reported already: ReportError shows nothing for it.
+inline constexpr int kAlreadyReported = -1;
+
+// Shows error `code` with the arguments its text consumes, in order, in a box titled
+// "Install Error" owned by the installer's window.
+void ReportError(ScriptState& s, int code, std::initializer_list<MessageArg> args = {});
+// The text ReportError shows for the code and arguments (empty for kAlreadyReported).
+std::string ComposeErrorMessage(ScriptState& s, int code, std::initializer_list<MessageArg> args);
+
+// Shows message `number` (a string id, or the script's replacement for it and the directory)
+// with up to three texts for its %s places. Returns the button chosen, or 0 when nothing was
+// shown.
+int ShowInstallMessage(ScriptState& s, win::HWND owner, win::UINT number, int directory,
+                       std::optional<std::string_view> first,
+                       std::optional<std::string_view> second,
+                       std::optional<std::string_view> third, std::string_view caption,
+                       win::UINT style);
+
+// The text of a message with its line breaks applied; empty when it has none.
+std::string GetMessageText(ScriptState& s, win::UINT number, int directory, std::size_t max);
+void ApplyLineBreaks(ScriptState& s, std::string& text);
+// String resource `id`, at most max - 1 characters.
+std::string LoadResourceString(ScriptState& s, win::UINT id, std::size_t max);
+// String resource `id`, at most 254 characters.
+std::string ResourceString(ScriptState& s, win::UINT id);
+
+}  // namespace install

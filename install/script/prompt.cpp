@@ -1,0 +1,205 @@
+#include "install/script/prompt.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "install/script/messages.h"
+#include "install/script/section_fields.h"
+
+namespace install {
+
+void ClearPrompt(ScriptState& s) {
+    ReleaseBlock(s.prompt.record.Text);
+    s.prompt.record = PromptRecord{};
+    s.prompt.read = false;
+}
+
+void FreePrompt(ScriptState& s) {
+    ReleaseBlock(s.prompt.record.Text);
+}
+
+int HavePrompt(const ScriptState& s) {
+    return s.prompt.read ? 1 : 0;
+}
+
+std::string PromptText(const ScriptState& s) {
+    if (s.prompt.record.Text == 0) {
+        return {};
+    }
+    win::GlobalLocked locked(s.prompt.record.Text);
+    std::string text;
+    for (std::byte b : locked.bytes()) {
+        if (b == std::byte{0}) {
+            break;
+        }
+        text += static_cast<char>(b);
+    }
+    return text;
+}
+
+Pos ParsePromptOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
+    return ParseOptionWords(s, pos, [&](std::string_view word) {
+        if (word == "USE_STICK") {
+            options |= PROMPT_USE_STICK;
+        } else if (word == "SAVE_STICK") {
+            options |= PROMPT_SAVE_STICK;
+        } else if (word == "NO_REINSTALL") {
+            options |= PROMPT_NO_REINSTALL;
+        } else if (word == "REINSTALL_ONLY") {
+            options |= PROMPT_REINSTALL_ONLY;
+        } else if (word == "NO_RUNTIME") {
+            options |= PROMPT_NO_RUNTIME;
+        } else if (word == "RUNTIME_ONLY") {
+            options |= PROMPT_RUNTIME_ONLY;
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
+int CheckResponseFormat(ScriptState& s, std::string_view format) {
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        bool last = i + 1 == format.size();
+        if (format[i] == '*' && !last) {
+            ReportError(s, 31, {ScriptLineNumber(s), '*'});
+            return 0;
+        }
+        if (format[i] == '\\') {
+            if (last) {
+                ReportError(s, 31, {ScriptLineNumber(s), '\\'});
+                return 0;
+            }
+            ++i;
+        }
+    }
+    return 1;
+}
+
+int MatchResponse(std::string_view format, std::string& answer) {
+    if (format.empty()) {
+        return 1;
+    }
+    std::size_t f = 0;
+    std::size_t a = 0;
+    while (f < format.size() && a < answer.size()) {
+        const char fc = format[f];
+        char& ac = answer[a];
+        bool ok = true;
+        switch (ToUpper(fc) == 'A' || ToUpper(fc) == 'N' || ToUpper(fc) == 'X' ? ToUpper(fc) : fc) {
+            case '#':
+                ok = IsDigit(ac);
+                break;
+            case 'A':
+                ok = IsLetter(ac);
+                break;
+            case 'N':
+                ok = IsLetter(ac) || IsDigit(ac);
+                break;
+            case 'X':
+                break;
+            case '*':
+                return 1;
+            case '\\':
+                ++f;
+                if (f >= format.size()) {
+                    return 0;
+                }
+                ok = ac == format[f];
+                break;
+            default:
+                ok = ac == fc;
+                break;
+        }
+        if (!ok) {
+            return 0;
+        }
+        if (fc == 'A' || fc == 'N' || fc == 'X') {
+            ac = ToUpper(ac);
+        }
+        ++f;
+        ++a;
+    }
+    if (f >= format.size()) {
+        return a >= answer.size() ? 1 : 0;
+    }
+    return format[f] == '*' ? 1 : 0;
+}
+
+int ParsePromptSection(ScriptState& s) {
+    if (HavePrompt(s)) {
+        ReportError(s, 51);
+        return 0;
+    }
+    ScriptLine line = NextScriptLine(s);
+    if (line.kind == ScriptLine::Kind::Failed) {
+        return 0;
+    }
+    if (line.kind == ScriptLine::Kind::End) {
+        ReportError(s, 1, {ScriptLineNumber(s), MessageArg::Null()});
+        return 0;
+    }
+    PromptRecord& p = s.prompt.record;
+    Pos pos = line.pos;
+    if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = StringField(s, p.Title, *pos, Trim::No)) ||
+        !(pos = NextFieldOrReport(s, *pos))) {
+        return 0;
+    }
+    // The question takes as much as the rest of the line allows, in its own block.
+    const std::size_t size = std::min(LineText(s, *pos).size() + 1, kLongTextSize);
+    ReleaseBlock(p.Text);
+    p.Text = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, size);
+    if (p.Text == 0) {
+        ReportError(s, 46);
+        return 0;
+    }
+    std::string text;
+    if (!(pos = ParseString(s, text, *pos, size))) {
+        return 0;
+    }
+    {
+        win::GlobalLocked locked(p.Text);
+        if (!locked || locked.bytes().size() < text.size() + 1) {
+            ReportError(s, 46);
+            return 0;
+        }
+        std::memcpy(locked.bytes().data(), text.data(), text.size());
+        locked.bytes()[text.size()] = std::byte{0};
+    }
+    if (!(pos = NextFieldOrReport(s, *pos)) ||
+        !(pos = StringField(s, p.KeyWord, *pos, Trim::Trailing)) ||
+        !(pos = NextFieldOrReport(s, *pos)) || !(pos = StringField(s, p.Format, *pos, Trim::No)) ||
+        !CheckResponseFormat(s, Text(p.Format)) || !(pos = NextFieldOrReport(s, *pos)) ||
+        !(pos = StringField(s, p.Answer, *pos, Trim::No)) || !(pos = NextFieldOrReport(s, *pos)) ||
+        !(pos = ParsePromptOptions(s, p.Options, *pos))) {
+        return 0;
+    }
+    if (Text(p.KeyWord).empty() && (p.Options & PROMPT_USE_STICK) != 0) {
+        ReportError(s, 27, {"USE_STICK", ScriptLineNumber(s)});
+        return 0;
+    }
+    if (Text(p.KeyWord).empty() && (p.Options & PROMPT_SAVE_STICK) != 0) {
+        ReportError(s, 27, {"SAVE_STICK", ScriptLineNumber(s)});
+        return 0;
+    }
+    std::string after(LineText(s, *pos));
+    int code = 0;
+    if (!RecordEnds(s, *pos, code)) {
+        if (code != kAlreadyReported) {
+            ReportError(s, 1, {ScriptLineNumber(s), after});
+        }
+        return 0;
+    }
+    line = NextScriptLine(s);
+    if (line.kind == ScriptLine::Kind::Failed) {
+        return 0;
+    }
+    if (line.kind == ScriptLine::Kind::Line && CharAt(s, line.pos) != '\0') {
+        ReportError(s, 23, {ScriptLineNumber(s)});
+        return 0;
+    }
+    s.prompt.read = true;
+    return 1;
+}
+
+}  // namespace install

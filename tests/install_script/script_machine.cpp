@@ -1,0 +1,89 @@
+#include "tests/install_script/script_machine.h"
+
+#include <atomic>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "install/resources/resources.h"
+#include "install/script/script_reader.h"
+#include "platform/user/user.h"
+
+namespace install::testing {
+
+namespace {
+std::filesystem::path FreshDirectory() {
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info != nullptr ? std::string(info->test_suite_name()) + "_" + info->name()
+                                       : std::string("script");
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    auto dir =
+        std::filesystem::path(::testing::TempDir()) /
+        ("vt_script_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+}  // namespace
+
+ScriptMachine::ScriptMachine(std::optional<std::size_t> memoryLimit) : root_(FreshDirectory()) {
+    dos::Config config;
+    config.drives['C'] = root_;
+    fs_ = std::make_unique<dos::FileSystem>(config);
+    scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
+    win::KernelConfig kc;
+    kc.memoryLimit = memoryLimit;
+    kc.programName = "install";
+    kernel_ = std::make_unique<win::Kernel>(kc);
+    scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
+    win::SetResources(&InstallResources());
+    ui::SetFrontEnd(&recorder_);
+    state_ = std::make_unique<ScriptState>();
+}
+
+ScriptMachine::~ScriptMachine() {
+    state_.reset();
+    ui::SetFrontEnd(nullptr);
+    win::SetResources(nullptr);
+    scopedKernel_.reset();
+    kernel_.reset();
+    scopedFs_.reset();
+    fs_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+void ScriptMachine::WriteFile(std::string_view name, std::string_view bytes) const {
+    std::ofstream out(root_ / std::string(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int ScriptMachine::Read(std::string_view script) {
+    WriteFile("INSTALL.INF", script);
+    return ReadScript(*state_, "C:\\INSTALL.INF");
+}
+
+std::string ScriptMachine::OnlyBoxText() const {
+    if (recorder_.boxes.size() != 1) {
+        return "<" + std::to_string(recorder_.boxes.size()) + " boxes>";
+    }
+    return recorder_.boxes[0].text;
+}
+
+std::string ErrorText(int code, std::string_view body) {
+    std::string text;
+    if (code >= 1 && code <= 34) {
+        text = "An error occurred while reading the information file:  ";
+    }
+    text += body;
+    text += "   (INFO " + std::to_string(code) + ")";
+    return text;
+}
+
+}  // namespace install::testing
