@@ -227,6 +227,9 @@ StepResult RepairLinks(std::string_view dir, std::string_view path, StepContext&
     if (!links) {
         return CV_SKIPPED;
     }
+    if (dos::Seek(links.get(), kFirstRowOffset, dos::Whence::Begin) != kFirstRowOffset) {
+        return CV_READ;
+    }
     RecordSource records(links.get());
     std::array<std::byte, kLinkRecordSize> record{};
     for (long k = 0;; ++k) {
