@@ -1,0 +1,68 @@
+#include "vtlimage/bitmap/plane_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vtlimage {
+namespace {
+
+std::vector<std::byte> MakeBytes(std::initializer_list<int> values) {
+    std::vector<std::byte> out;
+    for (int v : values) {
+        out.push_back(static_cast<std::byte>(v));
+    }
+    return out;
+}
+
+TEST(VtlImageInterleaveTest, EachPixelTakesOneBitOfEveryPlane) {
+    struct Case {
+        uint8_t p0, p1, p2, p3;
+        std::array<uint8_t, 4> out;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, {0, 0, 0, 0}},
+        {0xFF, 0xFF, 0xFF, 0xFF, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {0x80, 0, 0x80, 0, {0x50, 0, 0, 0}},              // leftmost pixel 1 + 4
+        {0x80, 0, 0x80, 0xFF, {0xD8, 0x88, 0x88, 0x88}},  // plane 3 fixed at 0xFF
+        {0x01, 0x01, 0, 0, {0, 0, 0, 0x03}},              // rightmost pixel 1 + 2
+        {0, 0, 0, 0x40, {0x08, 0, 0, 0}},                 // second pixel dark grey
+        {0xAA, 0x55, 0x0F, 0xF0, {0x9A, 0x9A, 0x56, 0x56}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InterleavePlanes(c.p0, c.p1, c.p2, c.p3), c.out)
+            << int(c.p0) << " " << int(c.p1) << " " << int(c.p2) << " " << int(c.p3);
+    }
+}
+
+TEST(VtlImageReverseRowsTest, SwapsRowsEndToEnd) {
+    auto block = MakeBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 99});
+    ReverseRows(block, 3, 3);
+    EXPECT_EQ(block, MakeBytes({7, 8, 9, 4, 5, 6, 1, 2, 3, 99}));
+    auto even = MakeBytes({1, 2, 3, 4});
+    ReverseRows(even, 1, 4);
+    EXPECT_EQ(even, MakeBytes({4, 3, 2, 1}));
+}
+
+TEST(VtlImageSpreadRowsTest, WidensRowsToMultiplesOfFour) {
+    // Rows of 2 bytes: each row moves to its place in rows of 4; the filler is what was there.
+    auto block = MakeBytes({1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0});
+    SpreadRows(block, 2, 3);
+    EXPECT_EQ(block[0], std::byte{1});
+    EXPECT_EQ(block[1], std::byte{2});
+    EXPECT_EQ(block[4], std::byte{3});
+    EXPECT_EQ(block[5], std::byte{4});
+    EXPECT_EQ(block[8], std::byte{5});
+    EXPECT_EQ(block[9], std::byte{6});
+
+    auto single = MakeBytes({1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    SpreadRows(single, 1, 3);
+    EXPECT_EQ(single, MakeBytes({1, 2, 3, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+
+    auto aligned = MakeBytes({1, 2, 3, 4, 5, 6, 7, 8});
+    SpreadRows(aligned, 4, 2);
+    EXPECT_EQ(aligned, MakeBytes({1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+}  // namespace
+}  // namespace vtlimage

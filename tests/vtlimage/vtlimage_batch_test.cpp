@@ -1,0 +1,264 @@
+// Runs the real vtlimage binary in batch mode on generated data directories; converted images
+// are decoded by an image program and compared pixel by pixel with the source planes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/vtlimage/data_fixtures.h"
+#include "tests/vtlimage/image_fixtures.h"
+
+extern char** environ;
+
+namespace vtlimage::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+int Run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The texts of the message boxes of a transcript, unescaped.
+std::vector<std::string> BoxTexts(const fs::path& transcript) {
+    std::vector<std::string> texts;
+    std::ifstream in(transcript);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("\"event\":\"box\"") == std::string::npos) {
+            continue;
+        }
+        const std::string key = "\"text\":\"";
+        std::size_t at = line.find(key);
+        if (at == std::string::npos) {
+            continue;
+        }
+        std::string text;
+        for (at += key.size(); at < line.size() && line[at] != '"'; ++at) {
+            if (line[at] == '\\' && at + 1 < line.size()) {
+                const char e = line[++at];
+                text.push_back(e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e);
+            } else {
+                text.push_back(line[at]);
+            }
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// The pixels of a bitmap file as red, green, blue bytes, top row first.
+Bytes DecodeBitmap(const fs::path& dir, const Bytes& bitmapFile) {
+    const fs::path bmp = dir / "decoded.bmp";
+    const fs::path rgb = dir / "decoded.rgb";
+    WriteHostFile(bmp, bitmapFile);
+    fs::remove(rgb);
+    EXPECT_EQ(Run({CONVERT_PROGRAM, bmp.string(), "-depth", "8", "rgb:" + rgb.string()}), 0);
+    return ReadHostFile(rgb);
+}
+
+class VtlImageBatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(drive() / "WINDOWS");
+        fs::create_directories(data());
+    }
+    fs::path drive() const { return dir_.path() / "c"; }
+    fs::path data() const { return drive() / "DATA"; }
+    fs::path scratch() const { return dir_.path(); }
+    fs::path transcript() const { return dir_.path() / "transcript.jsonl"; }
+
+    int RunConverter(std::vector<std::string> programArgs) {
+        std::vector<std::string> args = {VTLIMAGE_BINARY, "--batch",
+                                         "--drive",       "C=" + drive().string(),
+                                         "--transcript",  transcript().string()};
+        if (!programArgs.empty()) {
+            args.push_back("--");
+            args.insert(args.end(), programArgs.begin(), programArgs.end());
+        }
+        return Run(args);
+    }
+
+    void PutImage(const std::string& name, const OldImage& im) {
+        sources_[name] = im;
+        WriteHostFile(data() / name, Serialize(im));
+    }
+    void PutFile(const std::string& name, const Bytes& bytes) {
+        WriteHostFile(data() / name, bytes);
+    }
+
+    // The image was converted: its bitmap part decodes to the colours of its source planes.
+    void ExpectConverted(const std::string& name) {
+        SCOPED_TRACE(name);
+        const OldImage& im = sources_.at(name);
+        const Bytes file = ReadHostFile(data() / name);
+        ASSERT_GE(file.size(), 7u);
+        ASSERT_EQ(std::string(file.begin(), file.begin() + 7), std::string("QX011\0\2", 7));
+        const Bytes pixels = DecodeBitmap(scratch(), Bytes(file.begin() + 7, file.end()));
+        ASSERT_EQ(pixels.size(), std::size_t(3) * im.width * im.height);
+        for (unsigned y = 0; y < im.height; ++y) {
+            for (unsigned x = 0; x < im.width; ++x) {
+                const std::size_t at = 3 * (std::size_t(y) * im.width + x);
+                ASSERT_EQ((Rgb{pixels[at], pixels[at + 1], pixels[at + 2]}), SourceColour(im, x, y))
+                    << x << "," << y;
+            }
+        }
+    }
+    void ExpectUnchanged(const std::string& name) {
+        EXPECT_EQ(ReadHostFile(data() / name), Serialize(sources_.at(name))) << name;
+    }
+
+    TempDir dir_;
+    std::map<std::string, OldImage> sources_;
+};
+
+// Categories: 0 live with image fields 3 and 7 (and fields that are not image fields), 1
+// deleted, 2 live, 3 without an entry file, 4 whose entry file is shorter than its count; the
+// last record is cut short.
+void BuildDirectory(VtlImageBatchTest& t, bool cutLastRecord) {
+    const std::vector<FieldSpec> people = {
+        {0, "Name", 0}, {3, "Photo", 13}, {5, "Notes", 0}, {7, "Signature", 13}, {9, "", 13}};
+    Bytes objects = ObjectsFile({
+        {"People", 3, people},
+        {"\x01old", 1, {{3, "Photo", 13}}},
+        {"Places", 2, {{3, "Map", 13}}},
+        {"Lost", 1, {{3, "Photo", 13}}},
+        {"Short", 5, {{51, "Last", 13}}},
+    });
+    if (cutLastRecord) {
+        const Bytes extra = ObjectsFile({{"Cut", 1, {{3, "Photo", 13}}}});
+        objects.insert(objects.end(), extra.begin() + 6, extra.begin() + 6 + 2000);
+    }
+    t.PutFile("objects.pim", objects);
+    t.PutFile(EntryFileName(0), EntryFile({"Alice", "\x01gone", "Carol"}));
+    t.PutFile(EntryFileName(1), EntryFile({"Old"}));
+    t.PutFile(EntryFileName(2), EntryFile({"Home", "Work"}));
+    t.PutFile(EntryFileName(4), EntryFile({"First", "Second"}));
+    t.PutFile(EntryFileName(5), EntryFile({"Cut"}));
+}
+
+TEST_F(VtlImageBatchTest, ConvertsEveryImageOfTheWalkAndNothingElse) {
+    BuildDirectory(*this, true);
+    PutImage(ImageName(0, 0, 3), RandomImage(37, 11, 6, 1, 1));
+    PutImage(ImageName(0, 0, 7), RandomImage(45, 13, 6, 4, 2));
+    PutImage(ImageName(0, 2, 3), RandomImage(16, 1100, 2, 3, 3));
+    PutImage(ImageName(0, 2, 7), RandomImage(1030, 3, 130, 4, 4));
+    PutImage(ImageName(2, 0, 3), RandomImage(101, 51, 14, 4, 5));
+    PutImage(ImageName(2, 1, 3), RandomImage(64, 9, 10, 1, 6));
+    PutImage(ImageName(4, 1, 51), RandomImage(8, 8, 2, 3, 7));
+    // Not reached by the walk: a deleted item, fields that are not image fields, a deleted
+    // category, a category without an entry file, items beyond an entry file's end, a cut record.
+    for (const std::string& name :
+         {ImageName(0, 1, 3), ImageName(0, 1, 7), ImageName(0, 0, 5), ImageName(0, 0, 9),
+          ImageName(1, 0, 3), ImageName(3, 0, 3), ImageName(4, 2, 51), ImageName(5, 0, 3)}) {
+        PutImage(name, RandomImage(16, 2, 2, 4, 8));
+    }
+    OldImage converted = RandomImage(16, 2, 2, 1, 9);
+    converted.form = 2;
+    PutImage(ImageName(2, 1, 4), converted);  // not an image field either
+
+    ASSERT_EQ(RunConverter({"C:\\DATA"}), 0);
+    EXPECT_EQ(BoxTexts(transcript()),
+              std::vector<std::string>{
+                  "Once converted, the images can no longer be displayed under older versions "
+                  "of Windows.  Therefore, you may want to backup your data before converting.  "
+                  "Select Cancel to stop the conversion."});
+    for (const std::string& name :
+         {ImageName(0, 0, 3), ImageName(0, 0, 7), ImageName(0, 2, 3), ImageName(0, 2, 7),
+          ImageName(2, 0, 3), ImageName(2, 1, 3), ImageName(4, 1, 51)}) {
+        ExpectConverted(name);
+    }
+    for (const std::string& name : {ImageName(0, 1, 3), ImageName(0, 1, 7), ImageName(0, 0, 5),
+                                    ImageName(0, 0, 9), ImageName(1, 0, 3), ImageName(3, 0, 3),
+                                    ImageName(4, 2, 51), ImageName(5, 0, 3), ImageName(2, 1, 4)}) {
+        ExpectUnchanged(name);
+    }
+    EXPECT_FALSE(fs::exists(data() / "~sheep.dib"));
+
+    // A second run finds every image converted and changes nothing.
+    std::map<std::string, Bytes> before;
+    for (const auto& entry : fs::directory_iterator(data())) {
+        before[entry.path().filename().string()] = ReadHostFile(entry.path());
+    }
+    ASSERT_EQ(RunConverter({"C:\\DATA\\"}), 0);
+    std::map<std::string, Bytes> after;
+    for (const auto& entry : fs::directory_iterator(data())) {
+        after[entry.path().filename().string()] = ReadHostFile(entry.path());
+    }
+    EXPECT_TRUE(before == after);
+}
+
+TEST_F(VtlImageBatchTest, FailedImageStopsTheWalkWithItsMessage) {
+    BuildDirectory(*this, false);
+    PutImage(ImageName(0, 0, 3), RandomImage(16, 4, 2, 1, 1));
+    OldImage bad = RandomImage(16, 4, 2, 4, 2);
+    bad.kind = 1;
+    PutImage(ImageName(0, 0, 7), bad);
+    PutImage(ImageName(0, 2, 3), RandomImage(16, 4, 2, 3, 3));
+    PutImage(ImageName(2, 0, 3), RandomImage(16, 4, 2, 3, 4));
+
+    EXPECT_EQ(RunConverter({"C:\\DATA"}), 1);
+    const std::vector<std::string> boxes = BoxTexts(transcript());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1],
+              "Input file C:\\DATA\\00000000.007 is not a valid Windows 3-plane bitmap. (INFO-4)");
+    ExpectConverted(ImageName(0, 0, 3));  // field 3 comes before field 7
+    ExpectUnchanged(ImageName(0, 0, 7));
+    ExpectUnchanged(ImageName(0, 2, 3));
+    ExpectUnchanged(ImageName(2, 0, 3));
+    EXPECT_FALSE(fs::exists(data() / "~sheep.dib"));
+}
+
+TEST_F(VtlImageBatchTest, DirectoryWithoutObjectsFileIsReported) {
+    EXPECT_EQ(RunConverter({"C:\\DATA"}), 1);
+    const std::vector<std::string> boxes = BoxTexts(transcript());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1],
+              "Cannot find Vantrel category information file, objects.pim, in the named "
+              "directory. (INFO-13)");
+}
+
+TEST_F(VtlImageBatchTest, DirectoryComesFromWinIniWithoutACommandLine) {
+    BuildDirectory(*this, false);
+    PutImage(ImageName(2, 1, 3), RandomImage(24, 5, 4, 4, 11));
+    {
+        std::ofstream ini(drive() / "WINDOWS" / "WIN.INI");
+        ini << "[windows]\r\nload=\r\n[Vantrel]\r\nData=C:\\DATA\r\n";
+    }
+    EXPECT_EQ(RunConverter({}), 0);
+    ExpectConverted(ImageName(2, 1, 3));
+}
+
+TEST_F(VtlImageBatchTest, EmptyDirectoryFieldAsksForOne) {
+    EXPECT_EQ(RunConverter({}), 1);
+    const std::vector<std::string> boxes = BoxTexts(transcript());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0],
+              "Enter the path name of a Vantrel data directory in the Edit box. (INFO-8)");
+}
+
+}  // namespace
+}  // namespace vtlimage::testing
