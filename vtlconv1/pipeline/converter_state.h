@@ -1,0 +1,41 @@
+// The converter's program-wide values, made by the entry point and kept for the life of the
+// program.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/user/user.h"
+#include "vtlconv1/formats/step_context.h"
+
+namespace vtlconv1 {
+
+// dataDir holds at most 128 typed characters, the appended backslash and the terminator.
+inline constexpr std::size_t kDataDirSize = 130;
+inline constexpr std::size_t kMaxTypedDirectory = 128;
+// The progress line: at most 219 characters and the terminator.
+inline constexpr std::size_t kProgressTextSize = 220;
+
+inline constexpr std::array<std::string_view, 6> kStepFileNames = {
+    "objects.pim", "calendar.vtl", "import.vtl", "transfer.vtl", "reports.pim", "links.pim",
+};
+
+struct ConverterState {
+    std::string dataDir;              // at most kDataDirSize - 1 characters
+    bool dirFromCommandLine = false;  // the command line was not empty (before trimming)
+    bool commandLineTooLong = false;  // the command line named a directory too long to take
+    win::HWND savedFocus = 0;
+    win::HCURSOR savedCursor = 0;
+    win::HWND mainWindow = 0;
+    win::HINSTANCE instance = 0;
+    std::string progressText;  // at most kProgressTextSize - 1 characters
+    StepContext step;          // messageFileName and the progress tick of the running step
+};
+
+// The state the window procedure works on; the entry point sets it for its run.
+ConverterState& State();
+void SetState(ConverterState* state);
+
+}  // namespace vtlconv1
