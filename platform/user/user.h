@@ -42,8 +42,12 @@ struct POINT {
 inline LPARAM MAKELPARAM(uint16_t low, uint16_t high) {
     return static_cast<LPARAM>(static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16));
 }
-inline uint16_t LOWORD(LPARAM l) { return static_cast<uint16_t>(static_cast<uint32_t>(l) & 0xFFFF); }
-inline uint16_t HIWORD(LPARAM l) { return static_cast<uint16_t>(static_cast<uint32_t>(l) >> 16); }
+inline uint16_t LOWORD(LPARAM l) {
+    return static_cast<uint16_t>(static_cast<uint32_t>(l) & 0xFFFF);
+}
+inline uint16_t HIWORD(LPARAM l) {
+    return static_cast<uint16_t>(static_cast<uint32_t>(l) >> 16);
+}
 
 struct MSG {
     HWND hwnd = 0;
@@ -117,17 +121,16 @@ inline constexpr WPARAM SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDO
                         SB_ENDSCROLL = 8;
 
 // WM_GETDLGCODE answers.
-inline constexpr LRESULT DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002,
-                         DLGC_WANTALLKEYS = 0x0004, DLGC_HASSETSEL = 0x0008,
-                         DLGC_DEFPUSHBUTTON = 0x0010, DLGC_UNDEFPUSHBUTTON = 0x0020,
-                         DLGC_RADIOBUTTON = 0x0040, DLGC_WANTCHARS = 0x0080,
-                         DLGC_STATIC = 0x0100, DLGC_BUTTON = 0x2000;
+inline constexpr LRESULT DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS = 0x0004,
+                         DLGC_HASSETSEL = 0x0008, DLGC_DEFPUSHBUTTON = 0x0010,
+                         DLGC_UNDEFPUSHBUTTON = 0x0020, DLGC_RADIOBUTTON = 0x0040,
+                         DLGC_WANTCHARS = 0x0080, DLGC_STATIC = 0x0100, DLGC_BUTTON = 0x2000;
 
 // Virtual keys (WM_KEYDOWN wParam).
 inline constexpr WPARAM VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10,
                         VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21,
-                        VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
-                        VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_DELETE = 0x2E;
+                        VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
+                        VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_DELETE = 0x2E;
 
 // System commands (WM_SYSCOMMAND wParam).
 inline constexpr WPARAM SC_CLOSE = 0xF060;
@@ -137,13 +140,12 @@ inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 
 // ---- Styles ----
-inline constexpr uint32_t WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000,
-                          WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000,
-                          WS_DISABLED = 0x08000000, WS_CAPTION = 0x00C00000,
-                          WS_BORDER = 0x00800000, WS_DLGFRAME = 0x00400000,
-                          WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000,
-                          WS_SYSMENU = 0x00080000, WS_GROUP = 0x00020000,
-                          WS_TABSTOP = 0x00010000, WS_MINIMIZEBOX = 0x00020000;
+inline constexpr uint32_t WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x40000000,
+                          WS_VISIBLE = 0x10000000, WS_DISABLED = 0x08000000,
+                          WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000, WS_DLGFRAME = 0x00400000,
+                          WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000, WS_SYSMENU = 0x00080000,
+                          WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000,
+                          WS_MINIMIZEBOX = 0x00020000;
 inline constexpr uint32_t DS_LOCALEDIT = 0x20, DS_MODALFRAME = 0x80;
 inline constexpr uint32_t SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_BLACKFRAME = 0x7,
                           SS_GRAYRECT = 0x5, SS_LEFTNOWORDWRAP = 0xC, SS_NOPREFIX = 0x80;
@@ -259,6 +261,7 @@ struct DialogTemplate {
 struct Resources {
     std::map<UINT, std::string> strings;
     std::vector<DialogTemplate> dialogs;
+    std::vector<std::string> icons;  // icon resource names, matched without regard to case
 };
 // Resources of the running program (launch sets them).
 void SetResources(const Resources* resources);
@@ -322,6 +325,8 @@ HCURSOR SetCursor(HCURSOR cursor);  // returns the previous cursor
 HCURSOR GetCursor();
 int ShowCursor(bool show);  // returns the new display count
 bool GetCursorPos(POINT& p);
+// instance 0 with "IDI_APPLICATION" (or "#32512"): the system icon; else an icon the
+// program's resources name. 0 for an unknown name.
 HICON LoadIcon(HINSTANCE instance, std::string_view name);
 
 }  // namespace win
