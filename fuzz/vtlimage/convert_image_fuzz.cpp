@@ -23,20 +23,25 @@ struct Drive {
     std::filesystem::path root;
     std::unique_ptr<dos::FileSystem> fs;
     std::unique_ptr<dos::ScopedFileSystem> scoped;
+    ~Drive() {
+        scoped.reset();
+        fs.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
 };
 
 Drive& TheDrive() {
-    static Drive drive = [] {
-        Drive d;
-        d.root = std::filesystem::temp_directory_path() /
-                 ("vtlimage-fuzz-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::create_directories(d.root);
+    static Drive drive;
+    if (!drive.fs) {
+        drive.root = std::filesystem::temp_directory_path() /
+                     ("vtlimage-fuzz-" + std::to_string(static_cast<long>(::getpid())));
+        std::filesystem::create_directories(drive.root);
         dos::Config config;
-        config.drives['C'] = d.root;
-        d.fs = std::make_unique<dos::FileSystem>(config);
-        d.scoped = std::make_unique<dos::ScopedFileSystem>(*d.fs);
-        return d;
-    }();
+        config.drives['C'] = drive.root;
+        drive.fs = std::make_unique<dos::FileSystem>(config);
+        drive.scoped = std::make_unique<dos::ScopedFileSystem>(*drive.fs);
+    }
     return drive;
 }
 
