@@ -16,18 +16,14 @@ namespace {
 Error lastError = Error::None;
 FileSystem* current = nullptr;
 
-// The canonical form of a drive's host directory (absolute and normal when it does not exist).
-std::filesystem::path CanonicalRoot(const std::filesystem::path& dir) {
+// Sets a drive's host directory in its canonical form (absolute and normal while it does not
+// exist; SettleRoot makes it canonical once it does).
+void SetRoot(DriveState& drive, const std::filesystem::path& dir) {
     std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::canonical(dir, ec);
-    if (!ec) {
-        return canonical;
-    }
     std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
-    if (ec) {
-        return dir.lexically_normal();
-    }
-    return absolute.lexically_normal();
+    drive.root = ec ? dir.lexically_normal() : absolute.lexically_normal();
+    drive.rootCanonical = false;
+    detail::SettleRoot(drive);
 }
 
 char DriveLetter(char c) {
@@ -129,6 +125,18 @@ bool LessNoCase(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
+void SettleRoot(DriveState& drive) {
+    if (drive.rootCanonical || drive.root.empty()) {
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::canonical(drive.root, ec);
+    if (!ec) {
+        drive.root = std::move(canonical);
+        drive.rootCanonical = true;
+    }
+}
+
 DriveState* FindDrive(FileSystem::Impl& fs, char letter) {
     auto it = fs.drives.find(DriveLetter(letter));
     return it == fs.drives.end() ? nullptr : &it->second;
@@ -143,8 +151,7 @@ Error LastError() {
 FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
     Impl& fs = *impl_;
     for (const auto& [letter, dir] : config.drives) {
-        DriveState& drive = fs.drives[DriveLetter(letter)];
-        drive.root = CanonicalRoot(dir);
+        SetRoot(fs.drives[DriveLetter(letter)], dir);
     }
     for (const auto& [letter, floppy] : config.floppies) {
         DriveState& drive = fs.drives[DriveLetter(letter)];
@@ -152,7 +159,7 @@ FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
         drive.diskette = true;
         if (!floppy.diskettes.empty()) {
             drive.inserted = 0;
-            drive.root = CanonicalRoot(floppy.diskettes.front());
+            SetRoot(drive, floppy.diskettes.front());
         }
     }
     for (const auto& [letter, bytes] : config.freeLimit) {
@@ -167,7 +174,7 @@ FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
     std::string_view wd = fs.config.workingDirectory;
     if (wd.size() >= 2 && wd[1] == ':') {
         char letter = DriveLetter(wd[0]);
-        if (letter >= 'A' && letter <= 'Z') {
+        if (detail::FindDrive(fs, letter) != nullptr) {
             fs.defaultDrive = letter;
         }
     }
@@ -230,7 +237,7 @@ bool FileSystem::InsertDiskette(char drive, int index) {
     if (index >= 0) {
         for (const auto& [letter, floppy] : impl_->config.floppies) {
             if (DriveLetter(letter) == DriveLetter(drive)) {
-                state->root = CanonicalRoot(floppy.diskettes[static_cast<std::size_t>(index)]);
+                SetRoot(*state, floppy.diskettes[static_cast<std::size_t>(index)]);
                 break;
             }
         }

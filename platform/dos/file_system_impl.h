@@ -51,6 +51,7 @@ struct OpenFile {
 // One drive letter.
 struct DriveState {
     std::filesystem::path root;  // canonical host directory; empty: no diskette inserted
+    bool rootCanonical = false;  // false while the host directory did not exist yet
     bool diskette = false;
     int inserted = -1;                    // diskette drives: index in the list, -1 none
     std::vector<std::string> workingDir;  // components below the root, host spelling
@@ -117,6 +118,8 @@ struct Resolved {
 // drive's host directory through a host link (Denied).
 std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path);
 
+// Makes a drive's host directory canonical once it exists (it may be made after start).
+void SettleRoot(DriveState& drive);
 // The drive of a letter, or nullptr.
 DriveState* FindDrive(FileSystem::Impl& fs, char letter);
 // Bytes the program may still add to a drive: the real free space of its host directory,

@@ -117,7 +117,7 @@ std::optional<DosPath> ParsePath(const FileSystem::Impl& fs, std::string_view pa
             Fail(Error::Invalid);
             return std::nullopt;
         }
-        if (part.back() == '.') {
+        while (part.back() == '.') {
             part.remove_suffix(1);  // "NAME." is NAME with an empty extension
         }
         out.parts.emplace_back(part);
@@ -150,6 +150,7 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
         Fail(Error::NotFound);  // a diskette drive with no diskette in it
         return std::nullopt;
     }
+    SettleRoot(*drive);
     Resolved r;
     r.drive = parsed->drive;
     r.host = drive->root;
@@ -222,6 +223,9 @@ std::optional<std::string> DosPathOf(const fs::path& host) {
         p = absolute.lexically_normal();
     }
     FileSystem::Impl& impl = Current().impl();
+    for (auto& entry : impl.drives) {
+        detail::SettleRoot(entry.second);
+    }
     const std::pair<const char, DriveState>* best = nullptr;
     std::size_t bestLength = 0;
     for (const auto& entry : impl.drives) {

@@ -44,6 +44,7 @@ TEST_F(PathTest, FullPathFoldsAndTakesTheWorkingDirectory) {
         {"d:", "D:\\"},
         {"C:\\A\\\\B\\", "C:\\A\\B"},
         {"NAME.", "C:\\Work\\Sub\\NAME"},
+        {"NAME..", "C:\\Work\\Sub\\NAME"},
         {"Q:\\X", "Q:\\X"},  // well formed, whether or not the drive exists
         {"", nullptr},
         {"1:\\X", nullptr},
@@ -218,6 +219,31 @@ TEST_F(DosTest, EmptyNamesAndBadDrivesFailEveryService) {
     EXPECT_FALSE(MakeDirectory("C:\\"));
     EXPECT_FALSE(RemoveDirectory("C:\\"));
     EXPECT_EQ(Open("C:\\", kRead), kNoHandle);
+}
+
+}  // namespace
+}  // namespace dos::testing
+
+namespace dos::testing {
+namespace {
+
+TEST_F(DosTest, ADriveDirectoryMadeAfterStartIsUsable) {
+    // The drive's directory lies behind a host link and does not exist yet.
+    fs::create_directory_symlink(dir("real"), dir("x").parent_path() / "link");
+    Config config;
+    config.drives['D'] = dir("x").parent_path() / "link" / "later";
+    config.workingDirectory = "Q:\\";  // no such drive: C: stays the default
+    Start(std::move(config));
+    EXPECT_EQ(GetDrive(), 3);
+    EXPECT_FALSE(Exists("D:\\"));
+    fs::create_directories(dir("real") / "later");
+    {
+        File f(Create("D:\\NEW.TXT"));
+        ASSERT_TRUE(f);
+        EXPECT_EQ(Write(f.get(), Bytes("new")), 3);
+    }
+    EXPECT_EQ(ReadHostFile(dir("real") / "later" / "NEW.TXT"), "new");
+    EXPECT_EQ(DosPathOf(dir("real") / "later" / "NEW.TXT"), "D:\\NEW.TXT");
 }
 
 }  // namespace
