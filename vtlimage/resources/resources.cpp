@@ -8,9 +8,6 @@ namespace vtlimage {
 
 namespace {
 
-// The platform's default position, for the horizontal placement of the window.
-constexpr int16_t kDefaultPosition = static_cast<int16_t>(0x8000);
-
 constexpr uint32_t kChild = win::WS_CHILD | win::WS_VISIBLE;
 
 win::ControlTemplate Control(const char* className, int id, uint32_t style, std::string text,
@@ -24,7 +21,8 @@ win::DialogTemplate MainDialog() {
     d.className = kClassName;
     d.caption = "Convert Vantrel Images";
     d.style = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::WS_MINIMIZEBOX;
-    d.x = kDefaultPosition;
+    // At the top; the window manager has no default horizontal position, so the left edge.
+    d.x = 0;
     d.y = 0;
     d.cx = 240;
     d.cy = 108;
