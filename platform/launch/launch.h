@@ -14,7 +14,7 @@ using EntryPoint = int (*)(win::HINSTANCE instance, win::HINSTANCE previous,
                            std::string_view commandLine, int show);
 
 struct Program {
-    std::string name;                      // "install", "vtlconv1", "vtlimage"
+    std::string name;  // "install", "vtlconv1", "vtlimage"
     EntryPoint winMain = nullptr;
     const win::Resources* resources = nullptr;
     // The command-line argument is a directory: an argument without a drive letter that names

@@ -1,0 +1,338 @@
+#include "platform/frontend/batch/batch_driver.h"
+
+#include <iterator>
+#include <optional>
+
+#include "platform/user/input.h"
+#include "platform/user/tree.h"
+
+namespace batch {
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ButtonText(int id) {
+    return std::string(ButtonName(static_cast<Button>(id)));
+}
+
+// The visible controls of a window, each ID once (the first in window order).
+std::vector<std::pair<int, std::string>> VisibleControls(const win::tree::WindowView& window) {
+    std::vector<std::pair<int, std::string>> controls;
+    for (win::HWND child : window.children) {
+        std::optional<win::tree::WindowView> view = win::tree::View(child);
+        if (!view || !view->visible) {
+            continue;
+        }
+        bool seen = false;
+        for (const auto& [id, text] : controls) {
+            seen = seen || id == view->id;
+        }
+        if (!seen) {
+            controls.emplace_back(view->id, view->text);
+        }
+    }
+    return controls;
+}
+
+// The child control with this ID (searching nested children too); 0 when none.
+win::HWND FindControl(win::HWND window, int id) {
+    std::optional<win::tree::WindowView> view = win::tree::View(window);
+    if (!view) {
+        return 0;
+    }
+    for (win::HWND child : view->children) {
+        std::optional<win::tree::WindowView> c = win::tree::View(child);
+        if (c && static_cast<uint16_t>(c->id) == static_cast<uint16_t>(id)) {
+            return child;
+        }
+    }
+    for (win::HWND child : view->children) {
+        if (win::HWND found = FindControl(child, id)) {
+            return found;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<int> BoxButtons(win::UINT style) {
+    switch (style & 0xF) {
+        case win::MB_OKCANCEL:
+            return {win::IDOK, win::IDCANCEL};
+        case win::MB_ABORTRETRYIGNORE:
+            return {win::IDABORT, win::IDRETRY, win::IDIGNORE};
+        case win::MB_YESNOCANCEL:
+            return {win::IDYES, win::IDNO, win::IDCANCEL};
+        case win::MB_YESNO:
+            return {win::IDYES, win::IDNO};
+        case win::MB_RETRYCANCEL:
+            return {win::IDRETRY, win::IDCANCEL};
+        default:
+            return {win::IDOK};
+    }
+}
+
+int DefaultBoxButton(win::UINT style) {
+    std::vector<int> buttons = BoxButtons(style);
+    std::size_t index = (style >> 8) & 0xF;
+    return index < buttons.size() ? buttons[index] : buttons[0];
+}
+
+int CancelBoxButton(win::UINT style) {
+    std::vector<int> buttons = BoxButtons(style);
+    for (int preferred : {win::IDCANCEL, win::IDABORT, win::IDNO}) {
+        for (int b : buttons) {
+            if (b == preferred) {
+                return b;
+            }
+        }
+    }
+    return buttons[0];
+}
+
+BatchDriver::BatchDriver(const ResponseFile* rules, Transcript* transcript,
+                         dos::FileSystem* fileSystem)
+    : rules_(rules), transcript_(transcript), fileSystem_(fileSystem) {
+    used_.assign(rules_ ? rules_->rules.size() : 0, false);
+}
+
+const Rule* BatchDriver::FirstRule(RuleKind kind, const std::string& key,
+                                   const std::vector<int>& buttons) {
+    if (!rules_) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < rules_->rules.size(); ++i) {
+        const Rule& rule = rules_->rules[i];
+        if (rule.kind != kind || (rule.once && used_[i])) {
+            continue;
+        }
+        if (kind == RuleKind::Box) {
+            bool hasButton = false;
+            for (int b : buttons) {
+                hasButton = hasButton || b == static_cast<int>(rule.button);
+            }
+            if (!hasButton || key.find(rule.text) == std::string::npos) {
+                continue;
+            }
+        } else if (!EqualNoCase(rule.name, key)) {
+            continue;
+        }
+        used_[i] = true;
+        return &rule;
+    }
+    return nullptr;
+}
+
+int BatchDriver::CountRepeat(const std::string& key, std::string& last, int& streak) {
+    if (streak > 0 && key == last) {
+        ++streak;
+    } else {
+        last = key;
+        streak = 1;
+    }
+    ++events_;
+    return streak;
+}
+
+void BatchDriver::Insert(char drive, int index) {
+    if (fileSystem_ != nullptr && fileSystem_->IsDisketteDrive(drive)) {
+        fileSystem_->InsertDiskette(drive, index);
+    }
+}
+
+void BatchDriver::DisketteRequested(const dos::DisketteRequest& request) {
+    Insert(request.drive, request.number);
+}
+
+int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
+    // A diskette the program has asked for goes in before the box is answered.
+    if (fileSystem_ != nullptr) {
+        if (std::optional<dos::DisketteRequest> pending = fileSystem_->PendingRequest()) {
+            Insert(pending->drive, pending->number);
+            fileSystem_->ClearRequest();
+        }
+    }
+    std::vector<int> buttons = BoxButtons(box.style);
+    int streak = CountRepeat(box.text, lastBox_, boxStreak_);
+    int answer = 0;
+    bool giveUp = streak >= kGiveUpRepeat || events_ > kMaxEvents;
+    if (giveUp) {
+        gaveUp_ = true;
+        if (streak > kGiveUpRepeat || events_ > kMaxEvents + 1) {
+            if (transcript_ != nullptr) {
+                transcript_->Box(box.caption, box.text, box.style, "end");
+            }
+            throw RunEnded{};
+        }
+        answer = CancelBoxButton(box.style);
+    } else if (const Rule* rule = FirstRule(RuleKind::Box, box.text, buttons)) {
+        answer = static_cast<int>(rule->button);
+    } else {
+        answer = DefaultBoxButton(box.style);
+    }
+    if (transcript_ != nullptr) {
+        transcript_->Box(box.caption, box.text, box.style, ButtonText(answer));
+    }
+    return answer;
+}
+
+bool BatchDriver::RunAction(win::HWND window, const Action& action,
+                            std::map<win::HWND, bool>& checked) {
+    switch (action.kind) {
+        case ActionKind::Set: {
+            win::HWND control = FindControl(window, action.id);
+            return control != 0 && win::input::TypeText(control, action.text);
+        }
+        case ActionKind::Check:
+        case ActionKind::Uncheck: {
+            win::HWND control = FindControl(window, action.id);
+            std::optional<win::tree::WindowView> view = win::tree::View(control);
+            if (!view) {
+                return false;
+            }
+            // Clicks are queued: a box clicked earlier in this rule is taken as toggled.
+            auto known = checked.find(control);
+            bool now = known != checked.end() ? known->second : view->checked == win::BST_CHECKED;
+            bool want = action.kind == ActionKind::Check;
+            if (now == want) {
+                return true;  // already as asked
+            }
+            if (!win::input::Click(control)) {
+                return false;
+            }
+            checked[control] = want;
+            return true;
+        }
+        case ActionKind::Click: {
+            win::HWND control = FindControl(window, action.id);
+            return control != 0 && win::input::Click(control);
+        }
+        case ActionKind::Close:
+            return win::input::Close(window);
+        case ActionKind::Insert:
+            if (fileSystem_ == nullptr || !fileSystem_->IsDisketteDrive(action.drive)) {
+                return false;
+            }
+            return fileSystem_->InsertDiskette(action.drive, action.diskette - 1);
+    }
+    return false;
+}
+
+bool BatchDriver::PressDefault(win::HWND window, std::string& done) {
+    std::optional<win::tree::WindowView> view = win::tree::View(window);
+    if (!view) {
+        return false;
+    }
+    for (win::HWND child : view->children) {
+        std::optional<win::tree::WindowView> c = win::tree::View(child);
+        if (c && c->defaultPushButton && c->visible && c->enabled) {
+            done = FormatAction(Action{ActionKind::Click, c->id, {}, 0, 0});
+            return win::input::Click(child);
+        }
+    }
+    return false;
+}
+
+bool BatchDriver::PressCancel(win::HWND window, std::string& done) {
+    win::HWND cancel = FindControl(window, win::IDCANCEL);
+    std::optional<win::tree::WindowView> c = win::tree::View(cancel);
+    if (c && c->className == "button" && c->visible && c->enabled && win::input::Click(cancel)) {
+        done = FormatAction(Action{ActionKind::Click, win::IDCANCEL, {}, 0, 0});
+        return true;
+    }
+    done = "close";
+    return win::input::Close(window);
+}
+
+ui::WaitAnswer BatchDriver::Wait(const ui::WaitRequest& wait) {
+    std::optional<win::tree::WindowView> view = win::tree::View(wait.window);
+    std::string name = wait.templateName;
+    Controls controls;
+    if (view) {
+        if (name.empty()) {
+            name = view->templateName.empty() ? view->className : view->templateName;
+        }
+        controls = VisibleControls(*view);
+    }
+    std::string key = std::to_string(wait.window) + '\0' + name + '\0' +
+                      (view ? view->text : std::string()) + '\0';
+    for (const auto& [id, text] : controls) {
+        key += std::to_string(id) + '\0' + text + '\0';
+    }
+    int streak = CountRepeat(key, lastWait_, waitStreak_);
+    // Windows that are gone are forgotten, so a new window counts its own waits.
+    for (auto it = waitsOfWindow_.begin(); it != waitsOfWindow_.end();) {
+        it = win::tree::View(it->first) ? std::next(it) : waitsOfWindow_.erase(it);
+    }
+    int waits = ++waitsOfWindow_[wait.window];
+
+    std::vector<std::string> done;
+    std::vector<std::string> failed;
+    ui::WaitAnswer answer = ui::WaitAnswer::Input;
+    bool giveUp = streak >= kGiveUpRepeat || events_ > kMaxEvents;
+    if (!view) {
+        done.push_back("end");
+        answer = ui::WaitAnswer::End;
+    } else if (giveUp) {
+        gaveUp_ = true;
+        std::string cancel;
+        if (streak > kGiveUpRepeat || events_ > kMaxEvents + 1 ||
+            !PressCancel(wait.window, cancel)) {
+            done.push_back("end");
+            answer = ui::WaitAnswer::End;
+        } else {
+            done.push_back(cancel);
+        }
+    } else if (const Rule* rule = FirstRule(RuleKind::Dialog, name, {})) {
+        std::map<win::HWND, bool> checked;
+        for (const Action& action : rule->actions) {
+            std::string text = FormatAction(action);
+            done.push_back(text);
+            if (!RunAction(wait.window, action, checked)) {
+                failed.push_back(text);
+            }
+        }
+    } else {
+        std::string pressed;
+        bool ok =
+            (waits == 1 && PressDefault(wait.window, pressed)) || PressCancel(wait.window, pressed);
+        if (ok) {
+            done.push_back(pressed);
+        } else {
+            done.push_back("end");
+            answer = ui::WaitAnswer::End;
+        }
+    }
+    if (answer == ui::WaitAnswer::End) {
+        gaveUp_ = true;  // the program is ended: nothing more could be given
+    }
+    if (transcript_ != nullptr) {
+        transcript_->Wait(name, controls, done, failed);
+    }
+    return answer;
+}
+
+void BatchDriver::Ended(int status) {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    if (transcript_ != nullptr) {
+        transcript_->End(status);
+    }
+}
+
+}  // namespace batch

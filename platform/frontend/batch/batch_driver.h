@@ -1,0 +1,79 @@
+// The batch front end: nobody sits at the machine, so message boxes and waiting windows are
+// answered from the rules of a response file and, without a matching rule, by fixed defaults.
+//
+// A box gets the answer of the first matching box rule (its text a substring of the box
+// text, its button one of the box's buttons), else its default button. A waiting window gets
+// the actions of the first matching dialog rule (its name the window's template name); without
+// one, the first wait of that window presses its default push button and any later wait
+// presses the button with id 2 (Cancel), or closes the window. The same box text, or the same
+// window waiting with the same control texts, a fourth time in a row is answered with Cancel
+// and the run has given up (exit status 3); a fifth time ends the program.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/frontend/batch/response_file.h"
+#include "platform/frontend/batch/transcript.h"
+#include "platform/frontend/frontend.h"
+
+namespace batch {
+
+// The same box or wait coming back this many times in a row is answered with Cancel; once
+// more and the program is ended.
+inline constexpr int kGiveUpRepeat = 4;
+// A run that has shown this many boxes and waits in all is given up and ended, whatever they
+// were, so that a program going round in a wider circle cannot run forever.
+inline constexpr int kMaxEvents = 10000;
+
+// Thrown out of AnswerBox when a box keeps coming back after the run gave up on it: a box
+// cannot end the program by itself. launch catches it around the program's entry point.
+struct RunEnded {};
+
+class BatchDriver : public ui::FrontEnd {
+  public:
+    // rules and transcript may be null (no response file, no transcript); fileSystem is the
+    // machine's, for the diskette changer (may be null).
+    BatchDriver(const ResponseFile* rules, Transcript* transcript, dos::FileSystem* fileSystem);
+
+    int AnswerBox(const ui::BoxRequest& box) override;
+    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override;
+    void DisketteRequested(const dos::DisketteRequest& request) override;
+    void Ended(int status) override;
+
+    // The run gave up on a box or window that kept coming back.
+    bool gaveUp() const { return gaveUp_; }
+
+  private:
+    using Controls = std::vector<std::pair<int, std::string>>;
+    const Rule* FirstRule(RuleKind kind, const std::string& key, const std::vector<int>& buttons);
+    void Insert(char drive, int index);
+    int CountRepeat(const std::string& key, std::string& last, int& streak);
+    bool RunAction(win::HWND window, const Action& action, std::map<win::HWND, bool>& checked);
+    bool PressDefault(win::HWND window, std::string& done);
+    bool PressCancel(win::HWND window, std::string& done);
+
+    const ResponseFile* rules_;
+    Transcript* transcript_;
+    dos::FileSystem* fileSystem_;
+    std::vector<bool> used_;                  // once rules that have fired
+    std::map<win::HWND, int> waitsOfWindow_;  // how often each window has waited
+    std::string lastBox_, lastWait_;
+    int boxStreak_ = 0, waitStreak_ = 0;
+    int events_ = 0;
+    bool gaveUp_ = false;
+    bool ended_ = false;
+};
+
+// The buttons of a message box style (MB_OK ... MB_RETRYCANCEL), as IDs in their order.
+std::vector<int> BoxButtons(win::UINT style);
+// The button a box style presses by default (MB_DEFBUTTON1..3; the first when out of range).
+int DefaultBoxButton(win::UINT style);
+// The answer that cancels a box: Cancel when it has one, else Abort, No or OK.
+int CancelBoxButton(win::UINT style);
+
+}  // namespace batch

@@ -1,0 +1,154 @@
+#include "platform/launch/launch.h"
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "platform/dos/dos.h"
+#include "platform/frontend/batch/batch_driver.h"
+#include "platform/frontend/batch/response_file.h"
+#include "platform/frontend/batch/transcript.h"
+#include "platform/frontend/frontend.h"
+#include "platform/kernel/kernel.h"
+#include "platform/launch/machine.h"
+#include "platform/launch/options.h"
+#include "platform/user/user.h"
+#include "platform/user/window_manager.h"
+
+namespace launch {
+
+namespace {
+
+void Complain(const Program& program, const std::string& message) {
+    std::cerr << program.name << ": " << message << '\n';
+}
+
+// Insert actions must name a diskette drive of this run and one of its diskettes.
+std::optional<std::string> CheckInserts(const batch::ResponseFile& file, const Options& options) {
+    for (const batch::Rule& rule : file.rules) {
+        for (const batch::Action& action : rule.actions) {
+            if (action.kind != batch::ActionKind::Insert) {
+                continue;
+            }
+            std::string where = file.fileName + ":" + std::to_string(rule.line) + ": ";
+            auto floppy = options.floppies.find(action.drive);
+            if (floppy == options.floppies.end()) {
+                return where + "drive " + std::string(1, action.drive) +
+                       ": is not a diskette drive (see --floppy)";
+            }
+            if (static_cast<std::size_t>(action.diskette) > floppy->second.size()) {
+                return where + "drive " + std::string(1, action.drive) + ": has " +
+                       std::to_string(floppy->second.size()) + " diskette(s), not " +
+                       std::to_string(action.diskette);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+int Run(const Program& program, int argc, char** argv) {
+    OptionsResult parsed = ParseOptions(argc, argv);
+    if (!parsed.options) {
+        Complain(program, parsed.error);
+        return kExitBadOptions;
+    }
+    const Options& options = *parsed.options;
+    if (options.help) {
+        std::cout << HelpText(program.name);
+        return kExitSucceeded;
+    }
+    // There is no interactive front end yet: every run is a batch run, whether --batch was
+    // given or not (it is implied anyway when standard input or output is not a terminal).
+    batch::Transcript transcript;
+    if (options.transcript && !transcript.Open(*options.transcript)) {
+        Complain(program, "--transcript " + *options.transcript + ": cannot be written");
+        return kExitBadOptions;
+    }
+    auto badOptions = [&](const std::string& message) {
+        Complain(program, message);
+        transcript.End(kExitBadOptions);
+        return kExitBadOptions;
+    };
+
+    std::optional<batch::ResponseFile> rules;
+    if (options.answers) {
+        batch::ParseResult loaded = batch::LoadResponseFile(*options.answers);
+        if (!loaded.file) {
+            return badOptions(loaded.error->message);
+        }
+        if (std::optional<std::string> bad = CheckInserts(*loaded.file, options)) {
+            return badOptions(*bad);
+        }
+        rules = std::move(loaded.file);
+    }
+
+    std::string error;
+    std::optional<dos::Config> drives = DriveConfig(options, error);
+    if (!drives) {
+        return badOptions(error);
+    }
+    dos::FileSystem fileSystem(std::move(*drives));
+    dos::ScopedFileSystem useFileSystem(fileSystem);
+
+    win::KernelConfig kernelConfig;
+    if (!PrepareMachine(options, program, kernelConfig, error)) {
+        return badOptions(error);
+    }
+    std::string commandLine = CommandLine(options, program);
+
+    win::Kernel kernel(std::move(kernelConfig));
+    win::ScopedKernel useKernel(kernel);
+    if (!kernel.StartInstance()) {
+        Complain(program, "the program's instance cannot be claimed");
+        transcript.End(kExitFailed);
+        return kExitFailed;
+    }
+    win::WindowManager windowManager;
+    win::ScopedWindowManager useWindowManager(windowManager);
+    win::SetResources(program.resources);
+
+    batch::BatchDriver driver(rules ? &*rules : nullptr, options.transcript ? &transcript : nullptr,
+                              &fileSystem);
+    ui::SetFrontEnd(&driver);
+    struct Restore {
+        ~Restore() {
+            ui::SetFrontEnd(nullptr);
+            win::SetResources(nullptr);
+        }
+    } restore;
+
+    platform::ReportJobSucceeded(false);
+    bool ended = false;
+    if (program.winMain != nullptr) {
+        try {
+            program.winMain(win::CurrentInstance(), win::PreviousInstance(), commandLine,
+                            win::SW_SHOWNORMAL);
+        } catch (const batch::RunEnded&) {
+            ended = true;
+        } catch (const std::exception& e) {
+            Complain(program, std::string("stopped: ") + e.what());
+            platform::ReportJobSucceeded(false);
+        }
+    }
+    int status = driver.gaveUp() || ended   ? kExitGaveUp
+                 : platform::JobSucceeded() ? kExitSucceeded
+                                            : kExitFailed;
+    driver.Ended(status);
+    return status;
+}
+
+}  // namespace
+
+int Main(const Program& program, int argc, char** argv) {
+    try {
+        return Run(program, argc, argv);
+    } catch (const std::exception& e) {
+        Complain(program, std::string("stopped: ") + e.what());
+    } catch (...) {
+        Complain(program, "stopped by an unexpected failure");
+    }
+    return kExitFailed;
+}
+
+}  // namespace launch

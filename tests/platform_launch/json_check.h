@@ -1,0 +1,30 @@
+// A small strict JSON reader for checking transcripts: one value a line, nothing after it.
+// Strings come back as the Windows-1252 bytes their characters stand for, so a test can
+// compare them byte for byte with what the program showed.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jsoncheck {
+
+struct Value {
+    enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
+    bool boolean = false;
+    double number = 0;
+    std::string string;  // Windows-1252 bytes
+    std::vector<Value> array;
+    std::vector<std::pair<std::string, Value>> object;  // in order, duplicate keys kept
+
+    const Value* Get(std::string_view key) const;
+};
+
+// nullopt (error filled) unless text is exactly one valid JSON value (whitespace around it
+// allowed) whose strings are valid UTF-8 of characters that Windows-1252 has.
+std::optional<Value> Parse(std::string_view text, std::string& error);
+
+}  // namespace jsoncheck
