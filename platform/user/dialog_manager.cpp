@@ -28,8 +28,10 @@ class ModalScope {
     ModalScope& operator=(const ModalScope&) = delete;
 };
 
+// Makes the dialog, its controls, and sends WM_INITDIALOG. A modal dialog disables its owner
+// first and says so in ownerDisabled (the caller enables it again).
 HWND MakeDialog(HINSTANCE instance, std::string_view templateName, HWND owner, DLGPROC proc,
-                LPARAM initParam, bool modal) {
+                LPARAM initParam, bool modal, bool* ownerDisabled = nullptr) {
     const DialogTemplate* t = FindTemplate(templateName);
     if (t == nullptr) {
         return 0;
@@ -54,6 +56,10 @@ HWND MakeDialog(HINSTANCE instance, std::string_view templateName, HWND owner, D
     }
     w->templateName = t->name;
     w->modal = modal;
+    if (modal && ownerDisabled != nullptr && ownerWindow != nullptr && IsWindowEnabled(owner)) {
+        EnableWindow(owner, false);
+        *ownerDisabled = true;
+    }
     if (w->builtin == Builtin::Dialog) {
         w->dialogProc = proc;
     }
@@ -266,14 +272,14 @@ int DialogBox(HINSTANCE instance, std::string_view templateName, HWND owner, DLG
 int DialogBoxParam(HINSTANCE instance, std::string_view templateName, HWND owner,
                    DLGPROC dialogProc, LPARAM initParam) {
     HWND ownerTop = TopLevelOf(owner);
-    HWND h = MakeDialog(instance, templateName, ownerTop, dialogProc, initParam, true);
-    if (h == 0) {
-        return -1;
-    }
     bool disabledOwner = false;
-    if (ownerTop != 0 && IsWindowEnabled(ownerTop)) {
-        EnableWindow(ownerTop, false);
-        disabledOwner = true;
+    HWND h =
+        MakeDialog(instance, templateName, ownerTop, dialogProc, initParam, true, &disabledOwner);
+    if (h == 0) {
+        if (disabledOwner && IsWindow(ownerTop)) {
+            EnableWindow(ownerTop, true);
+        }
+        return -1;
     }
     struct Cleanup {
         HWND dialog, owner;
