@@ -1,5 +1,6 @@
 #include "install/transfer/unpacker/lzw_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lzw {
@@ -42,64 +43,89 @@ void LzwDecoder::Reset() {
         tail_[code] = byte;
         shape_[code] = (1u << kLengthShift) | (byte << kFirstShift);
     }
-    previousSlot_ = 0;
+    open_ = OpenEntry{};
     exact_ = false;
     bits_ = 0;
     bitCount_ = 0;
     final_ = DecodeStatus::NeedInput;
 }
 
-// A code the fast expansion can handle: a literal or an assigned slot that is not the one being
-// recycled for this very code. While every code is of this kind the tables keep their
-// well-formed shape (no entry on the reuse list has a child, no chain loops).
-inline bool LzwDecoder::IsWellFormedCode(int code) const {
-    if (code <= kLastLiteral) {
-        return true;
-    }
-    if (tables_.freeSlot != -1) {
-        return code < tables_.freeSlot;
-    }
-    return code != tables_.link[0];
-}
-
-// One code in the well-formed state: the format's steps on the tables, with the string written
-// block by block from the entry's tail and block chain. The output has room for its length plus
-// 7 bytes.
-inline void LzwDecoder::DecodeWellFormed(int code, uint8_t*& out) {
+// One code while the tables keep their well-formed shape: no entry on the reuse list has a child
+// and no chain loops. That holds while every code is a literal or an assigned slot other than the
+// one being recycled for this very code; for any other code, or (kCheckRoom) when its string does
+// not fit in the output with the 7 bytes a block write may run over, nothing is changed and false
+// returned. The steps on the tables are the format's own; the string is written block by block
+// from the entry's tail and block chain. kTableFull: the free chain is known to be used up.
+template <bool kTableFull, bool kCheckRoom>
+[[gnu::always_inline]] inline bool LzwDecoder::DecodeWellFormed(int code, uint8_t*& out,
+                                                                const uint8_t* out_end,
+                                                                OpenEntry& open) {
     LzwTables& t = tables_;
-    const int slot = t.TakeSlot();
+    int slot;
+    if (kTableFull || t.freeSlot == -1) {
+        slot = t.link[0];
+        if (code == kEndCode || code == slot) {
+            return false;
+        }
+    } else {
+        slot = t.freeSlot;
+        if (static_cast<unsigned>(code - 1) >= static_cast<unsigned>(slot - 1)) {
+            return false;
+        }
+    }
     const uint32_t shape = shape_[code];
-    const int length = ShapeLength(shape);
-    const uint32_t first = shape >> kFirstShift;
+    const uint32_t length = (shape >> kLengthShift) & kLengthMask;
+    if (kCheckRoom && out_end - out < static_cast<ptrdiff_t>(length) + 7) {
+        return false;
+    }
+
+    // Take the slot: the next free one, or the oldest on the reuse list, whose old prefix loses
+    // a child.
+    if (kTableFull || t.freeSlot == -1) {
+        const int newer = t.link[slot];
+        t.link[0] = static_cast<int16_t>(newer);
+        t.next[newer] = 0;
+        const int p = t.prefix[slot];
+        const int children = t.link[p] + 1;
+        t.link[p] = static_cast<int16_t>(children);
+        if (children == 0) {
+            const int h = t.next[0];
+            t.next[0] = static_cast<int16_t>(p);
+            t.next[p] = static_cast<int16_t>(h);
+            t.link[h] = static_cast<int16_t>(p);
+        }
+    } else {
+        t.freeSlot = t.next[slot];
+    }
 
     // The previous code's entry is completed with this string's first byte before any byte of
-    // this string is written: the code may name that entry itself.
-    const int previous = previousSlot_;
-    if (previous != 0) {
-        t.suffix[previous] = static_cast<int16_t>(first + 1);
-        const int at = (ShapeLength(shape_[previous]) - 1) & 7;
-        tail_[previous] |= static_cast<uint64_t>(first) << (8 * at);
-    }
-    previousSlot_ = slot;
+    // this string is written: the code may name that entry itself. (Before the first code the
+    // open entry is 0, whose suffix and tail are never read.)
+    const uint32_t first = shape >> kFirstShift;
+    t.suffix[open.slot] = static_cast<int16_t>(first + 1);
+    tail_[open.slot] |= static_cast<uint64_t>(first) << open.shift;
 
-    uint8_t* block = out + ((length - 1) & ~7);
-    Store8(block, tail_[code]);
+    const uint64_t tail = tail_[code];
+    uint8_t* block = out + ((length - 1) & ~7u);
+    Store8(block, tail);
     for (uint32_t e = shape & kBlockMask; e != 0; e = shape_[e] & kBlockMask) {
         block -= 8;
         Store8(block, tail_[e]);
     }
     out += length;
 
+    // The code gains a child; the new entry extends it and is newest on the reuse list. Its
+    // string is the code's plus one byte: the same tail block with one more byte, or, when that
+    // block is full, a new block behind the code's string.
     t.AddChild(code);
     t.Attach(slot, code);
-    const auto slotLength = static_cast<uint32_t>(length + 1) << kLengthShift;
-    if ((length & 7) != 0) {
-        tail_[slot] = tail_[code];
-        shape_[slot] = (shape & ~(kLengthMask << kLengthShift)) | slotLength;
-    } else {
-        tail_[slot] = 0;
-        shape_[slot] = static_cast<uint32_t>(code) | slotLength | (first << kFirstShift);
-    }
+    const uint32_t used = length & 7;
+    const uint32_t longer = shape + (1u << kLengthShift);
+    shape_[slot] = used != 0 ? longer : ((longer & ~kBlockMask) | static_cast<uint32_t>(code));
+    tail_[slot] = used != 0 ? tail : 0;
+    open.shift = static_cast<int>(8 * used);
+    open.slot = slot;
+    return true;
 }
 
 // One code by the format's steps exactly, with every table index checked: used once the stream
@@ -151,10 +177,10 @@ LzwDecoder::Outcome LzwDecoder::DecodeExact(int code, uint8_t*& out, const uint8
         }
     }
 
-    if (previousSlot_ != 0 && literal != 0) {
-        t.suffix[previousSlot_] = Wrap16(literal);
+    if (open_.slot != 0 && literal != 0) {
+        t.suffix[open_.slot] = Wrap16(literal);
     }
-    previousSlot_ = slot;
+    open_.slot = slot;
 
     uint8_t* at = out + length;
     for (x = code; x > kLastLiteral; x = t.prefix[x]) {
@@ -195,42 +221,76 @@ LzwDecoder::Outcome LzwDecoder::DecodeOne(int code, uint8_t*& out, const uint8_t
         return Outcome::End;
     }
     if (!exact_) {
-        if (IsWellFormedCode(code)) {
-            if (out_end - out < ShapeLength(shape_[code]) + 7) {
-                return Outcome::NoRoom;
-            }
-            DecodeWellFormed(code, out);
+        if (DecodeWellFormed<false, true>(code, out, out_end, open_)) {
             return Outcome::Ok;
         }
+        if (static_cast<unsigned>(code - 1) < static_cast<unsigned>(kLastLiteral) ||
+            (tables_.freeSlot != -1 ? code < tables_.freeSlot : code != tables_.link[0])) {
+            return Outcome::NoRoom;
+        }
+        // The stream leaves the well-formed shape; from here on every code goes step by step.
         exact_ = true;
+        tables_.suffix[0] = 0;
     }
     return DecodeExact(code, out, out_end);
 }
 
-// The inner loop: two codes from every three input bytes, while there is input for a pair, room
-// for two of the longest strings and codes left to decode. Returns false when it meets a code it
-// leaves to DecodeOne; a second code already read then waits in the bit reader.
-bool LzwDecoder::FastPairs(const uint8_t*& in, const uint8_t* in_end, uint8_t*& out,
-                           const uint8_t* out_end, uint32_t& codes, uint32_t max_codes) {
-    constexpr ptrdiff_t kPairRoom = 2 * static_cast<ptrdiff_t>(kMinOutputSize);
-    while (in_end - in >= 3 && out_end - out >= kPairRoom && max_codes - codes >= 2) {
-        const int first = (in[0] << 4) | (in[1] >> 4);
-        if (first == kEndCode || !IsWellFormedCode(first)) {
-            return false;
+// The inner loop: two codes from every three input bytes, with no check of the input inside the
+// loop. Returns true when the free chain has just been used up. Otherwise it stops at the end of
+// the input, after max_codes, or at a code it leaves to DecodeOne (the end code, a code outside
+// the well-formed shape, a string that does not fit); if that is the second code of a triple, it
+// waits in the bit reader.
+template <bool kTableFull>
+[[gnu::noinline]] bool LzwDecoder::FastCodes(const uint8_t*& in, const uint8_t* in_end,
+                                             uint8_t*& out, const uint8_t* out_end, uint32_t& codes,
+                                             uint32_t max_codes) {
+    const size_t pairs =
+        std::min(static_cast<size_t>(in_end - in) / 3, static_cast<size_t>(max_codes - codes) / 2);
+    const uint8_t* i = in;
+    const uint8_t* const stop = in + 3 * pairs;
+    uint8_t* o = out;
+    // Below this, two of the longest strings always fit.
+    const uint8_t* const roomy =
+        out_end - std::min<ptrdiff_t>(out_end - o, 2 * static_cast<ptrdiff_t>(kMinOutputSize));
+    OpenEntry open = open_;
+    bool tableFilled = false;
+    uint32_t extra = 0;  // a first code decoded in a triple not finished
+    while (i != stop) {
+        if (!kTableFull && tables_.freeSlot == -1) {
+            tableFilled = true;
+            break;
         }
-        DecodeWellFormed(first, out);
-        const int second = ((in[1] & 0x0F) << 8) | in[2];
-        in += 3;
-        ++codes;
-        if (second == kEndCode || !IsWellFormedCode(second)) {
-            bits_ = static_cast<uint32_t>(second);
-            bitCount_ = kCodeBits;
-            return false;
+        const int first = (i[0] << 4) | (i[1] >> 4);
+        const int second = ((i[1] & 0x0F) << 8) | i[2];
+        if (o < roomy) {
+            if (!DecodeWellFormed<kTableFull, false>(first, o, out_end, open)) {
+                break;
+            }
+            if (!DecodeWellFormed<kTableFull, false>(second, o, out_end, open)) {
+                extra = 1;
+                break;
+            }
+        } else {
+            if (!DecodeWellFormed<kTableFull, true>(first, o, out_end, open)) {
+                break;
+            }
+            if (!DecodeWellFormed<kTableFull, true>(second, o, out_end, open)) {
+                extra = 1;
+                break;
+            }
         }
-        DecodeWellFormed(second, out);
-        ++codes;
+        i += 3;
     }
-    return true;
+    codes += static_cast<uint32_t>(2 * ((i - in) / 3)) + extra;
+    if (extra != 0) {
+        bits_ = static_cast<uint32_t>(((i[1] & 0x0F) << 8) | i[2]);
+        bitCount_ = kCodeBits;
+        i += 3;
+    }
+    in = i;
+    out = o;
+    open_ = open;
+    return tableFilled;
 }
 
 DecodeStep LzwDecoder::Decode(std::span<const uint8_t> input, bool input_ends,
@@ -246,7 +306,12 @@ DecodeStep LzwDecoder::Decode(std::span<const uint8_t> input, bool input_ends,
     DecodeStatus status = DecodeStatus::NeedInput;
     for (;;) {
         if (bitCount_ == 0 && !exact_) {
-            FastPairs(in, in_end, out, out_end, codes, max_codes);
+            if (tables_.freeSlot == -1 ||
+                FastCodes<false>(in, in_end, out, out_end, codes, max_codes)) {
+                if (bitCount_ == 0) {
+                    FastCodes<true>(in, in_end, out, out_end, codes, max_codes);
+                }
+            }
         }
         if (codes == max_codes) {
             status = DecodeStatus::Paused;

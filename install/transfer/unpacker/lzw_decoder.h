@@ -61,16 +61,23 @@ class LzwDecoder {
 
   private:
     enum class Outcome { Ok, End, NoRoom, Damaged };
+    // The entry made for the previous code, whose suffix is still open, and where in its tail
+    // the suffix byte goes, in bits.
+    struct OpenEntry {
+        int slot = 0;
+        int shift = 0;
+    };
 
-    bool FastPairs(const uint8_t*& in, const uint8_t* in_end, uint8_t*& out, const uint8_t* out_end,
+    template <bool kTableFull>
+    bool FastCodes(const uint8_t*& in, const uint8_t* in_end, uint8_t*& out, const uint8_t* out_end,
                    uint32_t& codes, uint32_t max_codes);
+    template <bool kTableFull, bool kCheckRoom>
+    bool DecodeWellFormed(int code, uint8_t*& out, const uint8_t* out_end, OpenEntry& open);
     Outcome DecodeOne(int code, uint8_t*& out, const uint8_t* out_end);
-    bool IsWellFormedCode(int code) const;
-    void DecodeWellFormed(int code, uint8_t*& out);
     Outcome DecodeExact(int code, uint8_t*& out, const uint8_t* out_end);
 
     LzwTables tables_;
-    int previousSlot_ = 0;  // the entry made for the previous code, its suffix still open
+    OpenEntry open_;
     // Fast expansion, kept beside the format's tables while the state is well formed: each entry
     // keeps the last block of up to 8 bytes of its string, the entry whose string is everything
     // before that block, its length and its first byte.
