@@ -1,0 +1,253 @@
+// The previous instance of a program, across real processes on one machine.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+#include "kernel_machine.h"
+#include "platform/kernel/kernel.h"
+
+namespace win {
+namespace {
+
+using testing_support::FreshHostDirectory;
+using testing_support::KernelMachine;
+
+constexpr uint16_t kDialogHandle = 0x1234;
+
+// A program run as another process on the machine whose drive C: is a host directory.
+class OtherProcess {
+  public:
+    OtherProcess(const std::filesystem::path& c, const char* program) {
+        int report[2];
+        int hold[2];
+        if (::pipe(report) != 0 || ::pipe(hold) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Nothing of the test process stays open in the child: not the pipes of other
+            // children (they would never see their end) and not this process's instance locks.
+            const long maxFd = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+            for (int fd = 3; fd < maxFd; ++fd) {
+                if (fd != report[1] && fd != hold[0]) {
+                    ::close(fd);
+                }
+            }
+            Run(c, program, report[1], hold[0]);
+        }
+        ::close(report[1]);
+        ::close(hold[0]);
+        hold_ = hold[1];
+        std::array<uint16_t, 2> handles{};
+        std::size_t got = 0;
+        auto* bytes = reinterpret_cast<char*>(handles.data());
+        while (got < sizeof handles) {
+            ssize_t n = ::read(report[0], bytes + got, sizeof handles - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(report[0]);
+        started_ = got == sizeof handles;
+        current_ = handles[0];
+        previous_ = handles[1];
+    }
+    ~OtherProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            End();
+        }
+    }
+    OtherProcess(const OtherProcess&) = delete;
+    OtherProcess& operator=(const OtherProcess&) = delete;
+
+    bool started() const { return started_; }
+    uint16_t current() const { return current_; }
+    uint16_t previous() const { return previous_; }
+
+    // Lets the program end normally; returns its exit status.
+    int End() {
+        if (hold_ >= 0) {
+            ::close(hold_);
+            hold_ = -1;
+        }
+        int status = -1;
+        if (pid_ > 0) {
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+        return status;
+    }
+    // Kills the program: it leaves its instance files behind.
+    void Kill() {
+        ::kill(pid_, SIGKILL);
+        End();
+    }
+
+  private:
+    [[noreturn]] static void Run(const std::filesystem::path& c, const char* program, int reportFd,
+                                 int holdFd) {
+        int status = 0;
+        {
+            dos::Config dosConfig;
+            dosConfig.drives['C'] = c;
+            dos::FileSystem fs(dosConfig);
+            dos::ScopedFileSystem fsScope(fs);
+            KernelConfig config;
+            config.programName = program;
+            Kernel kernel(config);
+            ScopedKernel scope(kernel);
+            if (!kernel.StartInstance()) {
+                status = 10;
+            } else {
+                PublishInstanceData("dialog", kDialogHandle);
+                std::array<uint16_t, 2> handles{CurrentInstance(), PreviousInstance()};
+                if (::write(reportFd, handles.data(), sizeof handles) != sizeof handles) {
+                    status = 11;
+                }
+                char c;
+                while (::read(holdFd, &c, 1) > 0) {
+                }
+            }
+        }
+        ::_exit(status);
+    }
+
+    pid_t pid_ = -1;
+    int hold_ = -1;
+    bool started_ = false;
+    uint16_t current_ = 0;
+    uint16_t previous_ = 0;
+};
+
+class Instances : public KernelMachine {
+  protected:
+    Instances() { startInSetUp_ = false; }
+    void StartAs(const char* program) {
+        config_.programName = program;
+        Start();
+    }
+};
+
+TEST_F(Instances, ASecondProcessFindsTheFirstAndReadsItsData) {
+    OtherProcess first(c_, "VTLCONV1");
+    ASSERT_TRUE(first.started());
+    EXPECT_NE(first.current(), 0);
+    EXPECT_EQ(first.previous(), 0);
+
+    StartAs("vtlconv1");
+    ASSERT_TRUE(kernel_->StartInstance());
+    const HINSTANCE previous = PreviousInstance();
+    EXPECT_EQ(previous, first.current());
+    EXPECT_NE(CurrentInstance(), 0);
+    EXPECT_NE(CurrentInstance(), previous);
+    EXPECT_EQ(GetInstanceData(previous, "dialog"), kDialogHandle);
+    EXPECT_EQ(GetInstanceData(previous, "other"), std::nullopt);
+    EXPECT_EQ(GetInstanceData(0, "dialog"), std::nullopt);
+    EXPECT_EQ(GetInstanceData(999, "dialog"), std::nullopt);
+
+    EXPECT_EQ(first.End(), 0);
+    // The first one ended: its data is gone with it.
+    EXPECT_EQ(GetInstanceData(previous, "dialog"), std::nullopt);
+
+    // This process now runs the program: a third instance finds it.
+    PublishInstanceData("dialog", 0x0BEE);
+    const HINSTANCE mine = CurrentInstance();
+    Kernel third(config_);
+    ASSERT_TRUE(third.StartInstance());
+    ScopedKernel scope(third);
+    EXPECT_EQ(PreviousInstance(), mine);
+    EXPECT_EQ(GetInstanceData(PreviousInstance(), "dialog"), 0x0BEE);
+}
+
+TEST_F(Instances, AKilledOwnersFilesAreTakenOver) {
+    OtherProcess owner(c_, "INSTALL");
+    ASSERT_TRUE(owner.started());
+    const uint16_t slot = owner.current();
+    owner.Kill();
+    const std::filesystem::path stale = c_ / ".instances" / ("INSTALL." + std::to_string(slot));
+    ASSERT_TRUE(std::filesystem::exists(stale));
+    ASSERT_TRUE(std::filesystem::exists(stale.string() + ".dat"));
+
+    StartAs("INSTALL");
+    ASSERT_TRUE(kernel_->StartInstance());
+    EXPECT_EQ(PreviousInstance(), 0);
+    EXPECT_EQ(CurrentInstance(), slot);
+    EXPECT_EQ(GetInstanceData(CurrentInstance(), "dialog"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(stale.string() + ".dat"));
+}
+
+TEST_F(Instances, OtherProgramsAndOtherMachinesAreNotPrevious) {
+    OtherProcess installer(c_, "INSTALL");
+    ASSERT_TRUE(installer.started());
+    const std::filesystem::path otherC = FreshHostDirectory("otherC");
+    OtherProcess elsewhere(otherC, "VTLIMAGE");
+    ASSERT_TRUE(elsewhere.started());
+    EXPECT_EQ(elsewhere.previous(), 0);
+
+    StartAs("VTLIMAGE");
+    ASSERT_TRUE(kernel_->StartInstance());
+    EXPECT_EQ(PreviousInstance(), 0);
+
+    KernelConfig same;
+    same.programName = "Install";
+    Kernel second(same);
+    ASSERT_TRUE(second.StartInstance());
+    ScopedKernel scope(second);
+    EXPECT_EQ(PreviousInstance(), installer.current());
+    EXPECT_EQ(GetInstanceData(PreviousInstance(), "dialog"), kDialogHandle);
+
+    EXPECT_EQ(installer.End(), 0);
+    EXPECT_EQ(elsewhere.End(), 0);
+    std::filesystem::remove_all(otherC);
+}
+
+TEST_F(Instances, TheInstanceDirectoryIsHidden) {
+    StartAs("VTLCONV1");
+    ASSERT_TRUE(kernel_->StartInstance());
+    EXPECT_TRUE(std::filesystem::is_directory(c_ / ".instances"));
+    dos::FindData found;
+    std::vector<std::string> names;
+    for (int rc = dos::FindFirst("C:\\*.*", dos::kAttrDirectory, found); rc == 0;
+         rc = dos::FindNext(found)) {
+        names.push_back(found.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"WINDOWS", "WORK"}));
+}
+
+TEST_F(Instances, DataPublishedBeforeTheStartAndChangedAfter) {
+    StartAs("VTLIMAGE");
+    EXPECT_EQ(CurrentInstance(), 1);
+    EXPECT_EQ(PreviousInstance(), 0);
+    PublishInstanceData("main", 7);
+    EXPECT_EQ(GetInstanceData(CurrentInstance(), "main"), 7);
+    ASSERT_TRUE(kernel_->StartInstance());
+    ASSERT_TRUE(kernel_->StartInstance());  // a second call changes nothing
+
+    Kernel second(config_);
+    ASSERT_TRUE(second.StartInstance());
+    {
+        ScopedKernel scope(second);
+        EXPECT_EQ(GetInstanceData(PreviousInstance(), "main"), 7);
+    }
+    PublishInstanceData("main", 8);
+    PublishInstanceData("odd name=\n%", 9);
+    ScopedKernel scope(second);
+    EXPECT_EQ(GetInstanceData(PreviousInstance(), "main"), 8);
+    EXPECT_EQ(GetInstanceData(PreviousInstance(), "odd name=\n%"), 9);
+}
+
+TEST_F(Instances, NoDriveCNoInstance) {
+    KernelConfig config;
+    config.programName = "VTLCONV1";
+    Kernel kernel(config);
+    EXPECT_FALSE(kernel.StartInstance());
+}
+
+}  // namespace
+}  // namespace win

@@ -1,0 +1,135 @@
+// WIN.INI through the file services: reading, cutting, creating and replacing the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "kernel_machine.h"
+#include "platform/kernel/kernel.h"
+
+namespace win {
+namespace {
+
+using testing_support::KernelMachine;
+using testing_support::ReadHostFile;
+using testing_support::WriteHostFile;
+
+const std::string kWinIni =
+    ";Comments stay\r\n"
+    "[Windows]\r\n"
+    "Load =  clock.exe \r\n"
+    "\r\n"
+    "[VANTREL]\r\n"
+    "   data   =   \"C:\\VANTREL\\\"   \r\n"
+    ";   the end\r\n";
+
+class Profile : public KernelMachine {
+  protected:
+    std::filesystem::path winIni() const { return c_ / "WINDOWS" / "WIN.INI"; }
+    std::vector<std::string> WindowsDirectoryListing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(c_ / "WINDOWS")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(Profile, ReadsThroughTheWindowsDirectory) {
+    WriteHostFile(winIni(), kWinIni);
+    EXPECT_EQ(WinIniPath(), "C:\\WINDOWS\\WIN.INI");
+    EXPECT_EQ(GetProfileString("vantrel", "DATA", "none", 128), "C:\\VANTREL\\");
+    EXPECT_EQ(GetProfileString("windows", "load", "", 128), "clock.exe");
+    EXPECT_EQ(GetProfileString("windows", "missing", "dflt", 128), "dflt");
+    EXPECT_EQ(GetProfileString("nosection", "load", "dflt", 128), "dflt");
+    EXPECT_EQ(GetProfileKeys("Vantrel"), (std::vector<std::string>{"data"}));
+}
+
+TEST_F(Profile, FindsAHostFileSpelledInLowerCase) {
+    WriteHostFile(c_ / "WINDOWS" / "win.ini", kWinIni);
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "none", 128), "C:\\VANTREL\\");
+}
+
+TEST_F(Profile, CutsTheResultToTheBufferSize) {
+    WriteHostFile(winIni(), kWinIni);
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "", 5), "C:\\V");
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "", 12), "C:\\VANTREL\\");
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "", 11), "C:\\VANTREL");
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "", 1), "");
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "", 0), "");
+    EXPECT_EQ(GetProfileString("Vantrel", "Nope", "default", 4), "def");
+}
+
+TEST_F(Profile, AMissingFileReadsAsEmptyAndIsMadeByTheFirstWrite) {
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "dflt", 128), "dflt");
+    EXPECT_TRUE(GetProfileKeys("Vantrel").empty());
+    EXPECT_FALSE(std::filesystem::exists(winIni()));
+    ASSERT_TRUE(WriteProfileString("Vantrel", "Data", "C:\\PIM"));
+    EXPECT_EQ(ReadHostFile(winIni()), "[Vantrel]\r\nData=C:\\PIM\r\n");
+    EXPECT_EQ(WindowsDirectoryListing(), (std::vector<std::string>{"SYSTEM", "WIN.INI"}));
+}
+
+TEST_F(Profile, AWriteKeepsEveryOtherByte) {
+    WriteHostFile(winIni(), kWinIni);
+    ASSERT_TRUE(WriteProfileString("VanTrel", "DATA", "D:\\NEW"));
+    ASSERT_TRUE(WriteProfileString("windows", "Beep", "yes"));
+    ASSERT_TRUE(WriteProfileString("Install", "Dir1", "c:\\vantrel"));
+    EXPECT_EQ(ReadHostFile(winIni()),
+              ";Comments stay\r\n"
+              "[Windows]\r\n"
+              "Load =  clock.exe \r\n"
+              "Beep=yes\r\n"
+              "\r\n"
+              "[VANTREL]\r\n"
+              "   data   =   D:\\NEW\r\n"
+              ";   the end\r\n"
+              "\r\n"
+              "[Install]\r\n"
+              "Dir1=c:\\vantrel\r\n");
+    EXPECT_EQ(GetProfileKeys("windows"), (std::vector<std::string>{"Load", "Beep"}));
+    // No temporary file is left beside it.
+    EXPECT_EQ(WindowsDirectoryListing(), (std::vector<std::string>{"SYSTEM", "WIN.INI"}));
+}
+
+TEST_F(Profile, AWriteThatCannotBeMadeLeavesTheFile) {
+    WriteHostFile(winIni(), kWinIni);
+    EXPECT_FALSE(WriteProfileString("Vantrel", "Data", "a\r\n[windows]\r\nload=x"));
+    EXPECT_EQ(ReadHostFile(winIni()), kWinIni);
+    ASSERT_TRUE(dos::SetReadOnly("C:\\WINDOWS\\WIN.INI", true));
+    EXPECT_FALSE(WriteProfileString("Vantrel", "Data", "D:\\NEW"));
+    EXPECT_EQ(ReadHostFile(winIni()), kWinIni);
+    EXPECT_EQ(WindowsDirectoryListing(), (std::vector<std::string>{"SYSTEM", "WIN.INI"}));
+    ASSERT_TRUE(dos::SetReadOnly("C:\\WINDOWS\\WIN.INI", false));
+}
+
+TEST_F(Profile, AFileThatCannotBeReadIsNotOverwritten) {
+    WriteHostFile(winIni(), kWinIni);
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "the superuser reads every file";
+    }
+    ASSERT_EQ(::chmod(winIni().c_str(), 0), 0);
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "dflt", 128), "dflt");
+    EXPECT_FALSE(WriteProfileString("Vantrel", "Other", "x"));
+    ASSERT_EQ(::chmod(winIni().c_str(), 0644), 0);
+    EXPECT_EQ(ReadHostFile(winIni()), kWinIni);
+}
+
+TEST_F(Profile, AMissingWindowsDirectoryFailsTheWrite) {
+    std::filesystem::remove_all(c_ / "WINDOWS");
+    EXPECT_FALSE(WriteProfileString("Vantrel", "Data", "x"));
+    EXPECT_FALSE(std::filesystem::exists(c_ / "WINDOWS"));
+}
+
+class RootProfile : public KernelMachine {
+  protected:
+    RootProfile() { config_.windowsDirectory = "C:\\"; }
+};
+
+TEST_F(RootProfile, WinIniInTheRoot) {
+    EXPECT_EQ(WinIniPath(), "C:\\WIN.INI");
+    ASSERT_TRUE(WriteProfileString("s", "k", "v"));
+    EXPECT_EQ(ReadHostFile(c_ / "WIN.INI"), "[s]\r\nk=v\r\n");
+    EXPECT_EQ(GetProfileString("S", "K", "", 10), "v");
+}
+
+}  // namespace
+}  // namespace win
