@@ -61,13 +61,15 @@ Handle Create(std::string_view path);
 // Returns the count read (0 at the end), or -1.
 int64_t Read(Handle h, std::span<std::byte> buffer);
 // Returns the count written; on a full disk a write falls short (a count below the size and
-// LastError() DiskFull); -1 on other failures.
+// LastError() DiskFull); -1 on other failures. A write of no bytes changes nothing (SetLength
+// cuts a file).
 int64_t Write(Handle h, std::span<const std::byte> data);
 enum class Whence { Begin = 0, Current = 1, End = 2 };
 // Returns the new position, or -1. Seeking before the start fails.
 int64_t Seek(Handle h, int64_t offset, Whence whence);
 int64_t Length(Handle h);
-// Cuts or extends the file to length bytes at the current position's file.
+// Cuts or extends the file to length bytes (extended with zeros); the position stays. Fails
+// with DiskFull when the drive has no room for the extension.
 bool SetLength(Handle h, int64_t length);
 // Writes the file's data through to the host (fsync). Returns false on failure.
 bool Flush(Handle h);
@@ -90,8 +92,11 @@ bool Rename(std::string_view from, std::string_view to);
 // Renames a file over an existing file of that name in one step (the host's atomic rename);
 // the old file is replaced whole. A read-only target is refused (Denied).
 bool Replace(std::string_view from, std::string_view to);
+// Makes one directory; its parent must exist (NotFound), the name must be free (Exists).
 bool MakeDirectory(std::string_view path);
-bool RemoveDirectory(std::string_view path);  // only an empty directory
+// Removes an empty directory (Denied when not empty, a root, or the working directory of its
+// drive or above it).
+bool RemoveDirectory(std::string_view path);
 
 // Attribute bits of directory entries.
 enum Attribute : uint8_t {
@@ -117,12 +122,14 @@ struct FindData {
 };
 
 // Starts a search. pattern: a DOS path whose last part may hold the wildcards * and ?
-// ("*.*" also matches names without an extension). attrib 0 lists plain files (read-only
-// ones included); kAttrDirectory adds subdirectories ("." and ".." are not listed). Host names
-// beginning with "." and names that are not valid 8.3 names are never listed. Entries come in
-// name order. Returns 0 when an entry was found, else -1 (LastError NotFound).
+// ("*.*" also matches names without an extension; as DOS matched, the name and the extension
+// are matched separately and a lone "*" matches only names without an extension). attrib 0 lists
+// plain files (read-only ones included); kAttrDirectory adds subdirectories ("." and ".." are not
+// listed). Host names beginning with "." and names that are not valid 8.3 names are never listed.
+// Entries come in name order. Returns 0 when an entry was found, else -1 (LastError NotFound).
 int FindFirst(std::string_view pattern, unsigned attrib, FindData& data);
-// Returns 0 when a further entry was found, else -1.
+// Returns 0 when a further entry was found, else -1. A search lists the directory as it was
+// when FindFirst ran, so entries may be deleted while it goes on.
 int FindNext(FindData& data);
 
 // Drives are numbered 1 for A: (as the DOS services number them).
@@ -136,7 +143,10 @@ std::string GetCurrentDirectory();
 bool ChangeDirectory(std::string_view path);
 
 // The full DOS form of a path: upper-case drive letter and colon, backslashes, "." and ".."
-// folded, relative paths taken from the working directory. nullopt when malformed.
+// folded (".." at a root stays there), trailing dots of a name dropped, relative paths taken
+// from the working directory of their drive. The names keep the spelling given. nullopt when
+// malformed: no text, a drive that is not a letter, or a name holding a control character or
+// one of " * : < > ? |. Whether the drive exists is not asked.
 std::optional<std::string> FullPath(std::string_view path);
 // The host path a DOS path stands for (resolved without regard to case); nullopt when the
 // drive does not exist or the path is malformed.

@@ -248,3 +248,18 @@ TEST_F(DosTest, ADriveDirectoryMadeAfterStartIsUsable) {
 
 }  // namespace
 }  // namespace dos::testing
+
+namespace dos::testing {
+namespace {
+
+TEST_F(DosTest, NamesThatDifferOnlyInCaseResolveToOneOfThemStably) {
+    WriteHostFile(c() / "A.TXT", "upper");
+    WriteHostFile(c() / "a.txt", "lower");
+    EXPECT_EQ(ReadDosFile("C:\\a.txt"), "lower");  // the exact spelling first
+    EXPECT_EQ(ReadDosFile("C:\\A.TXT"), "upper");
+    EXPECT_EQ(ReadDosFile("C:\\a.TXT"), "upper");  // else the first in byte order
+    EXPECT_EQ(ReadDosFile("C:\\A.txt"), "upper");
+}
+
+}  // namespace
+}  // namespace dos::testing
