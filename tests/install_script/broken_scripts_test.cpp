@@ -83,8 +83,15 @@ std::vector<BrokenScript> Cases() {
         {"OptionTabIsNoSeparator", kHead + "[file]\n(0, 0, \"A.EXE\", \"A.EXE\", NONE\tSPECIAL)\n",
          10, "Unknown rule or option at line 12 - NONE\tSPECIAL"},
         {"OptionFieldOver200",
-         kHead + "[file]\n(0, 0, \"A.EXE\", \"A.EXE\", " + std::string(201, 'X') + ")\n", 10,
-         "Unknown rule or option at line 12 - " + std::string(201, 'X') + ")\n"},
+         kHead + "[file]\n(0, 0, \"A.EXE\", \"A.EXE\", " + std::string(150, 'X') + "\\\n" +
+             std::string(51, 'X') + ")\n",
+         10, "Unknown rule or option at line 13 - " + std::string(201, 'X') + ")\n"},
+        {"OptionFieldOf200IsReadAsWords",
+         kHead + "[file]\n(0, 0, \"A.EXE\", \"A.EXE\", " + std::string(150, 'X') + "\\\n" +
+             std::string(50, 'X') + ")\n",
+         10, "Unknown rule or option at line 13 - " + std::string(200, 'X')},
+        {"NumberWrapsIn16Bits", kHead + "[infomsg]\n(99999, \"x\")\n", 33,
+         "Line 12 - invalid message identifier: -31073."},
         {"OptionFieldNotClosed", kHead + "[file]\n(0, 0, \"A.EXE\", \"A.EXE\", NONE\n", 8,
          "Unexpected end of line at line 12."},
         // Record punctuation.

@@ -42,7 +42,7 @@ TEST(ReportErrorTest, StaysWithinItsBufferForAnyScriptText) {
     std::string text = ComposeErrorMessage(m.state(), 1, {7, huge});
     EXPECT_EQ(text.size(), kErrorMessageSize - 1);
     EXPECT_NE(text.find("line 7 - qqq"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 14), "q...   (INFO 1)");
+    EXPECT_EQ(text.substr(text.size() - 15), "q...   (INFO 1)");
 }
 
 TEST(ShowInstallMessageTest, UsesReplacementsLineBreaksAndRepeatsASingleText) {

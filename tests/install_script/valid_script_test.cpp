@@ -142,7 +142,7 @@ TEST(ValidScriptTest, EverySectionReadsBackThroughItsAccessors) {
     EXPECT_EQ(p.Answered, 0);
 
     std::string text;
-    EXPECT_EQ(FindInfoMessage(s, 302, -1, text, 1033), text.size());
+    EXPECT_EQ(FindInfoMessage(s, 302, -1, text, 1033), 56u);
     EXPECT_EQ(text, "Sample is installed.^^Restart Windows before you use it.");
     EXPECT_EQ(FindInfoMessage(s, 400, 1, text, 1033), 36u);
     EXPECT_EQ(text, "The data directory %s must be empty.");

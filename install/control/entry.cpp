@@ -1,0 +1,63 @@
+#include "install/control/entry.h"
+
+#include "install/control/busy_cursor.h"
+#include "install/control/main_window.h"
+#include "install/resources/resources.h"
+#include "install/resources/string_ids.h"
+#include "install/script/messages.h"
+#include "platform/kernel/kernel.h"
+
+namespace install {
+
+namespace {
+constexpr std::string_view kHardDiskSwitch = "/HD";
+}
+
+int RunInstaller(InstallerState& st, win::HINSTANCE instance, win::HINSTANCE previous,
+                 std::string_view commandLine) {
+    ScopedInstallerState current(st);
+    st.majorVersion = static_cast<uint16_t>(win::GetVersion() & 0xFF);
+    st.script.messages.instance = instance;
+
+    if (previous != 0) {
+        st.script.messages.instance = previous;
+        BuildCaption(st, "");
+        win::HWND first = win::GetInstanceData(previous, kInstallerWindowVariable).value_or(0);
+        ShowInstallMessage(st.script, first, IDS_ALREADY_RUNNING, -1, std::nullopt, std::nullopt,
+                           std::nullopt, Text(st.captionText),
+                           win::MB_OK | win::MB_ICONEXCLAMATION);
+        return 0;
+    }
+    if (!RegisterMainWindowClass(st)) {
+        return 0;
+    }
+    st.instance = instance;
+    st.hardDiskSwitch = commandLine == kHardDiskSwitch ? 1 : 0;
+    // The arrow becomes the active cursor and the cursor shows for the whole run.
+    BeginBusyCursor(st, win::IDC_ARROW);
+
+    st.installerWindow = win::CreateDialog(instance, kMainTemplateName, 0, nullptr);
+    if (st.installerWindow == 0) {
+        return 0;
+    }
+    st.script.messages.owner = st.installerWindow;
+    win::PublishInstanceData(kInstallerWindowVariable, st.installerWindow);
+    win::PostMessage(st.installerWindow, IM_START, 0, 0);
+
+    win::MSG msg;
+    while (win::GetMessage(msg)) {
+        if (!win::IsDialogMessage(st.installerWindow, msg)) {
+            win::TranslateMessage(msg);
+            win::DispatchMessage(msg);
+        }
+    }
+    return msg.wParam;
+}
+
+int WinMain(win::HINSTANCE instance, win::HINSTANCE previous, std::string_view commandLine,
+            int /*show: not used*/) {
+    InstallerState state;
+    return RunInstaller(state, instance, previous, commandLine);
+}
+
+}  // namespace install

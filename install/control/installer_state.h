@@ -1,0 +1,65 @@
+// The installer's program-wide state: one instance, created by the entry point (tests build
+// their own) and reached by the window procedure through CurrentInstallerState().
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "install/script/records.h"
+#include "install/script/script_state.h"
+#include "platform/user/user.h"
+
+namespace install {
+
+inline constexpr std::size_t kSourceDriveSize = 3;  // "A:"
+inline constexpr std::size_t kScriptPathSize = 130;
+inline constexpr std::size_t kCaptionSize = 54;
+inline constexpr std::size_t kWorkingDirectoryMax = 129;
+
+// Private messages of the main window.
+inline constexpr win::UINT IM_START = win::WM_USER + 1;
+inline constexpr win::UINT IM_INSTALLFILE = win::WM_USER + 2;
+inline constexpr win::UINT IM_FINISH = win::WM_USER + 3;
+
+struct InstallerState {
+    ScriptState script;  // the script's tables and the message services
+
+    win::HWND installerWindow = 0;
+    win::HINSTANCE instance = 0;
+    uint16_t majorVersion = 0;
+    uint16_t runtimeMode = 0;
+    uint16_t hardDiskSwitch = 0;
+    uint16_t reinstallMode = 0;
+    uint16_t minimalMode = 0;
+    TextField<kSourceDriveSize> sourceDrive{};
+    TextField<kScriptPathSize> scriptPath{};
+    TextField<kCaptionSize> captionText{};
+    uint16_t cancelRequest = 0;
+    uint16_t pumpActive = 0;
+    uint16_t controlsEnabled = 1;
+    win::HWND lastFocus = 0;
+    win::HCURSOR activeCursor = 0;
+    // The cursor each open busy bracket restores, innermost last.
+    std::vector<win::HCURSOR> cursorBeforeBusy;
+    win::RECT windowRect;
+    win::RECT cancelRect;
+    uint16_t helpTextId = 0;
+};
+
+// The state of the running installer. Aborts when none is installed.
+InstallerState& CurrentInstallerState();
+bool HasInstallerState();
+
+// Installs a state as current for a scope.
+class ScopedInstallerState {
+  public:
+    explicit ScopedInstallerState(InstallerState& state);
+    ~ScopedInstallerState();
+    ScopedInstallerState(const ScopedInstallerState&) = delete;
+    ScopedInstallerState& operator=(const ScopedInstallerState&) = delete;
+
+  private:
+    InstallerState* previous_;
+};
+
+}  // namespace install

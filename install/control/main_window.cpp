@@ -1,0 +1,236 @@
+#include "install/control/main_window.h"
+
+#include <string>
+
+#include "install/control/busy_cursor.h"
+#include "install/resources/resources.h"
+#include "install/resources/string_ids.h"
+#include "install/script/directories.h"
+#include "install/script/diskettes.h"
+#include "install/script/files.h"
+#include "install/script/info_messages.h"
+#include "install/script/messages.h"
+#include "install/script/prompt.h"
+#include "install/script/script_reader.h"
+#include "install/script/text.h"
+#include "platform/dos/dos.h"
+
+namespace install {
+
+namespace {
+
+constexpr std::size_t kCaptionWordSize = 64;  // string 212, at most 63 characters
+constexpr int kPathEditLimit = static_cast<int>(kPathSize - 1);
+constexpr int kBackgroundBrush = 6;     // colour index of the window background + 1
+constexpr int kDialogWindowExtra = 30;  // the window bytes a dialog-class window needs
+
+// A look at the queue that removes nothing, so the system can run others.
+void Yield() {
+    win::MSG msg;
+    win::PeekMessage(msg, 0, 0, 0, win::PM_NOREMOVE);
+}
+
+// Ends the program: destroying the window frees the tables and posts the quit message.
+void End(win::HWND window) {
+    win::DestroyWindow(window);
+}
+
+}  // namespace
+
+void BuildCaption(InstallerState& st, std::string_view name) {
+    std::string caption = LoadResourceString(st.script, IDS_CAPTION, kCaptionWordSize);
+    if (!name.empty()) {
+        caption += ' ';
+        caption += name;
+    }
+    SetText(st.captionText, caption);
+}
+
+void ShowStatus(InstallerState& st, win::HWND window, int controlId, win::UINT stringId) {
+    win::SetDlgItemText(window, controlId, ResourceString(st.script, stringId));
+}
+
+void EnableInstallButtons(win::HWND window, bool enable) {
+    win::EnableWindow(win::GetDlgItem(window, win::IDOK), enable);
+    win::EnableWindow(win::GetDlgItem(window, ID_OPTIONS), enable);
+}
+
+void FreeScriptTables(InstallerState& st) {
+    // The application record holds no memory of its own.
+    FreePrompt(st.script);
+    FreeDirectories(st.script);
+    FreeDiskettes(st.script);
+    FreeFiles(st.script);
+    FreeInfoMessages(st.script);
+}
+
+void LocateScript(InstallerState& st) {
+    if (st.runtimeMode != 0) {
+        if (std::optional<std::string> found = win::SearchFile(kScriptFileName)) {
+            SetText(st.scriptPath, *found);
+            return;
+        }
+    }
+    std::string path = dos::GetCurrentDirectory().substr(0, kWorkingDirectoryMax);
+    if (path.empty() || path.back() != '\\') {
+        path += '\\';
+    }
+    path += kScriptFileName;
+    SetText(st.scriptPath, path);
+}
+
+void StartInstaller(InstallerState& st, win::HWND window) {
+    ScriptState& s = st.script;
+    st.runtimeMode = win::GetModuleHandle("MSDOS") == 0 ? 1 : 0;
+    LocateScript(st);
+    if (ReadScript(s, Text(st.scriptPath)) != 1) {
+        End(window);
+        return;
+    }
+    const ApplicationRecord& app = s.application;
+    if (st.runtimeMode == 0 && !Text(app.ModuleName).empty() &&
+        win::GetModuleHandle(Text(app.ModuleName)) != 0) {
+        ReportError(s, 72, {Text(app.Name)});
+        End(window);
+        return;
+    }
+    LayoutMainWindow(st, window);
+    BuildCaption(st, Text(app.Name));
+    win::SetWindowText(window, Text(st.captionText));
+    // Not built yet: the directory paths remembered in WIN.INI (USE_STICK, INI_DIR) are not
+    // applied here; the script's paths are shown.
+    win::SetDlgItemText(window, ID_TITLE, Text(app.Title));
+    DirectoryRecord d;
+    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+        win::SetDlgItemText(window, ID_DIRLABEL + i, Text(d.Label));
+        win::SetDlgItemText(window, ID_DIREDIT + i, Text(d.Path));
+        win::SendDlgItemMessage(window, ID_DIREDIT + i, win::EM_LIMITTEXT, kPathEditLimit, 0);
+    }
+    win::SetDlgItemText(window, ID_STATUS, Text(app.IntroMessage));
+    win::SetDlgItemText(window, ID_FOOTER1, Text(app.FooterLines[0]));
+    win::SetDlgItemText(window, ID_FOOTER2, Text(app.FooterLines[1]));
+    win::ShowWindow(window, win::SW_SHOWNORMAL);
+    win::UpdateWindow(window);
+
+    // Not built yet: the search for a previous installation, the optional directories and the
+    // script's prompt. Until they are, every run is a new installation (reinstallMode stays 0)
+    // with every directory mandatory, and the prompt is not asked.
+    Yield();
+
+    win::UINT modeText = IDS_NEW_INSTALLATION;
+    if (st.runtimeMode != 0) {
+        modeText = st.reinstallMode != 0 ? IDS_RUNTIME_REINSTALLATION : IDS_RUNTIME_INSTALLATION;
+    } else if (st.reinstallMode != 0) {
+        modeText = IDS_PREVIOUS_FOUND;
+    }
+    ShowStatus(st, window, ID_STATUS, modeText);
+    win::SetFocus(win::GetDlgItem(window, win::IDOK));
+}
+
+bool StoreEditedPaths(InstallerState& st, win::HWND window) {
+    DirectoryRecord d;
+    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
+        std::string path = win::GetDlgItemText(window, ID_DIREDIT + i, kPathSize);
+        TrimTrailingSpace(path);
+        TrimLeadingSpace(path);
+        SetText(d.Path, path);
+        if (PutDirectory(st.script, d, i) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void InstallCommand(InstallerState& st, win::HWND window) {
+    st.controlsEnabled = 0;
+    EnableInstallButtons(window, false);
+    // Not built yet: the dialog that asks for the source drive in run-time mode or with /HD.
+    // Until it is, the source is always the drive the script was read from.
+    const std::string_view script = Text(st.scriptPath);
+    SetText(st.sourceDrive, script.empty() ? std::string(":") : std::string{script[0], ':'});
+
+    if (!StoreEditedPaths(st, window)) {
+        End(window);
+        return;
+    }
+    // Not built yet: the destination checks, the disk space check, the preparation of the
+    // directories and the file-by-file installation. Until they are, the program ends here
+    // without installing anything (and so without reporting success).
+    End(window);
+}
+
+void CancelCommand(InstallerState& st, win::HWND window) {
+    st.cancelRequest = 1;
+    if (st.pumpActive != 0) {
+        return;  // the operation that pumps sees the request and stops
+    }
+    End(window);
+}
+
+bool RegisterMainWindowClass(InstallerState& st) {
+    win::WNDCLASS wc;
+    wc.style = win::CS_HREDRAW | win::CS_VREDRAW;
+    wc.lpfnWndProc = &WNDPROC;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = st.majorVersion >= 3 ? kDialogWindowExtra : 0;
+    wc.hInstance = st.instance;
+    wc.hIcon = 0;
+    wc.hCursor = 0;
+    wc.hbrBackground = kBackgroundBrush;
+    wc.lpszClassName = kMainClassName;
+    return win::RegisterClass(wc);
+}
+
+win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (!HasInstallerState()) {
+        return win::DefWindowProc(window, message, wParam, lParam);
+    }
+    InstallerState& st = CurrentInstallerState();
+    switch (message) {
+        case win::WM_DESTROY:
+            FreeScriptTables(st);
+            win::PostQuitMessage(0);
+            return 1;
+        case win::WM_MOVE:
+            win::GetWindowRect(window, st.windowRect);
+            win::GetWindowRect(win::GetDlgItem(window, win::IDCANCEL), st.cancelRect);
+            return 1;
+        case win::WM_ACTIVATE:
+            if (wParam != 0) {
+                if (st.lastFocus == 0 && st.controlsEnabled != 0) {
+                    st.lastFocus = win::GetDlgItem(window, win::IDOK);
+                }
+                if (st.lastFocus != 0) {
+                    win::SetFocus(st.lastFocus);
+                }
+            } else {
+                st.lastFocus = win::GetFocus();
+            }
+            return 1;
+        case win::WM_MOUSEMOVE:
+            win::SetCursor(st.activeCursor);
+            return 1;
+        case win::WM_CLOSE:
+            win::PostMessage(window, win::WM_COMMAND, win::IDCANCEL, 0);
+            return 1;
+        case IM_START:
+            StartInstaller(st, window);
+            return 1;
+        case win::WM_COMMAND:
+            if (wParam == win::IDOK) {
+                InstallCommand(st, window);
+                return 1;
+            }
+            if (wParam == win::IDCANCEL) {
+                CancelCommand(st, window);
+                return 1;
+            }
+            // Not built yet: the Options and Help dialogs.
+            break;
+        default:
+            break;
+    }
+    return win::DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace install

@@ -1,0 +1,35 @@
+// The installer's main window: the qxInstall class and its window procedure, the start
+// message, the Install and Cancel commands, and the small services on its controls.
+#pragma once
+
+#include <string_view>
+
+#include "install/control/installer_state.h"
+#include "platform/user/user.h"
+
+namespace install {
+
+// The class window procedure of qxInstall; works on CurrentInstallerState().
+win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+
+bool RegisterMainWindowClass(InstallerState& st);
+
+// The steps of the start message, the Install command and Cancel.
+void StartInstaller(InstallerState& st, win::HWND window);
+void InstallCommand(InstallerState& st, win::HWND window);
+void CancelCommand(InstallerState& st, win::HWND window);
+// Reads every directory's edit field (hidden ones too), trimmed, back into its record.
+bool StoreEditedPaths(InstallerState& st, win::HWND window);
+
+void LocateScript(InstallerState& st);
+void BuildCaption(InstallerState& st, std::string_view name);
+void ShowStatus(InstallerState& st, win::HWND window, int controlId, win::UINT stringId);
+void EnableInstallButtons(win::HWND window, bool enable);
+void FreeScriptTables(InstallerState& st);
+
+// Arranging the dialog for the number of directories.
+void LayoutMainWindow(InstallerState& st, win::HWND window);
+void MoveControlUp(win::HWND window, int id, int distance);
+void ScreenRectToClient(win::HWND window, win::RECT& rect);
+
+}  // namespace install
