@@ -37,10 +37,11 @@ bool IsDir(const fs::path& p) {
     return fs::is_directory(p, ec);
 }
 
-// The size of a plain file, 0 when it cannot be told.
+// The bytes a directory entry holds on its drive: a plain file's size; 0 for a host link
+// (removing a link frees nothing) or when it cannot be told.
 int64_t FileSize(const fs::path& p) {
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return 0;
     }
     return static_cast<int64_t>(st.st_size);
