@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const uint32_t bitsOffset = Le32(after, 7 + 10);
         const uint32_t imageSize = Le32(after, 21 + 20);
         Check(Le32(after, 7 + 2) == bitsOffset + imageSize, "file size field");
-        Check(after.size() >= 7ull + bitsOffset + imageSize, "pixel rows cut short");
+        Check(after.size() == 7ull + bitsOffset + imageSize, "file ends where its header says");
     }
     std::filesystem::remove(image);
     return 0;

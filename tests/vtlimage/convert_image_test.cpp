@@ -82,7 +82,7 @@ void ExpectSamePicture(const OldImage& im, const NewImage& out) {
     ASSERT_EQ(out.bitsOffset(), 54 + 4 * colours);
     ASSERT_EQ(out.imageSize(), out.rowSize() * im.height);
     ASSERT_EQ(testing::Le32(out.file, 7 + 2), out.bitsOffset() + out.imageSize());
-    ASSERT_GE(out.file.size(), 7 + out.bitsOffset() + out.imageSize());
+    ASSERT_EQ(out.file.size(), 7 + out.bitsOffset() + out.imageSize());
     for (unsigned y = 0; y < im.height; ++y) {
         for (unsigned x = 0; x < im.width; ++x) {
             ASSERT_EQ(out.Pixel(x, y), testing::SourceColour(im, x, y)) << x << "," << y;

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Run(const std::vector<std::string>& args) {
+int RunProcess(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -70,13 +70,26 @@ std::vector<std::string> BoxTexts(const fs::path& transcript) {
     return texts;
 }
 
+// The lines of one kind of event of a transcript.
+std::vector<std::string> Events(const fs::path& transcript, const std::string& event) {
+    std::vector<std::string> lines;
+    std::ifstream in(transcript);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("\"event\":\"" + event + "\"") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 // The pixels of a bitmap file as red, green, blue bytes, top row first.
 Bytes DecodeBitmap(const fs::path& dir, const Bytes& bitmapFile) {
     const fs::path bmp = dir / "decoded.bmp";
     const fs::path rgb = dir / "decoded.rgb";
     WriteHostFile(bmp, bitmapFile);
     fs::remove(rgb);
-    EXPECT_EQ(Run({CONVERT_PROGRAM, bmp.string(), "-depth", "8", "rgb:" + rgb.string()}), 0);
+    EXPECT_EQ(RunProcess({CONVERT_PROGRAM, bmp.string(), "-depth", "8", "rgb:" + rgb.string()}), 0);
     return ReadHostFile(rgb);
 }
 
@@ -99,7 +112,7 @@ class VtlImageBatchTest : public ::testing::Test {
             args.push_back("--");
             args.insert(args.end(), programArgs.begin(), programArgs.end());
         }
-        return Run(args);
+        return RunProcess(args);
     }
 
     void PutImage(const std::string& name, const OldImage& im) {
@@ -127,6 +140,7 @@ class VtlImageBatchTest : public ::testing::Test {
             }
         }
     }
+    void BuildDirectory(bool cutLastRecord);
     void ExpectUnchanged(const std::string& name) {
         EXPECT_EQ(ReadHostFile(data() / name), Serialize(sources_.at(name))) << name;
     }
@@ -138,7 +152,7 @@ class VtlImageBatchTest : public ::testing::Test {
 // Categories: 0 live with image fields 3 and 7 (and fields that are not image fields), 1
 // deleted, 2 live, 3 without an entry file, 4 whose entry file is shorter than its count; the
 // last record is cut short.
-void BuildDirectory(VtlImageBatchTest& t, bool cutLastRecord) {
+void VtlImageBatchTest::BuildDirectory(bool cutLastRecord) {
     const std::vector<FieldSpec> people = {
         {0, "Name", 0}, {3, "Photo", 13}, {5, "Notes", 0}, {7, "Signature", 13}, {9, "", 13}};
     Bytes objects = ObjectsFile({
@@ -152,16 +166,16 @@ void BuildDirectory(VtlImageBatchTest& t, bool cutLastRecord) {
         const Bytes extra = ObjectsFile({{"Cut", 1, {{3, "Photo", 13}}}});
         objects.insert(objects.end(), extra.begin() + 6, extra.begin() + 6 + 2000);
     }
-    t.PutFile("objects.pim", objects);
-    t.PutFile(EntryFileName(0), EntryFile({"Alice", "\x01gone", "Carol"}));
-    t.PutFile(EntryFileName(1), EntryFile({"Old"}));
-    t.PutFile(EntryFileName(2), EntryFile({"Home", "Work"}));
-    t.PutFile(EntryFileName(4), EntryFile({"First", "Second"}));
-    t.PutFile(EntryFileName(5), EntryFile({"Cut"}));
+    PutFile("objects.pim", objects);
+    PutFile(EntryFileName(0), EntryFile({"Alice", "\x01gone", "Carol"}));
+    PutFile(EntryFileName(1), EntryFile({"Old"}));
+    PutFile(EntryFileName(2), EntryFile({"Home", "Work"}));
+    PutFile(EntryFileName(4), EntryFile({"First", "Second"}));
+    PutFile(EntryFileName(5), EntryFile({"Cut"}));
 }
 
 TEST_F(VtlImageBatchTest, ConvertsEveryImageOfTheWalkAndNothingElse) {
-    BuildDirectory(*this, true);
+    BuildDirectory(true);
     PutImage(ImageName(0, 0, 3), RandomImage(37, 11, 6, 1, 1));
     PutImage(ImageName(0, 0, 7), RandomImage(45, 13, 6, 4, 2));
     PutImage(ImageName(0, 2, 3), RandomImage(16, 1100, 2, 3, 3));
@@ -181,6 +195,20 @@ TEST_F(VtlImageBatchTest, ConvertsEveryImageOfTheWalkAndNothingElse) {
     PutImage(ImageName(2, 1, 4), converted);  // not an image field either
 
     ASSERT_EQ(RunConverter({"C:\\DATA"}), 0);
+    const std::vector<std::string> waits = Events(transcript(), "wait");
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_NE(waits[0].find(R"("2020":"C:\\DATA")"), std::string::npos) << waits[0];
+    EXPECT_NE(waits[0].find(R"("2260":"Select 'Convert' to convert directory.")"),
+              std::string::npos)
+        << waits[0];
+    EXPECT_NE(waits[0].find(R"("2":"Cancel")"), std::string::npos) << waits[0];
+    EXPECT_NE(waits[1].find(R"("2260":"Completed successfully.")"), std::string::npos) << waits[1];
+    EXPECT_NE(waits[1].find(R"("2":"&Ok")"), std::string::npos) << waits[1];
+    EXPECT_NE(waits[1].find(R"("2139":"")"), std::string::npos) << waits[1];
+    EXPECT_NE(waits[1].find(R"("2407":"")"), std::string::npos) << waits[1];
+    const std::vector<std::string> boxes = Events(transcript(), "box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(R"("caption":"VtlImage")"), std::string::npos) << boxes[0];
     EXPECT_EQ(BoxTexts(transcript()),
               std::vector<std::string>{
                   "Once converted, the images can no longer be displayed under older versions "
@@ -212,7 +240,7 @@ TEST_F(VtlImageBatchTest, ConvertsEveryImageOfTheWalkAndNothingElse) {
 }
 
 TEST_F(VtlImageBatchTest, FailedImageStopsTheWalkWithItsMessage) {
-    BuildDirectory(*this, false);
+    BuildDirectory(false);
     PutImage(ImageName(0, 0, 3), RandomImage(16, 4, 2, 1, 1));
     OldImage bad = RandomImage(16, 4, 2, 4, 2);
     bad.kind = 1;
@@ -225,6 +253,9 @@ TEST_F(VtlImageBatchTest, FailedImageStopsTheWalkWithItsMessage) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1],
               "Input file C:\\DATA\\00000000.007 is not a valid Windows 3-plane bitmap. (INFO-4)");
+    const std::vector<std::string> waits = Events(transcript(), "wait");
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_NE(waits[1].find(R"("2260":"Completed with an error.")"), std::string::npos) << waits[1];
     ExpectConverted(ImageName(0, 0, 3));  // field 3 comes before field 7
     ExpectUnchanged(ImageName(0, 0, 7));
     ExpectUnchanged(ImageName(0, 2, 3));
@@ -239,10 +270,17 @@ TEST_F(VtlImageBatchTest, DirectoryWithoutObjectsFileIsReported) {
     EXPECT_EQ(boxes[1],
               "Cannot find Vantrel category information file, objects.pim, in the named "
               "directory. (INFO-13)");
+    // The window stays as it was.
+    const std::vector<std::string> waits = Events(transcript(), "wait");
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_NE(waits[1].find(R"("2260":"Select 'Convert' to convert directory.")"),
+              std::string::npos)
+        << waits[1];
+    EXPECT_NE(waits[1].find(R"("2":"Cancel")"), std::string::npos) << waits[1];
 }
 
 TEST_F(VtlImageBatchTest, DirectoryComesFromWinIniWithoutACommandLine) {
-    BuildDirectory(*this, false);
+    BuildDirectory(false);
     PutImage(ImageName(2, 1, 3), RandomImage(24, 5, 4, 4, 11));
     {
         std::ofstream ini(drive() / "WINDOWS" / "WIN.INI");

@@ -107,6 +107,11 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
     if (WriteBlock(temp, *pixels) != pixels->size()) {
         return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
     }
+    // Staged plane bytes beyond the pixel rows are cut off: the bitmap ends where its file
+    // header says.
+    if (!dos::SetLength(temp, pixelsAt + static_cast<int64_t>(sizes.imageSize))) {
+        return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
+    }
     return 1;
 }
 
