@@ -12,10 +12,6 @@ constexpr int kLengthShift = 12;
 constexpr uint32_t kLengthMask = 0xFFF;
 constexpr int kFirstShift = 24;
 
-inline int ShapeLength(uint32_t shape) {
-    return static_cast<int>((shape >> kLengthShift) & kLengthMask);
-}
-
 inline void Store8(uint8_t* at, uint64_t bytes) {
     std::memcpy(at, &bytes, sizeof bytes);
 }
