@@ -300,6 +300,39 @@ TEST_F(VtlImageConvertTest, RefusedImagesStayAsTheyWere) {
     }
 }
 
+TEST_F(VtlImageConvertTest, BlocksBeyondTheMemoryAvailableCannotBeHad) {
+    // Four planes of 512 bytes: one padded plane in the first pass, then all planes and the
+    // 2048 bytes of pixels at once.
+    const Bytes four = Serialize(RandomImage(64, 64, 8, 4, 1));
+    // 24 pixels in rows of 6 bytes: the padded plane of 16 bytes and the new rows of 8.
+    const Bytes mono = Serialize(RandomImage(24, 2, 6, 1, 2));
+    struct Case {
+        const Bytes& file;
+        uint64_t memory;
+        int result;
+    };
+    for (const Case& c : {Case{four, 511, -1}, Case{four, 4095, -1}, Case{four, 4096, 1},
+                          Case{mono, 23, -1}, Case{mono, 24, 1}}) {
+        SCOPED_TRACE(c.memory);
+        shown_.clear();
+        WriteHostFile(Image(), c.file);
+        EXPECT_EQ(ConvertImageFile(
+                      kImagePath, kTempPath,
+                      [this](int n, std::string_view text) {
+                          shown_.push_back(Shown{n, std::string(text)});
+                      },
+                      c.memory),
+                  c.result);
+        EXPECT_FALSE(std::filesystem::exists(Temp()));
+        if (c.result < 0) {
+            EXPECT_EQ(shown_, (std::vector<Shown>{{MSG_NO_MEMORY, ""}}));
+            EXPECT_EQ(ReadHostFile(Image()), c.file);
+        } else {
+            EXPECT_TRUE(shown_.empty());
+        }
+    }
+}
+
 TEST_F(VtlImageConvertTest, MissingImageIsReported) {
     EXPECT_EQ(Convert(), -1);
     EXPECT_EQ(shown_, (std::vector<Shown>{{MSG_OPEN_INPUT, kImagePath}}));

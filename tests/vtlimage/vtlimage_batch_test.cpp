@@ -104,10 +104,12 @@ class VtlImageBatchTest : public ::testing::Test {
     fs::path scratch() const { return dir_.path(); }
     fs::path transcript() const { return dir_.path() / "transcript.jsonl"; }
 
-    int RunConverter(std::vector<std::string> programArgs) {
+    int RunConverter(std::vector<std::string> programArgs) { return RunConverter({}, programArgs); }
+    int RunConverter(std::vector<std::string> platformArgs, std::vector<std::string> programArgs) {
         std::vector<std::string> args = {VTLIMAGE_BINARY, "--batch",
                                          "--drive",       "C=" + drive().string(),
                                          "--transcript",  transcript().string()};
+        args.insert(args.end(), platformArgs.begin(), platformArgs.end());
         if (!programArgs.empty()) {
             args.push_back("--");
             args.insert(args.end(), programArgs.begin(), programArgs.end());
@@ -277,6 +279,18 @@ TEST_F(VtlImageBatchTest, DirectoryWithoutObjectsFileIsReported) {
               std::string::npos)
         << waits[1];
     EXPECT_NE(waits[1].find(R"("2":"Cancel")"), std::string::npos) << waits[1];
+}
+
+TEST_F(VtlImageBatchTest, ImageLargerThanTheHeapIsReported) {
+    BuildDirectory(false);
+    PutImage(ImageName(0, 0, 3), RandomImage(64, 64, 8, 4, 12));
+    EXPECT_EQ(RunConverter({"--memory", "3000"}, {"C:\\DATA"}), 1);
+    const std::vector<std::string> boxes = BoxTexts(transcript());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1],
+              "Couldn't allocate enough memory to convert the image.  Close some windows and "
+              "try again. (INFO-6)");
+    ExpectUnchanged(ImageName(0, 0, 3));
 }
 
 TEST_F(VtlImageBatchTest, DirectoryComesFromWinIniWithoutACommandLine) {

@@ -63,7 +63,7 @@ bool FlushAndClose(dos::File& file) {
 // at the place of the pixel rows; they are read back and replaced by rows of 4-bit pixels.
 int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report,
                            std::string_view temporaryPath, const OldBitmap& bitmap,
-                           const DerivedSizes& sizes) {
+                           const DerivedSizes& sizes, uint64_t memoryAvailable) {
     const dos::Handle temp = files.temporary.get();
     std::array<std::byte, kFileHeaderSize> header{};
     if (dos::Seek(temp, kPrefixSize, dos::Whence::Begin) < 0 ||
@@ -76,6 +76,9 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
     }
 
     const uint64_t stagedSize = sizes.planeSize * bitmap.planes;
+    if (stagedSize + sizes.imageSize > memoryAvailable) {
+        return FailConversion(files, report, MSG_NO_MEMORY, "", temporaryPath);
+    }
     std::optional<Block> planes = AllocateBlock(stagedSize);
     std::optional<Block> pixels = planes ? AllocateBlock(sizes.imageSize) : std::nullopt;
     if (!planes || !pixels) {
@@ -137,7 +140,7 @@ int ReplaceImageFile(ConversionFiles& files, const MessageReporter& report,
 }  // namespace
 
 int ConvertImageFile(std::string_view imagePath, std::string_view temporaryPath,
-                     const MessageReporter& report) {
+                     const MessageReporter& report, uint64_t memoryAvailable) {
     ConversionFiles files;
     const auto fail = [&](int n, std::string_view text) {
         return FailConversion(files, report, n, text, temporaryPath);
@@ -197,9 +200,12 @@ int ConvertImageFile(std::string_view imagePath, std::string_view temporaryPath,
         return fail(MSG_NOT_IMAGE, imagePath);
     }
 
-    std::optional<Block> block = AllocateBlock(sizes.paddedPlaneSize);
     // A monochrome image whose padded rows are not the new row size is rewritten row by row.
     const bool refitRows = bitmap.planes == 1 && sizes.paddedWidthBytes != sizes.newRowSize;
+    if (sizes.paddedPlaneSize + (refitRows ? sizes.imageSize : 0) > memoryAvailable) {
+        return fail(MSG_NO_MEMORY, "");
+    }
+    std::optional<Block> block = AllocateBlock(sizes.paddedPlaneSize);
     std::optional<Block> rows = refitRows ? AllocateBlock(sizes.imageSize) : Block{};
     if (!block || !rows) {
         return fail(MSG_NO_MEMORY, "");
@@ -236,7 +242,7 @@ int ConvertImageFile(std::string_view imagePath, std::string_view temporaryPath,
     rows.reset();
 
     if (bitmap.planes > 1 &&
-        InterleaveStagedPlanes(files, report, temporaryPath, bitmap, sizes) < 0) {
+        InterleaveStagedPlanes(files, report, temporaryPath, bitmap, sizes, memoryAvailable) < 0) {
         return -1;
     }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/kernel/kernel.h"
 #include "platform/launch/launch.h"
 #include "vtlimage/bitmap/block_io.h"
 #include "vtlimage/bitmap/convert_image.h"
@@ -75,7 +76,7 @@ int ConvertObject(win::HWND window, std::string_view directory, std::string_view
                 continue;
             }
             win::SetDlgItemText(window, ID_ITEM, EntryName(entry));
-            if (ConvertImageFile(imagePath, temporaryPath, report) < 0) {
+            if (ConvertImageFile(imagePath, temporaryPath, report, win::GlobalCompact(0)) < 0) {
                 failed = true;
                 break;
             }
