@@ -25,29 +25,42 @@ inline constexpr HFILE HFILE_ERROR = -1;
 
 // Low byte: major version; high byte: minor version (3.10 gives 0x0A03).
 uint16_t GetVersion();
-// Nonzero when a module of that name (without regard to case) is loaded.
+// Nonzero when a module of that name (without regard to case) is loaded: "MSDOS" unless the
+// kernel runs as run-time Windows, and the names of KernelConfig::modules.
 uint16_t GetModuleHandle(std::string_view name);
 
 // The running program's instance handle and the handle of a previous instance of the same
-// program on this machine (0 when none runs). Launch fills both before the entry point.
+// program on this machine (0 when none runs). Launch fills both before the entry point
+// (Kernel::StartInstance). Handles are small nonzero numbers; before StartInstance the current
+// instance is 1 and there is no previous one. Instances are found across processes: the machine
+// is the host directory of drive C:, and a program is its KernelConfig::programName, matched
+// without regard to case.
 HINSTANCE CurrentInstance();
 HINSTANCE PreviousInstance();
 // A 16-bit variable of the program's data that a later instance may read (the stand-in for
 // the instance-data copy): the first instance publishes, for example, its main window handle.
 void PublishInstanceData(std::string_view variable, uint16_t value);
-// Reads a published variable of a running previous instance. nullopt when none was published.
+// Reads a published variable of a running instance (a previous one, or this one). nullopt when
+// none was published or that instance no longer runs.
 std::optional<uint16_t> GetInstanceData(HINSTANCE previous, std::string_view variable);
 
 // ---- WIN.INI ----
 
-// Sections and keys match without regard to case. A missing section or key gives the default.
+// WIN.INI is read and written through the file services at WinIniPath(); a missing file reads
+// as empty. Sections and keys match without regard to case. A missing section or key gives the
+// default. A value loses the blanks around it and one pair of double quotes around it.
 // The result is cut to size - 1 characters (size counts the terminator, as the buffer would).
 std::string GetProfileString(std::string_view section, std::string_view key,
                              std::string_view defaultValue, std::size_t size);
 // All key names of the section, in file order (GetProfileString with no key name).
 std::vector<std::string> GetProfileKeys(std::string_view section);
-// Replaces or creates the key, keeping every other line of the file (comments included);
-// creates the section at the end when missing. Returns false when the file cannot be written.
+// Replaces or creates the key, keeping every other byte of the file (comments, spacing and line
+// ends included): an existing key keeps its spelling and what stands before its value, a new key
+// goes after the last key line of its section, a new section to the end after a blank line.
+// The file is replaced whole in one step (a new file beside it renamed over it), so a failed
+// write leaves it as it was; a missing file is created. Returns false when the file cannot be
+// read or written, or when the names or the value hold a line end or a zero byte (or the
+// section a ']', or the key an '=' or a leading '[' or ';'), which would change other lines.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
 // The DOS path of WIN.INI.
 std::string WinIniPath();
@@ -72,8 +85,14 @@ struct OFSTRUCT {
 };
 
 // Opens a file by DOS path. A bare name (no drive, no backslash) that is not in the working
-// directory is searched in the Windows directory, then its SYSTEM, then the search path.
-// With OF_EXIST the file is closed again and 0 is returned when it exists.
+// directory is searched in the Windows directory, then its SYSTEM, then the search path
+// (KernelConfig::searchPath; when empty, only the Windows directory and its SYSTEM).
+// The access is OF_READ, OF_WRITE or OF_READWRITE. With OF_EXIST the file is closed again and
+// 0 is returned when it exists. OF_CREATE creates or empties the file of the name as given
+// (no search), opened for reading and writing. OF_DELETE deletes the file of the name as given
+// (no search) and returns 0. OF_PARSE only fills pathName and returns 0. On failure:
+// HFILE_ERROR, errorCode the DOS error (2: not found); a full path of more than 127
+// characters fails with 87.
 HFILE OpenFile(std::string_view fileName, OFSTRUCT& of, unsigned style);
 // The name search that opens nothing: the full DOS path of the first match, nullopt if none.
 std::optional<std::string> SearchFile(std::string_view fileName);

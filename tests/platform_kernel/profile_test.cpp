@@ -133,3 +133,28 @@ TEST_F(RootProfile, WinIniInTheRoot) {
 
 }  // namespace
 }  // namespace win
+
+namespace win {
+namespace {
+
+class FullDiskProfile : public testing_support::KernelMachine {
+  protected:
+    FullDiskProfile() {
+        startInSetUp_ = false;
+        dosConfig_.freeLimit['C'] = 16;
+    }
+};
+
+TEST_F(FullDiskProfile, AWriteThatDoesNotFitLeavesTheFile) {
+    const std::filesystem::path winIni = c_ / "WINDOWS" / "WIN.INI";
+    testing_support::WriteHostFile(winIni, kWinIni);
+    Start();
+    EXPECT_FALSE(WriteProfileString("Vantrel", "Data", "C:\\A\\LONGER\\PATH\\THAN\\SIXTEEN"));
+    EXPECT_EQ(testing_support::ReadHostFile(winIni), kWinIni);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c_ / "WINDOWS"),
+                            std::filesystem::directory_iterator()),
+              2);  // SYSTEM and WIN.INI: the new file was removed
+}
+
+}  // namespace
+}  // namespace win
