@@ -20,7 +20,8 @@ uint16_t GetModuleHandle(std::string_view name) {
     if (!config.runtime && EqualNoCase(name, kExecutiveModule)) {
         return kFirstModuleHandle;
     }
-    for (std::size_t i = 0; i < config.modules.size(); ++i) {
+    constexpr std::size_t kMaxModules = 0xFFFF - kFirstModuleHandle;
+    for (std::size_t i = 0; i < config.modules.size() && i < kMaxModules; ++i) {
         if (EqualNoCase(name, config.modules[i])) {
             return static_cast<uint16_t>(kFirstModuleHandle + 1 + i);
         }

@@ -113,6 +113,25 @@ TEST_F(Profile, AFileThatCannotBeReadIsNotOverwritten) {
     EXPECT_EQ(ReadHostFile(winIni()), kWinIni);
 }
 
+TEST_F(Profile, AWinIniThatIsADirectoryIsNotReplaced) {
+    std::filesystem::create_directories(winIni() / "KEEP");
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "dflt", 128), "dflt");
+    EXPECT_FALSE(WriteProfileString("Vantrel", "Data", "x"));
+    EXPECT_TRUE(std::filesystem::is_directory(winIni() / "KEEP"));
+    EXPECT_EQ(WindowsDirectoryListing(), (std::vector<std::string>{"SYSTEM", "WIN.INI"}));
+}
+
+TEST_F(Profile, AnOversizedWinIniIsNotReadNorReplaced) {
+    WriteHostFile(winIni(), kWinIni);
+    const std::uintmax_t size = 17 * 1024 * 1024;
+    std::filesystem::resize_file(winIni(), size);  // sparse: costs no disk
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "dflt", 128), "dflt");
+    EXPECT_TRUE(GetProfileKeys("Vantrel").empty());
+    EXPECT_FALSE(WriteProfileString("Vantrel", "Data", "x"));
+    EXPECT_EQ(std::filesystem::file_size(winIni()), size);
+    EXPECT_EQ(ReadHostFile(winIni()).substr(0, kWinIni.size()), kWinIni);
+}
+
 TEST_F(Profile, AMissingWindowsDirectoryFailsTheWrite) {
     std::filesystem::remove_all(c_ / "WINDOWS");
     EXPECT_FALSE(WriteProfileString("Vantrel", "Data", "x"));
