@@ -39,15 +39,15 @@ HWND MakeDialog(HINSTANCE instance, std::string_view templateName, HWND owner, D
     Window* ownerWindow = Find(owner);
     std::string className = t->className.empty() ? std::string(kDialogClassName) : t->className;
     uint32_t style = t->style & ~(WS_VISIBLE | WS_CHILD);
-    int x = t->x * kDialogUnitX;
-    int y = t->y * kDialogUnitY;
-    if (ownerWindow != nullptr) {
-        POINT origin = ClientOrigin(*ownerWindow);
-        x += origin.x;
-        y += origin.y;
-    }
     int width = t->cx * kDialogUnitX;
     int height = t->cy * kDialogUnitY + ((style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0);
+    POINT origin;
+    if (ownerWindow != nullptr) {
+        origin = ClientOrigin(*ownerWindow);
+    }
+    // The default position stays CW_USEDEFAULT for CreateWindow to place on the screen.
+    int x = t->x == CW_USEDEFAULT ? CW_USEDEFAULT : origin.x + t->x * kDialogUnitX;
+    int y = t->y == CW_USEDEFAULT ? CW_USEDEFAULT : origin.y + t->y * kDialogUnitY;
     HWND h = CreateWindowInternal(className, t->caption, style, x, y, width, height,
                                   ownerWindow != nullptr ? owner : 0, 0, instance, true);
     Window* w = Find(h);

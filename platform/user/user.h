@@ -182,8 +182,12 @@ struct WNDCLASS {
 // exist from the start.
 bool RegisterClass(const WNDCLASS& wc);
 
+// The default position: as x (or y) of a top-level window or of a dialog template, the window
+// is centred on the screen across (or down).
+inline constexpr int16_t CW_USEDEFAULT = INT16_MIN;
+
 // Creates a window; x, y, width and height in pixels (a child's relative to its parent's client
-// area). Sends WM_CREATE. 0 on failure.
+// area). Sends WM_CREATE, then WM_SIZE and WM_MOVE. 0 on failure.
 HWND CreateWindow(std::string_view className, std::string_view text, uint32_t style, int x, int y,
                   int width, int height, HWND parent, int id, HINSTANCE instance);
 // Sends WM_DESTROY to the window and then to its children, and removes them.

@@ -10,7 +10,8 @@
 //   caption, and every child window, has its client area equal to its window rectangle.
 // - A dialog made from a template has its window's top-left corner at the template's
 //   position, relative to the owner's client area (to the screen without an owner), and a
-//   client area of the template's size.
+//   client area of the template's size. CW_USEDEFAULT as a position centres the window on the
+//   screen in that direction.
 #pragma once
 
 #include <memory>

@@ -159,6 +159,14 @@ HWND CreateWindowInternal(std::string_view className, std::string_view text, uin
     if (!child && parentOrOwner != 0 && Find(parentOrOwner) == nullptr) {
         return 0;
     }
+    if (!child) {
+        if (x == CW_USEDEFAULT) {
+            x = std::max(0, (m.config.screenWidth - std::max(0, width)) / 2);
+        }
+        if (y == CW_USEDEFAULT) {
+            y = std::max(0, (m.config.screenHeight - std::max(0, height)) / 2);
+        }
+    }
     HWND h = NewHandle();
     if (h == 0) {
         return 0;

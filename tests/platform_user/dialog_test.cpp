@@ -101,6 +101,18 @@ TEST_F(DialogTest, ModelessDialogOfARegisteredClassFromATemplate) {
     EXPECT_EQ(r.top, 16 + 8);
 }
 
+TEST_F(DialogTest, TheDefaultPositionCentresAcross) {
+    DialogTemplate t = resources_.dialogs[0];
+    t.name = "CENTRED";
+    t.x = CW_USEDEFAULT;
+    t.y = 0;
+    resources_.dialogs.push_back(t);
+    HWND d = CreateDialog(1, "CENTRED", 0, nullptr);
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(d, r));
+    EXPECT_EQ(r, (RECT{120, 0, 520, 216}));  // (640 - 400) / 2
+}
+
 TEST_F(DialogTest, DefaultHandlingOfAClassDialogDestroysItOnClose) {
     HWND d = CreateDialog(1, "MAINDLG", 0, nullptr);
     ASSERT_NE(d, 0);
