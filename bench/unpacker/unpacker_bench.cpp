@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -15,15 +16,17 @@
 
 namespace {
 
-bool ReadFile(const char* path, std::vector<uint8_t>& out) {
+// The whole file, in a buffer that is not cleared first (the decoder's own work is measured).
+std::unique_ptr<uint8_t[]> ReadFile(const char* path, size_t& size) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        return false;
+        return nullptr;
     }
-    out.resize(static_cast<size_t>(in.tellg()));
+    size = static_cast<size_t>(in.tellg());
+    auto data = std::make_unique_for_overwrite<uint8_t[]>(size);
     in.seekg(0);
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return static_cast<bool>(in);
+    in.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(size));
+    return in ? std::move(data) : nullptr;
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -39,18 +42,21 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 }
 
 int Decode(const char* path) {
-    std::vector<uint8_t> stream;
-    if (!ReadFile(path, stream)) {
+    size_t size = 0;
+    const auto stream = ReadFile(path, size);
+    if (!stream) {
         std::cerr << "unpacker_bench: cannot read " << path << "\n";
         return 1;
     }
     lzw::LzwDecoder decoder;
-    std::vector<uint8_t> buffer(32767);
-    std::span<const uint8_t> input(stream);
+    constexpr size_t kTransferBufferSize = 32767;
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kTransferBufferSize);
+    std::span<const uint8_t> input(stream.get(), size);
     for (;;) {
-        const lzw::DecodeStep step = decoder.Decode(input, true, buffer);
+        const lzw::DecodeStep step =
+            decoder.Decode(input, true, std::span<uint8_t>(buffer.get(), kTransferBufferSize));
         input = input.subspan(step.consumed);
-        if (!WriteAll(STDOUT_FILENO, buffer.data(), step.produced)) {
+        if (!WriteAll(STDOUT_FILENO, buffer.get(), step.produced)) {
             std::cerr << "unpacker_bench: write failed\n";
             return 1;
         }
@@ -65,12 +71,14 @@ int Decode(const char* path) {
 }
 
 int Pack(const char* from, const char* to) {
-    std::vector<uint8_t> data;
-    if (!ReadFile(from, data)) {
+    size_t size = 0;
+    const auto data = ReadFile(from, size);
+    if (!data) {
         std::cerr << "unpacker_bench: cannot read " << from << "\n";
         return 1;
     }
-    const std::vector<uint8_t> stream = instpack::PackStream(data);
+    const std::vector<uint8_t> stream =
+        instpack::PackStream(std::span<const uint8_t>(data.get(), size));
     std::ofstream out(to, std::ios::binary);
     out.write(reinterpret_cast<const char*>(stream.data()),
               static_cast<std::streamsize>(stream.size()));
