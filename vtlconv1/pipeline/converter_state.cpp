@@ -17,6 +17,10 @@ ConverterState& State() {
     return *current;
 }
 
+ConverterState* CurrentState() {
+    return current;
+}
+
 void SetState(ConverterState* state) {
     current = state;
 }

@@ -36,6 +36,9 @@ struct ConverterState {
 
 // The state the window procedure works on; the entry point sets it for its run.
 ConverterState& State();
+// The state, or nullptr outside a run (a window may still get messages after the entry point
+// has returned).
+ConverterState* CurrentState();
 void SetState(ConverterState* state);
 
 }  // namespace vtlconv1

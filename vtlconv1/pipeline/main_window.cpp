@@ -75,7 +75,11 @@ win::LRESULT OnActivate(ConverterState& state, win::HWND window, win::WPARAM act
 }  // namespace
 
 win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    ConverterState& state = State();
+    ConverterState* current = CurrentState();
+    if (current == nullptr) {
+        return win::DefWindowProc(window, message, wParam, lParam);
+    }
+    ConverterState& state = *current;
     if (message == CVM_INIT) {
         return OnInit(state, window);
     }

@@ -1,0 +1,187 @@
+// End-to-end runs of the vtlconv1 binary in batch mode on a generated data directory: the
+// whole directory byte for byte after one run, after a second run, after a run stopped by a
+// failure and run again, and after runs killed at random moments and run again.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/vtlconv1/sample_directory.h"
+
+extern char** environ;
+
+namespace vtlconv1::testing {
+namespace {
+
+class ConverterRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = std::filesystem::temp_directory_path() /
+                ("vtlconv1_run_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "WINDOWS");
+        std::filesystem::create_directories(root_ / "TEMP");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    std::filesystem::path data() const { return root_ / "DATA"; }
+    std::filesystem::path transcript() const { return root_ / "transcript.jsonl"; }
+
+    pid_t Start() {
+        std::vector<std::string> args = {
+            VTLCONV1_BINARY,       "--batch", "--drive", "C=" + root_.string(), "--transcript",
+            transcript().string(), "--",      "C:\\DATA"};
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << "cannot start " << VTLCONV1_BINARY;
+        return rc == 0 ? pid : -1;
+    }
+    // The exit status, or -1 when the process did not exit normally.
+    static int Wait(pid_t pid) {
+        int status = 0;
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid) {
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int Run() { return Wait(Start()); }
+    std::string Transcript() const {
+        std::ifstream in(transcript());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void ExpectDirectory(const std::map<std::string, ByteVector>& expected) {
+        std::map<std::string, ByteVector> actual = ReadDirectory(data());
+        std::vector<std::string> actualNames, expectedNames;
+        for (const auto& [name, bytes] : actual) {
+            actualNames.push_back(name);
+        }
+        for (const auto& [name, bytes] : expected) {
+            expectedNames.push_back(name);
+        }
+        ASSERT_EQ(actualNames, expectedNames);
+        for (const auto& [name, bytes] : expected) {
+            EXPECT_EQ(FirstDifference(actual[name], bytes), "") << name;
+        }
+    }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(ConverterRunTest, ConvertsEveryFileOfTheDirectory) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    EXPECT_EQ(Run(), 0);
+    ExpectDirectory(sample.expected);
+    std::string transcript = Transcript();
+    EXPECT_NE(transcript.find("Before running Convert, make sure that you have a backup of your "
+                              "data.  Press OK"),
+              std::string::npos)
+        << transcript;
+    EXPECT_NE(transcript.find("{\"event\":\"end\",\"status\":0}"), std::string::npos) << transcript;
+
+    // A second run finds the directory converted and changes nothing.
+    EXPECT_EQ(Run(), 1);
+    ExpectDirectory(sample.expected);
+    EXPECT_NE(Transcript().find("Please enter the name of a directory to convert."),
+              std::string::npos);
+}
+
+TEST_F(ConverterRunTest, ARunStoppedByAFailureThenRunAgainGivesTheSameDirectory) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    // A read-only file of the user's stops stamping (it cannot be opened for writing).
+    ByteVector readme(12, std::byte{'r'});
+    sample.input["README.TXT"] = readme;
+    sample.expected["README.TXT"] = readme;
+    WriteSampleInput(sample, data());
+    std::filesystem::permissions(data() / "README.TXT", std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_NE(Transcript().find("Could not open file 'README.TXT'. Cannot continue conversion. "
+                                "(INFO 13)"),
+              std::string::npos)
+        << Transcript();
+    std::filesystem::permissions(data() / "README.TXT", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    EXPECT_EQ(Run(), 0) << Transcript();
+    ExpectDirectory(sample.expected);
+}
+
+TEST_F(ConverterRunTest, RunsKilledAtRandomMomentsLoseNothingAndARerunFinishesExactly) {
+    SampleDirectory sample = MakeSampleDirectory(
+        {.reports = 3000, .imports = 800, .transfers = 40000, .extraEntryFiles = 1500});
+    // How long one whole run takes here.
+    WriteSampleInput(sample, data());
+    auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run(), 0);
+    auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - begin);
+    ExpectDirectory(sample.expected);
+
+    std::mt19937 random(20261222);
+    // Half the kills fall anywhere in a run, half in its last third (stamping, link repair and
+    // the text check are short).
+    std::uniform_int_distribution<int64_t> anywhere(0, whole.count());
+    std::uniform_int_distribution<int64_t> late(whole.count() * 2 / 3, whole.count());
+    for (int trial = 0; trial < 16; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        WriteSampleInput(sample, data());
+        // One or two kills before the run that may finish.
+        for (int kill = 0; kill <= trial % 2; ++kill) {
+            pid_t pid = Start();
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(trial % 4 < 2 ? anywhere(random) : late(random)));
+            ::kill(pid, SIGKILL);
+            Wait(pid);
+            // Nothing is lost: every file is there whole, in its old, converted or final form.
+            std::map<std::string, ByteVector> now = ReadDirectory(data());
+            for (const auto& [name, input] : sample.input) {
+                ASSERT_TRUE(now.count(name)) << name << " is missing";
+                const ByteVector& bytes = now[name];
+                bool known = bytes == input || bytes == sample.expected.at(name) ||
+                             (sample.convertedUnsigned.count(name) &&
+                              bytes == sample.convertedUnsigned.at(name)) ||
+                             (bytes.size() == input.size() && name.rfind("LNK", 0) == 0);
+                if (!known && bytes.size() == input.size() && bytes.size() >= 6) {
+                    // A file stamped but otherwise unchanged.
+                    ByteVector stamped = input;
+                    stamped[4] = std::byte{'1'};
+                    known = bytes == stamped;
+                }
+                EXPECT_TRUE(known) << name << " holds neither its old nor its new form";
+            }
+        }
+        int status = Run();
+        EXPECT_TRUE(status == 0 || status == 1);
+        ExpectDirectory(sample.expected);
+    }
+}
+
+}  // namespace
+}  // namespace vtlconv1::testing
