@@ -32,10 +32,17 @@ struct Machine {
         fs = std::make_unique<dos::FileSystem>(config);
         scopedFs = std::make_unique<dos::ScopedFileSystem>(*fs);
         win::SetResources(&install::InstallResources());
+        win::KernelConfig kc;
+        kc.memoryLimit = kHeapLimit;
+        kernel = std::make_unique<win::Kernel>(kc);
+        scopedKernel = std::make_unique<win::ScopedKernel>(*kernel);
     }
     std::filesystem::path root;
     std::unique_ptr<dos::FileSystem> fs;
     std::unique_ptr<dos::ScopedFileSystem> scopedFs;
+    // One heap for every input: the state frees every block it took when it goes.
+    std::unique_ptr<win::Kernel> kernel;
+    std::unique_ptr<win::ScopedKernel> scopedKernel;
 };
 
 }  // namespace
@@ -46,10 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::ofstream out(machine.root / "INSTALL.INF", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    win::KernelConfig kc;
-    kc.memoryLimit = kHeapLimit;
-    win::Kernel kernel(kc);
-    win::ScopedKernel scopedKernel(kernel);
     install::ScriptState state;
     if (install::ReadScript(state, "C:\\INSTALL.INF") == 1) {
         // A script that was accepted can be walked through its accessors.
