@@ -131,9 +131,11 @@ int Run(const Program& program, int argc, char** argv) {
             platform::ReportJobSucceeded(false);
         }
     }
-    int status = driver.gaveUp() || ended   ? kExitGaveUp
-                 : platform::JobSucceeded() ? kExitSucceeded
-                                            : kExitFailed;
+    bool gaveUp = driver.gaveUp() || ended || windowManager.endedForLackOfInput();
+    int status = gaveUp ? kExitGaveUp : platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
+    if (gaveUp) {
+        Complain(program, "the batch run gave up on a box or window that kept coming back");
+    }
     driver.Ended(status);
     return status;
 }

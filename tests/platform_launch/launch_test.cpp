@@ -427,6 +427,7 @@ TEST_F(LaunchTest, ARepeatingBoxIsGivenUpAndEnded) {
     Result r = RunWith("", {"okbox"});
     EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_EQ(r.Get("okbox"), "<none>");  // the run was ended inside the box loop
+    EXPECT_EQ(r.err, "probe: the batch run gave up on a box or window that kept coming back\n");
     std::vector<jsoncheck::Value> events = Events();
     ASSERT_EQ(events.size(), 6u);
     for (int i = 0; i < 4; ++i) {
