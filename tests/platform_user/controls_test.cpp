@@ -201,6 +201,54 @@ TEST_F(ControlsTest, InvalidHandlesGiveNothing) {
     EXPECT_EQ(GetDC(bad), 0);
 }
 
+TEST_F(ControlsTest, DestroyingSendsWmDestroyToTheParentFirstThenTheChildren) {
+    HWND a = CreateWindow("TestWindow", "a", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent_, 1, 1);
+    HWND a1 = CreateWindow("TestWindow", "a1", WS_CHILD, 0, 0, 5, 5, a, 2, 1);
+    HWND b = CreateWindow("TestWindow", "b", WS_CHILD, 0, 0, 10, 10, parent_, 3, 1);
+    SetFocus(a1);
+    Log().clear();
+    ASSERT_TRUE(DestroyWindow(parent_));
+    std::vector<HWND> order;
+    for (const Logged& l : LoggedOf(WM_DESTROY)) {
+        order.push_back(l.hwnd);
+    }
+    EXPECT_EQ(order, (std::vector<HWND>{parent_, a, a1, b}));
+    for (HWND h : {parent_, a, a1, b}) {
+        EXPECT_FALSE(IsWindow(h));
+    }
+    EXPECT_EQ(GetFocus(), 0);
+    EXPECT_EQ(GetActiveWindow(), 0);
+    EXPECT_EQ(LoggedOf(WM_KILLFOCUS).size(), 1u);
+}
+
+TEST_F(ControlsTest, TheTreeViewShowsWhatTheWindowsAre) {
+    HWND check = CreateWindow("button", "&Keep", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 8, 4, 80,
+                              16, parent_, 60, 1);
+    HWND hidden = CreateWindow("static", "x", WS_CHILD | WS_DISABLED, 0, 0, 8, 16, parent_, 61, 1);
+    CheckDlgButton(parent_, 60, BST_CHECKED);
+    SetFocus(check);
+    auto v = tree::View(check);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->parent, parent_);
+    EXPECT_EQ(v->className, "button");
+    EXPECT_EQ(v->id, 60);
+    EXPECT_EQ(v->text, "&Keep");
+    EXPECT_EQ(v->screenRect, (RECT{8, 20, 88, 36}));
+    EXPECT_TRUE(v->visible);
+    EXPECT_TRUE(v->enabled);
+    EXPECT_TRUE(v->focused);
+    EXPECT_EQ(v->checked, BST_CHECKED);
+    EXPECT_FALSE(v->defaultPushButton);
+    auto h = tree::View(hidden);
+    EXPECT_FALSE(h->visible);
+    EXPECT_FALSE(h->enabled);
+    auto p = tree::View(parent_);
+    EXPECT_EQ(p->children, (std::vector<HWND>{check, hidden}));
+    EXPECT_EQ(tree::ActiveWindow(), parent_);
+    EXPECT_EQ(tree::FocusWindow(), check);
+    EXPECT_EQ(tree::TopLevelWindows(), (std::vector<HWND>{parent_}));
+}
+
 TEST_F(ControlsTest, HandlesAreNotReusedSoon) {
     HWND first = CreateWindow("static", "", WS_CHILD, 0, 0, 1, 1, parent_, 1, 1);
     DestroyWindow(first);
