@@ -37,19 +37,31 @@ void CheckWrite(std::string_view text, std::string_view section, std::string_vie
 
 }  // namespace
 
+// The input is the file; when it holds a zero byte, what stands before the first one names a
+// further section and key (split at the first byte 0x01) and the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (std::string_view section : {"Vantrel", "windows", "intl"}) {
-        std::vector<std::string> keys = win::profile::ListKeys(text, section);
-        for (const std::string& key : keys) {
-            Check(win::profile::FindValue(text, section, key).has_value());
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string_view section = "Fuzz";
+    std::string_view key = "Key";
+    if (std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+        std::string_view names = text.substr(0, zero);
+        text.remove_prefix(zero + 1);
+        std::size_t split = names.find('\x01');
+        section = names.substr(0, split);
+        key = split == std::string_view::npos ? std::string_view("Key") : names.substr(split + 1);
+    }
+    for (std::string_view name :
+         {std::string_view("Vantrel"), std::string_view("windows"), section}) {
+        std::vector<std::string> keys = win::profile::ListKeys(text, name);
+        for (const std::string& k : keys) {
+            Check(win::profile::FindValue(text, name, k).has_value());
         }
-        win::profile::FindValue(text, section, "Data");
-        CheckWrite(text, section, keys.empty() ? std::string_view("Data") : keys.front());
+        win::profile::FindValue(text, name, key);
+        CheckWrite(text, name, keys.empty() ? key : std::string_view(keys.front()));
         if (!keys.empty()) {
-            CheckWrite(text, section, keys.back());
+            CheckWrite(text, name, keys.back());
         }
-        CheckWrite(text, section, "NewKey");
+        CheckWrite(text, name, key);
     }
     CheckWrite(text, "A New Section", "Key");
     return 0;
