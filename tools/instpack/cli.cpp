@@ -37,80 +37,6 @@ constexpr const char* kUsage =
     "  instpack --help\n"
     "      Shows this text.\n";
 
-// A failure with its message, carried back to RunInstpack.
-struct Failure {
-    int status;
-    std::string message;
-};
-
-[[noreturn]] void Fail(std::string message) {
-    throw Failure{kExitFailed, std::move(message)};
-}
-[[noreturn]] void Usage(std::string message) {
-    throw Failure{kExitUsage, std::move(message)};
-}
-
-Bytes ReadHostFile(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        Fail(path + ": is a directory");
-    }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        Fail(path + ": cannot open for reading");
-    }
-    const std::streamoff size = in.tellg();
-    Bytes data(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(data.data()), size)) {
-        Fail(path + ": read failed");
-    }
-    return data;
-}
-
-void WriteHostFile(const std::string& path, std::span<const uint8_t> data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        Fail(path + ": cannot open for writing");
-    }
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-        std::error_code ec;
-        fs::remove(path, ec);
-        Fail(path + ": write failed");
-    }
-}
-
-long ParseNumber(const std::string& text, const char* what) {
-    long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0) {
-        Usage(std::string(what) + " must be a number, not \"" + text + "\"");
-    }
-    return value;
-}
-
-void CheckFits32(size_t size, const std::string& path) {
-    if (size > INT32_MAX) {
-        Fail(path + ": too large for a special file");
-    }
-}
-
-// Decodes a packed stream (the bytes after a header) or fails naming the file.
-Bytes Unpacked(std::span<const uint8_t> stream, const std::string& path) {
-    Bytes out;
-    switch (lzw::DecodeAll(stream, out)) {
-        case lzw::DecodeStatus::Done:
-            return out;
-        case lzw::DecodeStatus::Truncated:
-            Fail(path + ": packed data ends before its end code");
-        default:
-            Fail(path + ": packed data is damaged");
-    }
-}
-
 struct SpecialFile {
     std::string path;
     Bytes bytes;
@@ -120,69 +46,10 @@ struct SpecialFile {
     }
 };
 
-SpecialFile ReadSpecialFile(const std::string& path) {
-    SpecialFile f{path, ReadHostFile(path), {}};
-    const auto header = SpecialHeader::Parse(f.bytes);
-    if (!header) {
-        Fail(path + ": shorter than a special file header");
-    }
-    f.header = *header;
-    if (f.header.version != kHeaderVersion) {
-        Fail(path + ": version " + std::to_string(f.header.version) + ", not " +
-             std::to_string(kHeaderVersion));
-    }
-    if (!IsKnownType(f.header.type)) {
-        std::ostringstream s;
-        s << path << ": unknown file type 0x" << std::hex << std::uppercase << int{f.header.type};
-        Fail(s.str());
-    }
-    return f;
-}
-
-void CheckCompression(const SpecialHeader& header, const std::string& path) {
-    if (header.compression != kCompressionLzw) {
-        std::ostringstream s;
-        s << path << ": unknown compression type 0x" << std::hex << std::uppercase
-          << int{header.compression};
-        Fail(s.str());
-    }
-}
-
-// The members of a list archive of any kind, with their installed contents.
-std::vector<ArchiveMember> ArchiveMembers(const SpecialFile& f, std::vector<std::string>& notes) {
-    Bytes unpackedArchive;
-    std::span<const uint8_t> data = f.Data();
-    if (f.header.type == kPackedListArchive) {
-        CheckCompression(f.header, f.path);
-        unpackedArchive = Unpacked(data, f.path);
-        if (unpackedArchive.size() < kHeaderSize) {
-            Fail(f.path + ": unpacked archive is shorter than its header");
-        }
-        data = std::span<const uint8_t>(unpackedArchive).subspan(kHeaderSize);
-    }
-    const ListParse list = ParseListArchive(data);
-    if (!list.ok) {
-        Fail(f.path + ": " + list.error);
-    }
-    std::vector<ArchiveMember> members;
-    for (const ListedMember& m : list.members) {
-        if (m.present < static_cast<size_t>(m.size)) {
-            notes.push_back(m.name + ": the archive ends after " + std::to_string(m.present) +
-                            " of its " + std::to_string(m.size) + " bytes");
-        }
-        const auto content = data.subspan(std::min(m.offset, data.size()), m.present);
-        if (f.header.type == kArchiveOfPackedFiles) {
-            CheckCompression(f.header, f.path);
-            if (content.size() < kHeaderSize) {
-                Fail(f.path + ": member " + m.name + " is shorter than a packed file header");
-            }
-            members.push_back(
-                {m.name, Unpacked(content.subspan(kHeaderSize), f.path + ": " + m.name)});
-        } else {
-            members.push_back({m.name, Bytes(content.begin(), content.end())});
-        }
-    }
-    return members;
+std::string Hex(unsigned value) {
+    std::ostringstream s;
+    s << std::hex << std::uppercase << value;
+    return s.str();
 }
 
 bool IsArchive(uint8_t type) {
@@ -192,8 +59,8 @@ bool IsArchive(uint8_t type) {
 std::string HeaderLine(const SpecialFile& f) {
     std::ostringstream s;
     s << f.path << ": " << TypeName(f.header.type) << ", version " << int{f.header.version}
-      << ", compression 0x" << std::hex << std::uppercase << int{f.header.compression} << std::dec
-      << ", expanded size " << f.header.expandedSize << ", " << f.bytes.size() << " bytes";
+      << ", compression 0x" << Hex(f.header.compression) << ", expanded size "
+      << f.header.expandedSize << ", " << f.bytes.size() << " bytes";
     if (f.header.type == kSplitFile || f.header.type == kSplitPackedFile) {
         s << ", segment " << (f.header.segment & ~kLastSegmentBit)
           << ((f.header.segment & kLastSegmentBit) != 0 ? " (last)" : "");
@@ -201,117 +68,315 @@ std::string HeaderLine(const SpecialFile& f) {
     return s.str();
 }
 
-int List(const std::vector<std::string>& files, std::ostream& out) {
-    if (files.empty()) {
-        Usage("--list needs at least one FILE");
+// One run of the command line: where messages go, and the first failure met. Every operation
+// returns false after recording its failure; RunInstpack prints it.
+class Run {
+  public:
+    Run(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+    int Dispatch(const std::vector<std::string>& args);
+    int Finish();
+
+  private:
+    bool Fail(std::string message) {
+        status_ = kExitFailed;
+        message_ = std::move(message);
+        return false;
     }
-    for (const std::string& path : files) {
-        const SpecialFile f = ReadSpecialFile(path);
-        out << HeaderLine(f) << "\n";
-        if (f.header.type == kPackedFile) {
-            CheckCompression(f.header, path);
-            out << "  unpacks to " << Unpacked(f.Data(), path).size() << " bytes\n";
-        } else if (IsArchive(f.header.type)) {
-            std::vector<std::string> notes;
-            const std::vector<ArchiveMember> members = ArchiveMembers(f, notes);
-            out << "  " << members.size() << (members.size() == 1 ? " member\n" : " members\n");
-            for (const ArchiveMember& m : members) {
-                out << "  " << m.name << " " << m.data.size() << "\n";
-            }
-            for (const std::string& note : notes) {
-                out << "  note: " << note << "\n";
-            }
-        } else {
-            out << "  " << f.Data().size() << " bytes of data in this segment\n";
-        }
+    bool Usage(std::string message) {
+        status_ = kExitUsage;
+        message_ = std::move(message);
+        return false;
     }
-    return kExitOk;
+
+    bool ReadHostFile(const std::string& path, Bytes& data);
+    bool WriteHostFile(const std::string& path, std::span<const uint8_t> data);
+    bool ParseNumber(const std::string& text, const char* what, long& value);
+    bool FitsSpecialFile(size_t size, const std::string& path);
+    bool Unpacked(std::span<const uint8_t> stream, const std::string& path, Bytes& out);
+    bool ReadSpecialFile(const std::string& path, SpecialFile& f);
+    bool CheckCompression(const SpecialHeader& header, const std::string& path);
+    bool ArchiveMembers(const SpecialFile& f, std::vector<ArchiveMember>& members,
+                        std::vector<std::string>& notes);
+    bool WriteMembers(const std::vector<ArchiveMember>& members, const std::string& archive,
+                      const std::string& dir);
+
+    bool Pack(const std::vector<std::string>& args);
+    bool Archive(const std::vector<std::string>& args);
+    bool Split(const std::vector<std::string>& args);
+    bool List(const std::vector<std::string>& files);
+    bool Unpack(const std::vector<std::string>& args);
+
+    std::ostream& out_;
+    std::ostream& err_;
+    int status_ = kExitOk;
+    std::string message_;
+};
+
+bool Run::ReadHostFile(const std::string& path, Bytes& data) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        return Fail(path + ": is a directory");
+    }
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return Fail(path + ": cannot open for reading");
+    }
+    const std::streamoff size = in.tellg();
+    data.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(data.data()), size)) {
+        return Fail(path + ": read failed");
+    }
+    return true;
 }
 
-void WriteMembers(const std::vector<ArchiveMember>& members, const std::string& archive,
-                  const std::string& dir, std::ostream& out) {
+bool Run::WriteHostFile(const std::string& path, std::span<const uint8_t> data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        return Fail(path + ": cannot open for writing");
+    }
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) {
+        std::error_code ec;
+        fs::remove(path, ec);
+        return Fail(path + ": write failed");
+    }
+    return true;
+}
+
+bool Run::ParseNumber(const std::string& text, const char* what, long& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0) {
+        return Usage(std::string(what) + " must be a number, not \"" + text + "\"");
+    }
+    return true;
+}
+
+bool Run::FitsSpecialFile(size_t size, const std::string& path) {
+    return size <= INT32_MAX || Fail(path + ": too large for a special file");
+}
+
+// Decodes a packed stream (the bytes after a header).
+bool Run::Unpacked(std::span<const uint8_t> stream, const std::string& path, Bytes& out) {
+    out.clear();
+    switch (lzw::DecodeAll(stream, out)) {
+        case lzw::DecodeStatus::Done:
+            return true;
+        case lzw::DecodeStatus::Truncated:
+            return Fail(path + ": packed data ends before its end code");
+        default:
+            return Fail(path + ": packed data is damaged");
+    }
+}
+
+bool Run::ReadSpecialFile(const std::string& path, SpecialFile& f) {
+    f.path = path;
+    if (!ReadHostFile(path, f.bytes)) {
+        return false;
+    }
+    const auto header = SpecialHeader::Parse(f.bytes);
+    if (!header) {
+        return Fail(path + ": shorter than a special file header");
+    }
+    f.header = *header;
+    if (f.header.version != kHeaderVersion) {
+        return Fail(path + ": version " + std::to_string(f.header.version) + ", not " +
+                    std::to_string(kHeaderVersion));
+    }
+    if (!IsKnownType(f.header.type)) {
+        return Fail(path + ": unknown file type 0x" + Hex(f.header.type));
+    }
+    return true;
+}
+
+bool Run::CheckCompression(const SpecialHeader& header, const std::string& path) {
+    return header.compression == kCompressionLzw ||
+           Fail(path + ": unknown compression type 0x" + Hex(header.compression));
+}
+
+// The members of a list archive of any kind, with their installed contents.
+bool Run::ArchiveMembers(const SpecialFile& f, std::vector<ArchiveMember>& members,
+                         std::vector<std::string>& notes) {
+    Bytes unpackedArchive;
+    std::span<const uint8_t> data = f.Data();
+    if (f.header.type == kPackedListArchive) {
+        if (!CheckCompression(f.header, f.path) || !Unpacked(data, f.path, unpackedArchive)) {
+            return false;
+        }
+        if (unpackedArchive.size() < kHeaderSize) {
+            return Fail(f.path + ": unpacked archive is shorter than its header");
+        }
+        data = std::span<const uint8_t>(unpackedArchive).subspan(kHeaderSize);
+    }
+    const ListParse list = ParseListArchive(data);
+    if (!list.ok) {
+        return Fail(f.path + ": " + list.error);
+    }
+    for (const ListedMember& m : list.members) {
+        if (m.present < static_cast<size_t>(m.size)) {
+            notes.push_back(m.name + ": the archive ends after " + std::to_string(m.present) +
+                            " of its " + std::to_string(m.size) + " bytes");
+        }
+        const auto content = data.subspan(std::min(m.offset, data.size()), m.present);
+        ArchiveMember member{m.name, {}};
+        if (f.header.type == kArchiveOfPackedFiles) {
+            if (!CheckCompression(f.header, f.path)) {
+                return false;
+            }
+            if (content.size() < kHeaderSize) {
+                return Fail(f.path + ": member " + m.name +
+                            " is shorter than a packed file header");
+            }
+            if (!Unpacked(content.subspan(kHeaderSize), f.path + ": " + m.name, member.data)) {
+                return false;
+            }
+        } else {
+            member.data.assign(content.begin(), content.end());
+        }
+        members.push_back(std::move(member));
+    }
+    return true;
+}
+
+bool Run::List(const std::vector<std::string>& files) {
+    if (files.empty()) {
+        return Usage("--list needs at least one FILE");
+    }
+    for (const std::string& path : files) {
+        SpecialFile f;
+        if (!ReadSpecialFile(path, f)) {
+            return false;
+        }
+        out_ << HeaderLine(f) << "\n";
+        if (f.header.type == kPackedFile) {
+            Bytes data;
+            if (!CheckCompression(f.header, path) || !Unpacked(f.Data(), path, data)) {
+                return false;
+            }
+            out_ << "  unpacks to " << data.size() << " bytes\n";
+        } else if (IsArchive(f.header.type)) {
+            std::vector<ArchiveMember> members;
+            std::vector<std::string> notes;
+            if (!ArchiveMembers(f, members, notes)) {
+                return false;
+            }
+            out_ << "  " << members.size() << (members.size() == 1 ? " member\n" : " members\n");
+            for (const ArchiveMember& m : members) {
+                out_ << "  " << m.name << " " << m.data.size() << "\n";
+            }
+            for (const std::string& note : notes) {
+                out_ << "  note: " << note << "\n";
+            }
+        } else {
+            out_ << "  " << f.Data().size() << " bytes of data in this segment\n";
+        }
+    }
+    return true;
+}
+
+bool Run::WriteMembers(const std::vector<ArchiveMember>& members, const std::string& archive,
+                       const std::string& dir) {
     // Member names decide paths: only plain DOS names, checked before anything is written.
     for (const ArchiveMember& m : members) {
         if (!IsPlainDosName(m.name)) {
-            Fail(archive + ": member name \"" + m.name + "\" is not a plain DOS file name");
+            return Fail(archive + ": member name \"" + m.name + "\" is not a plain DOS file name");
         }
     }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
-        Fail(dir + ": cannot make the directory");
+        return Fail(dir + ": cannot make the directory");
     }
     for (const ArchiveMember& m : members) {
         const std::string path = (fs::path(dir) / m.name).string();
-        WriteHostFile(path, m.data);
-        out << path << " " << m.data.size() << "\n";
+        if (!WriteHostFile(path, m.data)) {
+            return false;
+        }
+        out_ << path << " " << m.data.size() << "\n";
     }
+    return true;
 }
 
-int Unpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+bool Run::Unpack(const std::vector<std::string>& args) {
     if (args.size() < 2) {
-        Usage("--unpack needs a FILE and a DEST");
+        return Usage("--unpack needs a FILE and a DEST");
     }
     const std::string dest = args.back();
     const std::vector<std::string> files(args.begin(), args.end() - 1);
-    const SpecialFile first = ReadSpecialFile(files[0]);
+    SpecialFile first;
+    if (!ReadSpecialFile(files[0], first)) {
+        return false;
+    }
     const uint8_t type = first.header.type;
     if (type != kSplitFile && type != kSplitPackedFile && files.size() > 1) {
-        Usage("--unpack takes several FILEs only for the segments of a split file");
+        return Usage("--unpack takes several FILEs only for the segments of a split file");
     }
     if (type == kPackedFile) {
-        CheckCompression(first.header, first.path);
-        WriteHostFile(dest, Unpacked(first.Data(), first.path));
-        return kExitOk;
+        Bytes data;
+        return CheckCompression(first.header, first.path) &&
+               Unpacked(first.Data(), first.path, data) && WriteHostFile(dest, data);
     }
     if (IsArchive(type)) {
+        std::vector<ArchiveMember> members;
         std::vector<std::string> notes;
-        const std::vector<ArchiveMember> members = ArchiveMembers(first, notes);
-        for (const std::string& note : notes) {
-            err << "instpack: note: " << first.path << ": " << note << "\n";
+        if (!ArchiveMembers(first, members, notes)) {
+            return false;
         }
-        WriteMembers(members, first.path, dest, out);
-        return kExitOk;
+        for (const std::string& note : notes) {
+            err_ << "instpack: note: " << first.path << ": " << note << "\n";
+        }
+        return WriteMembers(members, first.path, dest);
     }
     // Segments: numbered from 0 in order, all of one type, the last one marked.
     Bytes joined;
     SpecialHeader last = first.header;
     for (size_t n = 0; n < files.size(); ++n) {
-        const SpecialFile f = n == 0 ? first : ReadSpecialFile(files[n]);
+        SpecialFile f;
+        if (n == 0) {
+            f = first;
+        } else if (!ReadSpecialFile(files[n], f)) {
+            return false;
+        }
         const unsigned number = f.header.segment & ~kLastSegmentBit;
         const bool isLast = (f.header.segment & kLastSegmentBit) != 0;
         if (f.header.type != type || number != n || (isLast != (n + 1 == files.size()))) {
-            Fail(f.path + ": segment " + std::to_string(number) + (isLast ? " (last)" : "") +
-                 " out of sequence; give every segment, in order");
+            return Fail(f.path + ": segment " + std::to_string(number) + (isLast ? " (last)" : "") +
+                        " out of sequence; give every segment, in order");
         }
         joined.insert(joined.end(), f.Data().begin(), f.Data().end());
         last = f.header;
     }
     if (type == kSplitPackedFile) {
-        CheckCompression(last, files.back());
-        joined = Unpacked(joined, files[0]);
+        Bytes packed = std::move(joined);
+        if (!CheckCompression(last, files.back()) || !Unpacked(packed, files[0], joined)) {
+            return false;
+        }
     }
-    WriteHostFile(dest, joined);
-    return kExitOk;
+    return WriteHostFile(dest, joined);
 }
 
-int Pack(const std::vector<std::string>& args) {
+bool Run::Pack(const std::vector<std::string>& args) {
     if (args.size() != 2) {
-        Usage("--pack needs INPUT and OUTPUT");
+        return Usage("--pack needs INPUT and OUTPUT");
     }
-    const Bytes data = ReadHostFile(args[0]);
-    CheckFits32(data.size(), args[0]);
-    WriteHostFile(args[1], MakePackedFile(data));
-    return kExitOk;
+    Bytes data;
+    return ReadHostFile(args[0], data) && FitsSpecialFile(data.size(), args[0]) &&
+           WriteHostFile(args[1], MakePackedFile(data));
 }
 
-int Archive(const std::vector<std::string>& args) {
+bool Run::Archive(const std::vector<std::string>& args) {
     if (args.size() < 2) {
-        Usage("--archive needs TYPE and OUTPUT");
+        return Usage("--archive needs TYPE and OUTPUT");
     }
-    const long type = ParseNumber(args[0], "TYPE");
+    long type = 0;
+    if (!ParseNumber(args[0], "TYPE", type)) {
+        return false;
+    }
     if (type != kListArchive && type != kPackedListArchive && type != kArchiveOfPackedFiles) {
-        Usage("--archive TYPE must be 1, 3 or 4");
+        return Usage("--archive TYPE must be 1, 3 or 4");
     }
     std::vector<ArchiveMember> members;
     std::set<std::string> names;
@@ -319,38 +384,48 @@ int Archive(const std::vector<std::string>& args) {
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string name = UpperDosName(fs::path(args[i]).filename().string());
         if (!IsPlainDosName(name)) {
-            Fail(args[i] + ": \"" + name + "\" is not a plain DOS file name (8.3)");
+            return Fail(args[i] + ": \"" + name + "\" is not a plain DOS file name (8.3)");
         }
         if (!names.insert(name).second) {
-            Fail(args[i] + ": a second member named " + name);
+            return Fail(args[i] + ": a second member named " + name);
         }
-        members.push_back({name, ReadHostFile(args[i])});
-        CheckFits32(members.back().data.size(), args[i]);
-        total += members.back().data.size();
+        ArchiveMember member{name, {}};
+        if (!ReadHostFile(args[i], member.data) || !FitsSpecialFile(member.data.size(), args[i])) {
+            return false;
+        }
+        total += member.data.size();
+        members.push_back(std::move(member));
     }
-    CheckFits32(static_cast<size_t>(total), args[1]);
-    WriteHostFile(args[1], MakeListArchive(static_cast<uint8_t>(type), members));
-    return kExitOk;
+    return FitsSpecialFile(static_cast<size_t>(total), args[1]) &&
+           WriteHostFile(args[1], MakeListArchive(static_cast<uint8_t>(type), members));
 }
 
-int Split(const std::vector<std::string>& args, std::ostream& out) {
+bool Run::Split(const std::vector<std::string>& args) {
     if (args.size() < 4) {
-        Usage("--split needs TYPE, MAXSIZE, INPUT and OUTPUT");
+        return Usage("--split needs TYPE, MAXSIZE, INPUT and OUTPUT");
     }
-    const long type = ParseNumber(args[0], "TYPE");
+    long type = 0;
+    long maxSize = 0;
+    if (!ParseNumber(args[0], "TYPE", type)) {
+        return false;
+    }
     if (type != kSplitFile && type != kSplitPackedFile) {
-        Usage("--split TYPE must be 16 or 19");
+        return Usage("--split TYPE must be 16 or 19");
     }
-    const long maxSize = ParseNumber(args[1], "MAXSIZE");
+    if (!ParseNumber(args[1], "MAXSIZE", maxSize)) {
+        return false;
+    }
     if (maxSize <= static_cast<long>(kHeaderSize)) {
-        Usage("--split MAXSIZE must be more than the 8 header bytes");
+        return Usage("--split MAXSIZE must be more than the 8 header bytes");
     }
-    const Bytes data = ReadHostFile(args[2]);
-    CheckFits32(data.size(), args[2]);
+    Bytes data;
+    if (!ReadHostFile(args[2], data) || !FitsSpecialFile(data.size(), args[2])) {
+        return false;
+    }
     const std::vector<Bytes> segments =
         MakeSegments(static_cast<uint8_t>(type), data, static_cast<size_t>(maxSize));
     if (segments.empty()) {
-        Fail(args[2] + ": more than " + std::to_string(kMaxSegments) + " segments needed");
+        return Fail(args[2] + ": more than " + std::to_string(kMaxSegments) + " segments needed");
     }
     std::vector<std::string> outputs(args.begin() + 3, args.end());
     if (outputs.size() == 1 && outputs[0].find('#') != std::string::npos) {
@@ -365,56 +440,59 @@ int Split(const std::vector<std::string>& args, std::ostream& out) {
         }
     }
     if (outputs.size() != segments.size()) {
-        Fail(args[2] + ": makes " + std::to_string(segments.size()) + " segments of at most " +
-             std::to_string(maxSize) + " bytes, but " + std::to_string(outputs.size()) +
-             " OUTPUT names are given");
+        return Fail(args[2] + ": makes " + std::to_string(segments.size()) +
+                    " segments of at most " + std::to_string(maxSize) + " bytes, but " +
+                    std::to_string(outputs.size()) + " OUTPUT names are given");
     }
     for (size_t n = 0; n < segments.size(); ++n) {
-        WriteHostFile(outputs[n], segments[n]);
-        out << outputs[n] << " " << segments[n].size() << "\n";
+        if (!WriteHostFile(outputs[n], segments[n])) {
+            return false;
+        }
+        out_ << outputs[n] << " " << segments[n].size() << "\n";
     }
-    return kExitOk;
+    return true;
+}
+
+int Run::Dispatch(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        Usage("no command given");
+        return Finish();
+    }
+    const std::string& command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "--help" || command == "-h") {
+        out_ << kUsage;
+    } else if (command == "--pack") {
+        Pack(rest);
+    } else if (command == "--archive") {
+        Archive(rest);
+    } else if (command == "--split") {
+        Split(rest);
+    } else if (command == "--list") {
+        List(rest);
+    } else if (command == "--unpack") {
+        Unpack(rest);
+    } else {
+        Usage("unknown command \"" + command + "\"");
+    }
+    return Finish();
+}
+
+int Run::Finish() {
+    if (status_ != kExitOk) {
+        err_ << "instpack: " << message_ << "\n";
+        if (status_ == kExitUsage) {
+            err_ << "Try 'instpack --help'.\n";
+        }
+    }
+    return status_;
 }
 
 }  // namespace
 
 int RunInstpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    try {
-        if (args.empty()) {
-            Usage("no command given");
-        }
-        const std::string& command = args[0];
-        const std::vector<std::string> rest(args.begin() + 1, args.end());
-        if (command == "--help" || command == "-h") {
-            out << kUsage;
-            return kExitOk;
-        }
-        if (command == "--pack") {
-            return Pack(rest);
-        }
-        if (command == "--archive") {
-            return Archive(rest);
-        }
-        if (command == "--split") {
-            return Split(rest, out);
-        }
-        if (command == "--list") {
-            return List(rest, out);
-        }
-        if (command == "--unpack") {
-            return Unpack(rest, out, err);
-        }
-        Usage("unknown command \"" + command + "\"");
-    } catch (const Failure& f) {
-        err << "instpack: " << f.message << "\n";
-        if (f.status == kExitUsage) {
-            err << "Try 'instpack --help'.\n";
-        }
-        return f.status;
-    } catch (const std::exception& e) {
-        err << "instpack: " << e.what() << "\n";
-        return kExitFailed;
-    }
+    Run run(out, err);
+    return run.Dispatch(args);
 }
 
 }  // namespace instpack
