@@ -304,6 +304,16 @@ TEST_F(VtlImageBatchTest, DirectoryComesFromWinIniWithoutACommandLine) {
     ExpectConverted(ImageName(2, 1, 3));
 }
 
+TEST_F(VtlImageBatchTest, HostPathArgumentIsTakenThroughTheDriveMap) {
+    BuildDirectory(false);
+    PutImage(ImageName(0, 2, 7), RandomImage(33, 7, 6, 3, 13));
+    EXPECT_EQ(RunConverter({data().string()}), 0);
+    const std::vector<std::string> waits = Events(transcript(), "wait");
+    ASSERT_FALSE(waits.empty());
+    EXPECT_NE(waits[0].find(R"("2020":"C:\\DATA")"), std::string::npos) << waits[0];
+    ExpectConverted(ImageName(0, 2, 7));
+}
+
 TEST_F(VtlImageBatchTest, EmptyDirectoryFieldAsksForOne) {
     EXPECT_EQ(RunConverter({}), 1);
     const std::vector<std::string> boxes = BoxTexts(transcript());
