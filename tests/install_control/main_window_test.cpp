@@ -359,6 +359,21 @@ TEST_F(MainWindowTest, HardDiskSwitchIsTheExactText) {
     }
 }
 
+TEST_F(MainWindowTest, TakenClassNameEndsBeforeAnyWindow) {
+    WriteScript(1);
+    Machine machine(root_);
+    win::WNDCLASS wc;
+    wc.lpfnWndProc = &win::DefWindowProc;
+    wc.lpszClassName = "qxInstall";
+    ASSERT_TRUE(win::RegisterClass(wc));
+    InstallerState st;
+    bool waited = false;
+    EXPECT_EQ(RunAndCancel(st, [&](win::HWND) { waited = true; }), 0);
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(st.installerWindow, 0);
+    EXPECT_TRUE(frontEnd_.boxes.empty());
+}
+
 TEST_F(MainWindowTest, BusyCursorBracketsNest) {
     Machine machine(root_);
     InstallerState st;

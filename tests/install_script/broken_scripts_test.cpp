@@ -42,6 +42,10 @@ struct BrokenScript {
     std::string body;  // the error's own text, without prefix and suffix
 };
 
+void PrintTo(const BrokenScript& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<BrokenScript> Cases() {
     const std::string line202(202, '#');
     const std::string piece = "#" + std::string(199, 'a') + "\\\n";
