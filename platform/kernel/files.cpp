@@ -111,8 +111,12 @@ HFILE OpenFile(std::string_view fileName, OFSTRUCT& of, unsigned style) {
         return 0;
     }
     std::optional<std::string> found = SearchFile(fileName);
-    if (!found || found->size() > kMaxPathName) {
+    if (!found) {
         of.errorCode = static_cast<uint16_t>(dos::Error::NotFound);
+        return HFILE_ERROR;
+    }
+    if (found->size() > kMaxPathName) {
+        of.errorCode = static_cast<uint16_t>(dos::Error::Invalid);
         return HFILE_ERROR;
     }
     of.pathName = *found;

@@ -77,6 +77,17 @@ TEST_F(Files, ABareNameIsSearchedInOrder) {
     EXPECT_EQ(of.errorCode, 2);
 }
 
+class DefaultSearch : public KernelMachine {};
+
+TEST_F(DefaultSearch, LooksInTheWindowsDirectoryAndItsSystemOnly) {
+    WriteHostFile(c_ / "ELSEWHERE" / "ONLY.DAT", "x");
+    EXPECT_FALSE(SearchFile("ONLY.DAT"));
+    WriteHostFile(c_ / "WINDOWS" / "SYSTEM" / "ONLY.DAT", "x");
+    EXPECT_EQ(SearchFile("ONLY.DAT"), "C:\\WINDOWS\\SYSTEM\\ONLY.DAT");
+    WriteHostFile(c_ / "WINDOWS" / "ONLY.DAT", "x");
+    EXPECT_EQ(SearchFile("ONLY.DAT"), "C:\\WINDOWS\\ONLY.DAT");
+}
+
 TEST_F(Files, ANameWithADirectoryIsNotSearched) {
     WriteHostFile(c_ / "WINDOWS" / "SUB" / "X.DAT", "x");
     EXPECT_FALSE(SearchFile("SUB\\X.DAT"));
