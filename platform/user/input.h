@@ -26,11 +26,12 @@ bool KeyDown(WPARAM vk, bool shift = false, bool alt = false);
 // A character typed: WM_CHAR to the focus window.
 bool Char(char c);
 
-// A click (WM_LBUTTONDOWN then WM_LBUTTONUP at the window's centre) on a visible, enabled
-// window whose parents are enabled. The controls act on it as they do for a mouse click:
-// a control takes the focus; a push button sends WM_COMMAND (its id, BN_CLICKED) to its parent
-// (a dialog's procedure); an auto check box toggles and notifies; an auto radio button checks
-// itself, unchecks the others of its group and notifies; a plain check box or radio button
+// A click (WM_LBUTTONDOWN then WM_LBUTTONUP at the window's centre; the mouse moves there, as
+// GetCursorPos then reports) on a visible, enabled window whose parents are visible and
+// enabled. The click activates the window's top-level window. The controls act on it as they do for
+// a mouse click: a control takes the focus; a push button sends WM_COMMAND (its id, BN_CLICKED) to
+// its parent (a dialog's procedure); an auto check box toggles and notifies; an auto radio button
+// checks itself, unchecks the others of its group and notifies; a plain check box or radio button
 // only notifies; an edit takes the focus.
 bool Click(HWND h);
 

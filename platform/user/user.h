@@ -211,6 +211,7 @@ int GetWindowTextLength(HWND h);
 
 bool ShowWindow(HWND h, int command);  // returns whether it was visible before
 bool IsWindowVisible(HWND h);
+// Nothing is painted: WM_PAINT is never sent; these only check the handle.
 bool UpdateWindow(HWND h);
 bool InvalidateRect(HWND h, const RECT* rect, bool erase);
 bool EnableWindow(HWND h, bool enable);  // returns true when it was disabled before
@@ -231,7 +232,13 @@ bool PostMessage(HWND h, UINT msg, WPARAM w, LPARAM l);
 void PostQuitMessage(int exitCode);
 LRESULT SendMessage(HWND h, UINT msg, WPARAM w, LPARAM l);
 // Takes the next message, waiting for one: when the queue is empty the front end is asked for
-// input. Returns false for WM_QUIT (its wParam is in msg.wParam).
+// input (FrontEnd::Wait). Returns false for WM_QUIT (its wParam is in msg.wParam).
+// When no more input will come (the front end answers End, there is no front end, or it keeps
+// answering Input without giving any), the platform ends the program: inside a modal dialog's
+// loop GetMessage gives WM_QUIT, so DialogBox returns 0 and the program goes on; outside any
+// modal loop every window is destroyed (WM_DESTROY as usual), what is queued is dropped, and
+// WM_QUIT comes with exit code 1. From then on GetMessage gives WM_QUIT (code 1) at once and
+// PeekMessage shows it, so such a run never blocks.
 bool GetMessage(MSG& msg, HWND filter = 0, UINT first = 0, UINT last = 0);
 // Looks at the next message without waiting; PM_REMOVE takes it.
 bool PeekMessage(MSG& msg, HWND filter, UINT first, UINT last, UINT remove);
@@ -243,6 +250,8 @@ bool IsDialogMessage(HWND dialog, MSG& msg);
 
 // ---- Dialogs ----
 
+// Every control of a template is made a visible child window (WS_CHILD | WS_VISIBLE are added,
+// as the resource compiler does); the other style bits are taken as written.
 struct ControlTemplate {
     std::string className;  // "static", "edit", "button" or a registered class
     int id = 0;
@@ -278,8 +287,9 @@ std::string LoadString(HINSTANCE instance, UINT id, std::size_t size);
 // WS_VISIBLE. 0 on failure.
 HWND CreateDialog(HINSTANCE instance, std::string_view templateName, HWND owner,
                   DLGPROC dialogProc);
-// A modal dialog with its own message loop; the owner is disabled while it runs. Returns the
-// value given to EndDialog, or -1 when it cannot be made.
+// A modal dialog with its own message loop; the owner is disabled while it runs (from before
+// WM_INITDIALOG until the dialog ends). Returns the value given to EndDialog, -1 when it cannot
+// be made, 0 when the loop ended for another reason (WM_QUIT, the dialog destroyed).
 int DialogBox(HINSTANCE instance, std::string_view templateName, HWND owner, DLGPROC dialogProc);
 int DialogBoxParam(HINSTANCE instance, std::string_view templateName, HWND owner,
                    DLGPROC dialogProc, LPARAM initParam);
