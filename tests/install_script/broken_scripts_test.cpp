@@ -160,6 +160,12 @@ std::vector<BrokenScript> Cases() {
          9,
          "Character string too long at line 2 - \"" + std::string(58, 'T') +
              "\".\rMaximum length is 57 characters."},
+        {"ExeNameOver12",
+         "[application]\n(\"A\", \"\", \"\", \"T\", \"F1\", \"F2\", \"I\", \"ABCDEFGH.EXEX\", "
+         "NONE)\n",
+         9,
+         "Character string too long at line 2 - \"ABCDEFGH.EXEX\".\rMaximum length is 12 "
+         "characters."},
         // Directories.
         {"LabelOf21WithoutAmpersand",
          kApp + "[directory]\n(\"D\", \"" + std::string(21, 'L') +
@@ -197,12 +203,20 @@ std::vector<BrokenScript> Cases() {
          "Missing end of record at line 5."},
         {"SixDirectories",
          kApp + "[directory]\n" + DirRecord("1") + DirRecord("2") + DirRecord("3") +
-             DirRecord("4") + DirRecord("5") + DirRecord("6"),
+             DirRecord("4") + DirRecord("5") + "(not even a record\n",
          61,
          "Too many directories specified in the input file.  There may be at most 5 installation "
          "directories."},
         {"DirectorySectionStartsBlank", kApp + "[directory]\n\n", 53,
          "No directory information specified in input file."},
+        {"DirectorySectionAtEndOfFile", kApp + "[directory]\n", 53,
+         "No directory information specified in input file."},
+        {"LabelOf22",
+         kApp + "[directory]\n(\"D\", \"&" + std::string(21, 'L') +
+             "\", \"\", \"C:\\A\", \"S\", \"\", 0, 0, 0, 0, NONE)\n",
+         9,
+         "Character string too long at line 5 - \"&" + std::string(21, 'L') +
+             "\".\rMaximum length is 21 characters."},
         // Diskettes.
         {"SixtyFiveDiskettes",
          kApp + kDirs + "[diskette]\n" +
@@ -287,6 +301,8 @@ std::vector<BrokenScript> Cases() {
          "Line 12 - invalid message identifier: -1."},
         {"MessageNumber406", kHead + "[infomsg]\n(406, 0, \"x\")\n", 33,
          "Line 12 - invalid message identifier: 406."},
+        {"HelpAdditionCannotBeReplaced", kHead + "[infomsg]\n(314, \"x\")\n", 33,
+         "Line 12 - invalid message identifier: 314."},
         {"MessageDirectoryOutOfRange", kHead + "[dirinfomsg]\n(400, 6, \"x\")\n", 34,
          "Line 12 - invalid directory number: 6."},
         {"GeneralMessageWithDirectory", kHead + "[infomsg]\n(300, 1, \"x\")\n", 4,

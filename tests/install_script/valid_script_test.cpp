@@ -177,6 +177,16 @@ TEST(ValidScriptTest, LinesJoinsCommentsAndFileEnds) {
     EXPECT_EQ(f.Disk, 0);
 }
 
+TEST(ValidScriptTest, CommentAfterASingleRecordAndBothApplicationOptions) {
+    ScriptMachine m;
+    std::string script =
+        "[application]\n(\"App\", \"Ini\", \"\", \"T\", \"F1\", \"F2\", \"I\", \"\", WARN|ABORT)\n"
+        "# a comment after the record\n\n" +
+        kMinimalHead.substr(kMinimalHead.find("[directory]"));
+    ASSERT_EQ(m.Read(script), 1) << m.OnlyBoxText();
+    EXPECT_EQ(m.state().application.Options, APP_WARN | APP_ABORT);
+}
+
 TEST(ValidScriptTest, CtrlZEndsTheFileAndAnOpenJoinIsDropped) {
     ScriptMachine m;
     ASSERT_EQ(m.Read(kMinimalHead + "[file]\n\x1A(9, 9, junk"), 1) << m.OnlyBoxText();
