@@ -108,7 +108,8 @@ void RestoreDialogFocus(HWND h) {
         return;
     }
     HWND target = w->savedFocus;
-    if (Find(target) == nullptr || !IsDescendant(h, target) || target == h) {
+    if (Find(target) == nullptr || !IsDescendant(h, target) || target == h ||
+        !VisibleWithParents(target) || !EnabledWithParents(target)) {
         target = FirstTabStop(h);
     }
     if (target != 0) {

@@ -368,7 +368,14 @@ bool ShowWindow(HWND h, int command) {
         Send(h, WM_SHOWWINDOW, show ? 1 : 0, 0);
     }
     w = Find(h);
-    if (w == nullptr || w->parent != 0) {
+    if (w == nullptr) {
+        return wasVisible;
+    }
+    if (w->parent != 0) {
+        // A hidden control cannot keep the focus: it goes to the parent.
+        if (!show && m.focus != 0 && IsDescendant(h, m.focus)) {
+            SetFocus(w->parent);
+        }
         return wasVisible;
     }
     if (show) {

@@ -138,6 +138,11 @@ TEST_F(DialogTest, ShowingActivatesAndTheDialogManagerRestoresFocus) {
     EXPECT_EQ(GetFocus(), GetDlgItem(d, 101));  // the first tab stop
     SetFocus(GetDlgItem(d, IDCANCEL));
     EXPECT_EQ(GetFocus(), GetDlgItem(d, IDCANCEL));
+    // A hidden or disabled control gives the focus back to the dialog, which passes it on.
+    ShowWindow(GetDlgItem(d, IDCANCEL), SW_HIDE);
+    EXPECT_EQ(GetFocus(), GetDlgItem(d, 101));
+    EnableWindow(GetDlgItem(d, 101), false);
+    EXPECT_EQ(GetFocus(), 0);
 }
 
 // Dialog procedures for the modal tests.
