@@ -57,6 +57,11 @@ bool Deliver(FindData& data) {
     if (state == nullptr || state->next >= state->entries.size()) {
         return false;
     }
+    if (data.state.use_count() > 1) {
+        // A copied search record goes on by itself, as a copy of the DOS record did.
+        data.state = std::make_shared<SearchState>(*state);
+        state = data.state.get();
+    }
     const FindData& entry = state->entries[state->next++];
     data.name = entry.name;
     data.attrib = entry.attrib;

@@ -113,12 +113,12 @@ struct SearchState;  // the rest of a search, private to the file system
 
 // One directory entry, as find first and find next report it.
 struct FindData {
-    std::string name;    // the 8.3 name in its host spelling
-    uint8_t attrib = 0;  // kAttr* bits
-    uint32_t size = 0;   // saturated at 0xFFFFFFFF
-    uint16_t time = 0;   // DOS packed time of the last write
-    uint16_t date = 0;   // DOS packed date of the last write
-    std::shared_ptr<SearchState> state;
+    std::string name;                    // the 8.3 name in its host spelling
+    uint8_t attrib = 0;                  // kAttr* bits
+    uint32_t size = 0;                   // saturated at 0xFFFFFFFF
+    uint16_t time = 0;                   // DOS packed time of the last write
+    uint16_t date = 0;                   // DOS packed date of the last write
+    std::shared_ptr<SearchState> state;  // a copy of the record goes on by itself
 };
 
 // Starts a search. pattern: a DOS path whose last part may hold the wildcards * and ?

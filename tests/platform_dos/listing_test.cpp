@@ -104,6 +104,24 @@ TEST_F(ListingTest, FailuresSetNotFound) {
     EXPECT_EQ(LastError(), Error::BadDrive);
 }
 
+TEST_F(ListingTest, ACopiedSearchRecordGoesOnByItself) {
+    FindData data;
+    ASSERT_EQ(FindFirst("C:\\DIR\\*.DAT", 0, data), 0);
+    EXPECT_EQ(data.name, "A.DAT");
+    FindData copy = data;
+    ASSERT_EQ(FindNext(data), 0);
+    EXPECT_EQ(data.name, "b.dat");
+    ASSERT_EQ(FindNext(data), 0);
+    EXPECT_EQ(data.name, "data1.dat");
+    ASSERT_EQ(FindNext(copy), 0);
+    EXPECT_EQ(copy.name, "b.dat");
+    ASSERT_EQ(FindNext(data), 0);
+    EXPECT_EQ(data.name, "data12.dat");
+    EXPECT_EQ(FindNext(data), -1);
+    ASSERT_EQ(FindNext(copy), 0);
+    EXPECT_EQ(copy.name, "data1.dat");
+}
+
 TEST_F(ListingTest, EntriesCarryAttributesSizeAndDosTime) {
     WriteHostFile(c() / "Dir" / "b.dat", std::string(1234, 'b'));
     fs::permissions(c() / "Dir" / "b.dat",
