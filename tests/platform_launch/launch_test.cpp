@@ -1,6 +1,7 @@
 // Runs the probe program as a real process under every platform option and checks what it
 // saw, its exit status, its messages and its transcript.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -507,6 +508,35 @@ TEST_F(LaunchTest, RunsWithoutBatchOptionToo) {
     Result r = Run({"--drive", "C=" + C().string(), "--", "window"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.Has("ok edit=start check=0"));
+}
+
+TEST_F(LaunchTest, OnATerminalTheRunIsABatchRunToo) {
+    // Standard input and output on a terminal and no --batch: until there is an interactive
+    // front end the batch driver answers, and the run ends by itself.
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string drive = "C=" + C().string();
+        execl(PROBE_PATH, PROBE_PATH, "--drive", drive.c_str(), "--", "window",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    char buffer[256];
+    for (;;) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;  // EIO once the probe has gone
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("ok edit=start check=0"), std::string::npos) << out;
 }
 
 }  // namespace

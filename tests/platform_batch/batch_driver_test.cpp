@@ -1,0 +1,139 @@
+// The batch driver answering message boxes in-process, on a machine the test builds.
+#include "platform/frontend/batch/batch_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/user/user.h"
+#include "platform/user/window_manager.h"
+
+namespace batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchDriverTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::path(testing::TempDir()) /
+                (std::string("driver_") +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(root_ / "c");
+        fs::create_directories(root_ / "a1");
+        fs::create_directories(root_ / "a2");
+        dos::Config config;
+        config.drives['C'] = root_ / "c";
+        config.floppies['A'].diskettes = {root_ / "a1", root_ / "a2"};
+        fileSystem_ = std::make_unique<dos::FileSystem>(config);
+        useFileSystem_ = std::make_unique<dos::ScopedFileSystem>(*fileSystem_);
+        useWindows_ = std::make_unique<win::ScopedWindowManager>(windows_);
+    }
+    void TearDown() override {
+        ui::SetFrontEnd(nullptr);
+        useWindows_.reset();
+        useFileSystem_.reset();
+        fileSystem_.reset();
+        fs::remove_all(root_);
+    }
+
+    // A driver over the rules of text (which must parse).
+    BatchDriver& Driver(std::string_view rules) {
+        ParseResult parsed = ParseResponseFile(rules, "rules.txt");
+        EXPECT_TRUE(parsed.file) << (parsed.error ? parsed.error->message : "");
+        rules_ = parsed.file ? std::move(*parsed.file) : ResponseFile{};
+        driver_ = std::make_unique<BatchDriver>(&rules_, nullptr, fileSystem_.get());
+        ui::SetFrontEnd(driver_.get());
+        return *driver_;
+    }
+
+    static int Box(std::string_view text, win::UINT style) {
+        return win::MessageBox(0, text, "Test", style);
+    }
+
+    fs::path root_;
+    std::unique_ptr<dos::FileSystem> fileSystem_;
+    std::unique_ptr<dos::ScopedFileSystem> useFileSystem_;
+    win::WindowManager windows_;
+    std::unique_ptr<win::ScopedWindowManager> useWindows_;
+    ResponseFile rules_;
+    std::unique_ptr<BatchDriver> driver_;
+};
+
+TEST_F(BatchDriverTest, BoxRulesFirstMatchOnceAndButtonsOfTheBox) {
+    using namespace win;
+    BatchDriver& driver = Driver(
+        "once box \"disk\" Cancel\n"
+        "box \"disk\" Retry\n"  // not a button of an OK/Cancel box: passed over
+        "box \"Insert disk\" OK\n"
+        "box \"Overwrite\" No\n");
+    EXPECT_EQ(Box("Insert disk 2", MB_OKCANCEL), IDCANCEL);  // the once rule
+    EXPECT_EQ(Box("Insert disk 2", MB_OKCANCEL), IDOK);      // Retry passed over
+    EXPECT_EQ(Box("disk error", MB_RETRYCANCEL), IDRETRY);
+    EXPECT_EQ(Box("Overwrite FILE.DAT?", MB_YESNOCANCEL), IDNO);
+    EXPECT_EQ(Box("Unmatched", MB_YESNOCANCEL | MB_DEFBUTTON3), IDCANCEL);  // default
+    EXPECT_EQ(Box("insert DISK", MB_OKCANCEL), IDOK);  // texts match case for case: default
+    EXPECT_FALSE(driver.gaveUp());
+}
+
+TEST_F(BatchDriverTest, TheSameBoxAFourthTimeInARowIsCancelledThenEnded) {
+    using namespace win;
+    BatchDriver& driver = Driver("box \"Retry\" Retry\n");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Box("Retry the copy?", MB_RETRYCANCEL), IDRETRY) << i;
+    }
+    EXPECT_FALSE(driver.gaveUp());
+    EXPECT_EQ(Box("Retry the copy?", MB_RETRYCANCEL), IDCANCEL);
+    EXPECT_TRUE(driver.gaveUp());
+    EXPECT_THROW(Box("Retry the copy?", MB_RETRYCANCEL), RunEnded);
+}
+
+TEST_F(BatchDriverTest, AnotherBoxBreaksTheRow) {
+    using namespace win;
+    BatchDriver& driver = Driver("");
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Box("Question", MB_YESNO), IDYES);
+        EXPECT_EQ(Box("Question", MB_YESNO), IDYES);
+        EXPECT_EQ(Box("Question", MB_YESNO), IDYES);
+        EXPECT_EQ(Box("Other", MB_OK), IDOK);
+    }
+    EXPECT_FALSE(driver.gaveUp());
+    for (int i = 0; i < 3; ++i) {
+        Box("Question", MB_YESNO);
+    }
+    EXPECT_EQ(Box("Question", MB_YESNO), IDNO);  // a box without Cancel: No
+    EXPECT_TRUE(driver.gaveUp());
+}
+
+TEST_F(BatchDriverTest, ARunOfTooManyBoxesIsEnded) {
+    BatchDriver& driver = Driver("");
+    for (int i = 0; i < kMaxEvents; ++i) {
+        ASSERT_EQ(Box("Box " + std::to_string(i % 2), win::MB_OKCANCEL), win::IDOK);
+    }
+    EXPECT_FALSE(driver.gaveUp());
+    EXPECT_EQ(Box("one more", win::MB_OKCANCEL), win::IDCANCEL);
+    EXPECT_TRUE(driver.gaveUp());
+    EXPECT_THROW(Box("and another", win::MB_OKCANCEL), RunEnded);
+}
+
+TEST_F(BatchDriverTest, TheAskedForDisketteGoesInBeforeTheBox) {
+    Driver("");
+    EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 0);
+    fileSystem_->RequestDiskette(dos::DisketteRequest{'A', 1, "Disk 2"});
+    Box("Insert Disk 2", win::MB_OKCANCEL);
+    EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 1);
+    EXPECT_FALSE(fileSystem_->PendingRequest());
+    // A diskette the list does not have leaves the drive as it is.
+    fileSystem_->RequestDiskette(dos::DisketteRequest{'A', 5, "Disk 6"});
+    Box("Insert Disk 6", win::MB_OKCANCEL);
+    EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 1);
+}
+
+TEST_F(BatchDriverTest, AWaitWithoutAWindowEndsTheProgram) {
+    BatchDriver& driver = Driver("");
+    EXPECT_EQ(driver.Wait(ui::WaitRequest{}), ui::WaitAnswer::End);
+    EXPECT_TRUE(driver.gaveUp());
+}
+
+}  // namespace
+}  // namespace batch
