@@ -37,6 +37,17 @@ struct Machine {
         kernel = std::make_unique<win::Kernel>(kc);
         scopedKernel = std::make_unique<win::ScopedKernel>(*kernel);
     }
+    ~Machine() {
+        scopedKernel.reset();
+        kernel.reset();
+        scopedFs.reset();
+        fs.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
     std::filesystem::path root;
     std::unique_ptr<dos::FileSystem> fs;
     std::unique_ptr<dos::ScopedFileSystem> scopedFs;
