@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "install/control/busy_cursor.h"
 #include "install/resources/resources.h"
 #include "install/resources/string_ids.h"
 #include "install/script/directories.h"

@@ -187,6 +187,23 @@ TEST(ValidScriptTest, CommentAfterASingleRecordAndBothApplicationOptions) {
     EXPECT_EQ(m.state().application.Options, APP_WARN | APP_ABORT);
 }
 
+TEST(ValidScriptTest, OpeningParenthesisAndCommaBothLeadToTheNextField) {
+    ScriptMachine m;
+    ASSERT_EQ(
+        m.Read(
+            kMinimalHead.substr(0, kMinimalHead.find("[diskette]")) +
+            "[diskette]\n,\"Disk 1\")\n(\"Disk 2\")\n\n[file]\n(1(0(\"A.EXE\"(\"B.EXE\"(NONE)\n"),
+        1)
+        << m.OnlyBoxText();
+    DisketteRecord k;
+    ASSERT_EQ(GetDiskette(m.state(), k, 0), 1);
+    EXPECT_EQ(Text(k.Name), "Disk 1");
+    FileRecord f;
+    ASSERT_EQ(GetFileRecord(m.state(), f, 0), 1);
+    EXPECT_EQ(f.Disk, 1);
+    EXPECT_EQ(Text(f.Dest), "B.EXE");
+}
+
 TEST(ValidScriptTest, CtrlZEndsTheFileAndAnOpenJoinIsDropped) {
     ScriptMachine m;
     ASSERT_EQ(m.Read(kMinimalHead + "[file]\n\x1A(9, 9, junk"), 1) << m.OnlyBoxText();
