@@ -4,8 +4,8 @@ of text, C headers and binaries that it gathers from this machine.
 
 Each file is packed by our packer and by compress -b12; each decoder then decodes its own
 stream of the same data, as a process writing to /dev/null. Printed: the output throughput of
-both (best of several runs) and their instructions per output byte under callgrind, with the
-ratios. Goals: throughput at least twice ncompress's, at most 18 instructions per byte.
+both (bytes per second of processor time, best of several runs) and their instructions per
+output byte under callgrind, with the ratios. Goals: throughput at least twice ncompress's, at most 18 instructions per byte.
 
     bench/unpacker/run.py [BUILD_DIR] [--runs N] [--size BYTES]
 """
@@ -13,11 +13,11 @@ import argparse
 import filecmp
 import glob
 import os
+import resource
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 THROUGHPUT_GOAL = 2.0
 INSTRUCTIONS_GOAL = 18.0
@@ -44,12 +44,15 @@ def gather(pattern_sets, size, out_path):
 
 
 def best_time(command, runs):
+    """The least processor time (user and system) of the runs: less disturbed by other work on
+    the machine than the time on the clock."""
     best = None
     for _ in range(runs):
-        start = time.perf_counter()
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        used = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        best = used if best is None else min(best, used)
     return best
 
 

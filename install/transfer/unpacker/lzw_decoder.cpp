@@ -16,6 +16,11 @@ inline void Store8(uint8_t* at, uint64_t bytes) {
     std::memcpy(at, &bytes, sizeof bytes);
 }
 
+// a, or b where mask is all ones: a select without a branch.
+inline int Pick(int a, int b, int mask) {
+    return a ^ ((a ^ b) & mask);
+}
+
 inline bool InTable(int index) {
     return index >= 0 && index < kTableSize;
 }
@@ -84,12 +89,14 @@ template <bool kTableFull, bool kCheckRoom>
         const int p = t.prefix[slot];
         const int children = t.link[p] + 1;
         t.link[p] = static_cast<int16_t>(children);
-        if (children == 0) {
-            const int h = t.next[0];
-            t.next[0] = static_cast<int16_t>(p);
-            t.next[p] = static_cast<int16_t>(h);
-            t.link[h] = static_cast<int16_t>(p);
-        }
+        // When p has lost its last child it joins the newest end. Whether it does follows the
+        // data, so a branch would often guess wrong: when it does not, the same writes rewrite
+        // values already there.
+        const int stays = -static_cast<int>(children != 0);  // all ones when p keeps children
+        const int h = t.next[0];
+        t.next[Pick(p, 0, stays)] = static_cast<int16_t>(h);
+        t.next[0] = static_cast<int16_t>(Pick(p, h, stays));
+        t.link[Pick(h, p, stays)] = static_cast<int16_t>(Pick(p, children, stays));
     } else {
         t.freeSlot = t.next[slot];
     }
@@ -113,7 +120,16 @@ template <bool kTableFull, bool kCheckRoom>
     // The code gains a child; the new entry extends it and is newest on the reuse list. Its
     // string is the code's plus one byte: the same tail block with one more byte, or, when that
     // block is full, a new block behind the code's string.
-    t.AddChild(code);
+    {
+        // The code gains a child (AddChild). A childless code leaves the reuse list; for a code
+        // with children the unlinking writes rewrite values already there instead of branching.
+        const int v = t.link[code];
+        const int hasChildren = v >> 31;  // all ones when v < 0
+        const int a = t.next[code];
+        t.next[Pick(v, code, hasChildren)] = static_cast<int16_t>(a);
+        t.link[Pick(a, code, hasChildren)] = static_cast<int16_t>(v);
+        t.link[code] = static_cast<int16_t>((v - 1) | ~hasChildren);
+    }
     t.Attach(slot, code);
     const uint32_t used = length & 7;
     const uint32_t longer = shape + (1u << kLengthShift);
