@@ -67,6 +67,17 @@ int64_t Write(Handle h, std::span<const std::byte> data);
 enum class Whence { Begin = 0, Current = 1, End = 2 };
 // Returns the new position, or -1. Seeking before the start fails.
 int64_t Seek(Handle h, int64_t offset, Whence whence);
+// Copies up to count bytes from the present position of `from` to the present position of `to`
+// in one step, inside the host's kernel where it can (through a page-aligned buffer where it
+// cannot), as a Read of count bytes followed by a Write of what was read would: `read` is the
+// bytes taken from `from` (0 at its end, -1 when reading failed), `written` the bytes stored,
+// fewer than read only on a full disk (LastError() DiskFull) or a failed write. Both positions
+// move on as Read and Write would move them.
+struct RangeCopy {
+    int64_t read = 0;
+    int64_t written = 0;
+};
+RangeCopy CopyRange(Handle from, Handle to, int64_t count);
 int64_t Length(Handle h);
 // Cuts or extends the file to length bytes (extended with zeros); the position stays. Fails
 // with DiskFull when the drive has no room for the extension.

@@ -1,0 +1,210 @@
+// Copying a range of bytes from one open file to another: in the host's kernel where it can,
+// through a page-aligned buffer where it cannot, with the drive's free-space limit kept as
+// Write keeps it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "platform/dos/file_system_impl.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kBounceSize = 64 * 1024;
+
+// The buffer of the fallback: page-aligned, since misaligned buffers copy far slower.
+struct alignas(kPageSize) BounceBuffer {
+    std::array<std::byte, kBounceSize> bytes;
+};
+
+OpenFile* FindOpen(FileSystem::Impl& impl, Handle h) {
+    if (h < kFirstHandle || h >= kFirstHandle + static_cast<Handle>(kMaxOpenFiles)) {
+        return nullptr;
+    }
+    return impl.handles[static_cast<std::size_t>(h - kFirstHandle)].get();
+}
+
+struct Outcome {
+    int64_t copied = 0;
+    bool readFailed = false;
+    bool writeFailed = false;
+    bool full = false;
+    int error = 0;
+};
+
+// Copies through user memory from the given offsets.
+void CopyThroughBuffer(int from, int64_t& fromOffset, int to, int64_t& toOffset, int64_t count,
+                       Outcome& out) {
+    thread_local std::unique_ptr<BounceBuffer> buffer;
+    if (!buffer) {
+        buffer = std::make_unique<BounceBuffer>();
+    }
+    while (count > 0) {
+        std::size_t want = static_cast<std::size_t>(std::min<int64_t>(count, kBounceSize));
+        ssize_t got = ::pread(from, buffer->bytes.data(), want, fromOffset);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            out.readFailed = true;
+            out.error = errno;
+            return;
+        }
+        if (got == 0) {
+            return;  // the source ended early
+        }
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(got)) {
+            ssize_t put = ::pwrite(to, buffer->bytes.data() + done,
+                                   static_cast<std::size_t>(got) - done, toOffset);
+            if (put < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                if (errno == ENOSPC || errno == EDQUOT) {
+                    out.full = true;
+                } else {
+                    out.writeFailed = true;
+                    out.error = errno;
+                }
+                return;
+            }
+            if (put == 0) {
+                out.full = true;
+                return;
+            }
+            done += static_cast<std::size_t>(put);
+            toOffset += put;
+            fromOffset += put;
+            out.copied += put;
+        }
+        count -= got;
+    }
+}
+
+void CopyInKernel(int from, int64_t& fromOffset, int to, int64_t& toOffset, int64_t count,
+                  Outcome& out) {
+    while (count > 0) {
+        loff_t inOff = fromOffset;
+        loff_t outOff = toOffset;
+        ssize_t n =
+            ::copy_file_range(from, &inOff, to, &outOff, static_cast<std::size_t>(count), 0);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == ENOSPC || errno == EDQUOT) {
+                out.full = true;
+                return;
+            }
+            // Unsupported here, or an I/O error that the buffer copy tells apart as a read
+            // or a write failure.
+            CopyThroughBuffer(from, fromOffset, to, toOffset, count, out);
+            return;
+        }
+        if (n == 0) {
+            return;  // the source ended early
+        }
+        fromOffset += n;
+        toOffset += n;
+        out.copied += n;
+        count -= n;
+    }
+}
+
+}  // namespace
+
+RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
+    detail::Succeed();
+    FileSystem::Impl& impl = Current().impl();
+    OpenFile* source = FindOpen(impl, from);
+    OpenFile* dest = FindOpen(impl, to);
+    if (source == nullptr || dest == nullptr) {
+        detail::Fail(Error::BadHandle);
+        return {-1, 0};
+    }
+    if (!source->canRead) {
+        detail::Fail(Error::Denied);
+        return {-1, 0};
+    }
+    const int in = source->fd.get();
+    const int outFd = dest->fd.get();
+    struct stat st {};
+    off_t inPos = ::lseek(in, 0, SEEK_CUR);
+    if (inPos < 0 || ::fstat(in, &st) != 0) {
+        detail::Fail(detail::ErrorFromErrno(errno));
+        return {-1, 0};
+    }
+    // What a Read of count bytes would return.
+    int64_t available = std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - inPos);
+    int64_t toRead = std::min<int64_t>(std::max<int64_t>(count, 0), available);
+    if (toRead == 0) {
+        return {0, 0};
+    }
+    if (!dest->canWrite) {
+        detail::Fail(Error::Denied);
+        return {toRead, 0};
+    }
+    struct stat dt {};
+    off_t outPos = ::lseek(outFd, 0, SEEK_CUR);
+    if (outPos < 0 || ::fstat(outFd, &dt) != 0) {
+        detail::Fail(detail::ErrorFromErrno(errno));
+        return {toRead, 0};
+    }
+    const int64_t outLength = static_cast<int64_t>(dt.st_size);
+
+    // The drive's limit: the file may grow only by the bytes still free.
+    int64_t toWrite = toRead;
+    bool full = false;
+    DriveState* drive = detail::FindDrive(impl, dest->drive);
+    if (drive != nullptr && drive->freeLimit) {
+        uint64_t allowed = detail::AvailableBytes(impl, dest->drive).value_or(0);
+        uint64_t limitEnd = static_cast<uint64_t>(outLength) + allowed;
+        uint64_t end = static_cast<uint64_t>(outPos) + static_cast<uint64_t>(toWrite);
+        if (end > limitEnd) {
+            full = true;
+            toWrite = limitEnd > static_cast<uint64_t>(outPos)
+                          ? static_cast<int64_t>(limitEnd - static_cast<uint64_t>(outPos))
+                          : 0;
+        }
+    }
+
+    int64_t inOffset = inPos;
+    int64_t outOffset = outPos;
+    Outcome result;
+    CopyInKernel(in, inOffset, outFd, outOffset, toWrite, result);
+    full = full || result.full;
+
+    // The positions a Read and a Write would leave.
+    int64_t read = result.readFailed && result.copied == 0 ? -1 : toRead;
+    if (result.readFailed && result.copied > 0) {
+        read = result.copied;
+    }
+    if (!result.readFailed && !result.writeFailed && !full && result.copied < toWrite) {
+        read = result.copied;  // the source shrank under us
+    }
+    ::lseek(in, static_cast<off_t>(inPos + std::max<int64_t>(read, 0)), SEEK_SET);
+    ::lseek(outFd, static_cast<off_t>(outPos + result.copied), SEEK_SET);
+    int64_t newEnd = outPos + result.copied;
+    if (newEnd > outLength) {
+        detail::AccountBytes(impl, dest->drive, newEnd - outLength);
+    }
+    if (read < 0) {
+        detail::Fail(detail::ErrorFromErrno(result.error));
+        return {-1, 0};
+    }
+    if (result.writeFailed) {
+        detail::Fail(detail::ErrorFromErrno(result.error));
+    } else if (full) {
+        detail::SetLastError(Error::DiskFull);
+    }
+    return {read, result.copied};
+}
+
+}  // namespace dos
