@@ -16,11 +16,6 @@ inline void Store8(uint8_t* at, uint64_t bytes) {
     std::memcpy(at, &bytes, sizeof bytes);
 }
 
-// a, or b where mask is all ones: a select without a branch.
-inline int Pick(int a, int b, int mask) {
-    return a ^ ((a ^ b) & mask);
-}
-
 inline bool InTable(int index) {
     return index >= 0 && index < kTableSize;
 }
@@ -58,19 +53,22 @@ void LzwDecoder::Reset() {
 // returned. The steps on the tables are the format's own; the string is written block by block
 // from the entry's tail and block chain. kTableFull: the free chain is known to be used up.
 template <bool kTableFull, bool kCheckRoom>
-[[gnu::always_inline]] inline bool LzwDecoder::DecodeWellFormed(int code, uint8_t*& out,
+[[gnu::always_inline]] inline bool LzwDecoder::DecodeWellFormed(unsigned code, uint8_t*& out,
                                                                 const uint8_t* out_end,
                                                                 OpenEntry& open) {
     LzwTables& t = tables_;
-    int slot;
-    if (kTableFull || t.freeSlot == -1) {
-        slot = t.link[0];
+    // Indices are kept unsigned: table values read as such need no widening.
+    auto index = [](int16_t value) { return static_cast<unsigned>(static_cast<uint16_t>(value)); };
+    const bool full = kTableFull || t.freeSlot == -1;
+    unsigned slot;
+    if (full) {
+        slot = index(t.link[0]);
         if (code == kEndCode || code == slot) {
             return false;
         }
     } else {
-        slot = t.freeSlot;
-        if (static_cast<unsigned>(code - 1) >= static_cast<unsigned>(slot - 1)) {
+        slot = index(t.freeSlot);
+        if (code - 1 >= slot - 1) {
             return false;
         }
     }
@@ -81,22 +79,22 @@ template <bool kTableFull, bool kCheckRoom>
     }
 
     // Take the slot: the next free one, or the oldest on the reuse list, whose old prefix loses
-    // a child.
-    if (kTableFull || t.freeSlot == -1) {
-        const int newer = t.link[slot];
+    // a child and joins the newest end when that was its last. Whether it joins follows the
+    // data, so a branch would often guess wrong: when it does not, the same writes go to the
+    // slot itself, which nothing refers to any more and Attach below writes over.
+    if (full) {
+        const unsigned newer = index(t.link[slot]);
         t.link[0] = static_cast<int16_t>(newer);
         t.next[newer] = 0;
-        const int p = t.prefix[slot];
+        const unsigned p = index(t.prefix[slot]);
         const int children = t.link[p] + 1;
         t.link[p] = static_cast<int16_t>(children);
-        // When p has lost its last child it joins the newest end. Whether it does follows the
-        // data, so a branch would often guess wrong: when it does not, the same writes rewrite
-        // values already there.
-        const int stays = -static_cast<int>(children != 0);  // all ones when p keeps children
-        const int h = t.next[0];
-        t.next[Pick(p, 0, stays)] = static_cast<int16_t>(h);
-        t.next[0] = static_cast<int16_t>(Pick(p, h, stays));
-        t.link[Pick(h, p, stays)] = static_cast<int16_t>(Pick(p, children, stays));
+        const unsigned stays =
+            0u - static_cast<unsigned>(children != 0);  // all ones if not joining
+        const unsigned h = index(t.next[0]);
+        t.next[p ^ ((p ^ slot) & stays)] = static_cast<int16_t>(h);
+        t.next[slot & stays] = static_cast<int16_t>(p);
+        t.link[h ^ ((h ^ slot) & stays)] = static_cast<int16_t>(p);
     } else {
         t.freeSlot = t.next[slot];
     }
@@ -117,26 +115,26 @@ template <bool kTableFull, bool kCheckRoom>
     }
     out += length;
 
-    // The code gains a child; the new entry extends it and is newest on the reuse list. Its
-    // string is the code's plus one byte: the same tail block with one more byte, or, when that
-    // block is full, a new block behind the code's string.
-    {
-        // The code gains a child (AddChild). A childless code leaves the reuse list; for a code
-        // with children the unlinking writes rewrite values already there instead of branching.
-        const int v = t.link[code];
-        const int hasChildren = v >> 31;  // all ones when v < 0
-        const int a = t.next[code];
-        t.next[Pick(v, code, hasChildren)] = static_cast<int16_t>(a);
-        t.link[Pick(a, code, hasChildren)] = static_cast<int16_t>(v);
-        t.link[code] = static_cast<int16_t>((v - 1) | ~hasChildren);
-    }
-    t.Attach(slot, code);
+    // The code gains a child (AddChild): a childless code leaves the reuse list. For a code that
+    // has children already, the unlinking writes go to the slot, as above.
+    const int v = t.link[code];
+    const unsigned hasChildren = static_cast<unsigned>(v >> 31);  // all ones when v < 0
+    const unsigned a = index(t.next[code]);
+    const unsigned b = index(static_cast<int16_t>(v));
+    t.link[a ^ ((a ^ slot) & hasChildren)] = static_cast<int16_t>(v);
+    t.next[b ^ ((b ^ slot) & hasChildren)] = static_cast<int16_t>(a);
+    t.link[code] = static_cast<int16_t>((v - 1) | static_cast<int>(~hasChildren));
+
+    // The new entry extends the code and is newest on the reuse list. Its string is the code's
+    // plus one byte: the same tail block with one more byte, or, when that block is full, a new
+    // block behind the code's string.
+    t.Attach(static_cast<int>(slot), static_cast<int>(code));
     const uint32_t used = length & 7;
     const uint32_t longer = shape + (1u << kLengthShift);
-    shape_[slot] = used != 0 ? longer : ((longer & ~kBlockMask) | static_cast<uint32_t>(code));
+    shape_[slot] = used != 0 ? longer : ((longer & ~kBlockMask) | code);
     tail_[slot] = used != 0 ? tail : 0;
     open.shift = static_cast<int>(8 * used);
-    open.slot = slot;
+    open.slot = static_cast<int>(slot);
     return true;
 }
 
@@ -233,7 +231,7 @@ LzwDecoder::Outcome LzwDecoder::DecodeOne(int code, uint8_t*& out, const uint8_t
         return Outcome::End;
     }
     if (!exact_) {
-        if (DecodeWellFormed<false, true>(code, out, out_end, open_)) {
+        if (DecodeWellFormed<false, true>(static_cast<unsigned>(code), out, out_end, open_)) {
             return Outcome::Ok;
         }
         if (static_cast<unsigned>(code - 1) < static_cast<unsigned>(kLastLiteral) ||
@@ -272,8 +270,8 @@ template <bool kTableFull>
             tableFilled = true;
             break;
         }
-        const int first = (i[0] << 4) | (i[1] >> 4);
-        const int second = ((i[1] & 0x0F) << 8) | i[2];
+        const unsigned first = (static_cast<unsigned>(i[0]) << 4) | (i[1] >> 4);
+        const unsigned second = ((i[1] & 0x0Fu) << 8) | i[2];
         if (o < roomy) {
             if (!DecodeWellFormed<kTableFull, false>(first, o, out_end, open)) {
                 break;

@@ -72,7 +72,7 @@ class LzwDecoder {
     bool FastCodes(const uint8_t*& in, const uint8_t* in_end, uint8_t*& out, const uint8_t* out_end,
                    uint32_t& codes, uint32_t max_codes);
     template <bool kTableFull, bool kCheckRoom>
-    bool DecodeWellFormed(int code, uint8_t*& out, const uint8_t* out_end, OpenEntry& open);
+    bool DecodeWellFormed(unsigned code, uint8_t*& out, const uint8_t* out_end, OpenEntry& open);
     Outcome DecodeOne(int code, uint8_t*& out, const uint8_t* out_end);
     Outcome DecodeExact(int code, uint8_t*& out, const uint8_t* out_end);
 
