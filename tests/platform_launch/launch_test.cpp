@@ -439,6 +439,19 @@ TEST_F(LaunchTest, ARepeatingBoxIsGivenUpAndEnded) {
     EXPECT_EQ(EndStatus(events), 3);
 }
 
+TEST_F(LaunchTest, ARepeatingBoxOfAWindowIsEndedToo) {
+    // The box comes from the window's procedure, inside the message loop.
+    Result r = RunWith("dialog PROBE click 105\n", {"succeed", "window", "facts"});
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_EQ(r.Get("boxes"), "<none>");
+    EXPECT_EQ(r.Get("version"), "<none>");  // the program was ended, not only the loop
+    std::vector<jsoncheck::Value> events = Events();
+    ASSERT_EQ(events.size(), 7u) << ReadFile(Transcript());
+    EXPECT_EQ(Actions(events[0]), std::vector<std::string>{"click 105"});
+    EXPECT_EQ(Str(events[5], "answer"), "end");
+    EXPECT_EQ(EndStatus(events), 3);
+}
+
 TEST_F(LaunchTest, AStubbornWindowIsGivenUpAndEnded) {
     Result r = RunWith("", {"succeed", "loop"});
     EXPECT_EQ(r.status, 3) << r.out << r.err;

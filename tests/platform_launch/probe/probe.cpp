@@ -17,7 +17,7 @@ namespace {
 
 using namespace win;
 
-constexpr int ID_EDIT = 101, ID_CHECK = 102, ID_LABEL = 103, ID_MODAL = 104;
+constexpr int ID_EDIT = 101, ID_CHECK = 102, ID_LABEL = 103, ID_MODAL = 104, ID_BOXES = 105;
 constexpr int ID_MODALEDIT = 201;
 constexpr UINT IDS_BOX = 1, IDS_AGAIN = 2;
 
@@ -39,6 +39,7 @@ const Resources& ProbeResources() {
             {"edit", ID_EDIT, child | WS_BORDER | ES_AUTOHSCROLL, "start", 50, 4, 140, 12},
             {"button", ID_CHECK, child | BS_AUTOCHECKBOX, "Remember", 4, 20, 80, 12},
             {"button", ID_MODAL, child | BS_PUSHBUTTON, "Modal", 4, 60, 40, 14},
+            {"button", ID_BOXES, child | BS_PUSHBUTTON, "Boxes", 50, 60, 40, 14},
             {"button", IDOK, child | BS_DEFPUSHBUTTON, "OK", 100, 80, 40, 14},
             {"button", IDCANCEL, child | BS_PUSHBUTTON, "Cancel", 150, 80, 40, 14},
         };
@@ -104,6 +105,15 @@ BOOL MainProc(HWND h, UINT msg, WPARAM w, LPARAM) {
             if (w == IDCANCEL) {
                 Say("cancel");
                 DestroyWindow(h);
+                return 1;
+            }
+            if (w == ID_BOXES) {  // a box that keeps coming back, shown from the window
+                int count = 0;
+                while (count < 1000 && MessageBox(h, LoadString(instance, IDS_AGAIN, 256), "Probe",
+                                                  MB_OK) == IDOK) {
+                    ++count;
+                }
+                Say("boxes=" + std::to_string(count));
                 return 1;
             }
             if (w == ID_MODAL) {
