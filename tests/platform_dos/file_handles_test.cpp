@@ -152,3 +152,80 @@ TEST_F(DosTest, LastErrorIsClearedBySuccess) {
 
 }  // namespace
 }  // namespace dos::testing
+
+namespace dos::testing {
+namespace {
+
+class RangeCopyTest : public DosTest {
+  protected:
+    void SetUp() override {
+        DosTest::SetUp();
+        WriteHostFile(c() / "SRC.DAT", "0123456789");
+    }
+};
+
+TEST_F(RangeCopyTest, CopiesFromPositionToPosition) {
+    File src(Open("C:\\SRC.DAT", kRead));
+    File dst(Create("C:\\DST.DAT"));
+    ASSERT_TRUE(src && dst);
+    ASSERT_EQ(Seek(src.get(), 2, Whence::Begin), 2);
+    RangeCopy r = CopyRange(src.get(), dst.get(), 5);
+    EXPECT_EQ(r.read, 5);
+    EXPECT_EQ(r.written, 5);
+    EXPECT_EQ(LastError(), Error::None);
+    EXPECT_EQ(Seek(src.get(), 0, Whence::Current), 7);
+    EXPECT_EQ(Seek(dst.get(), 0, Whence::Current), 5);
+    r = CopyRange(src.get(), dst.get(), 100);  // the rest of the source
+    EXPECT_EQ(r.read, 3);
+    EXPECT_EQ(r.written, 3);
+    r = CopyRange(src.get(), dst.get(), 100);
+    EXPECT_EQ(r.read, 0);
+    EXPECT_EQ(r.written, 0);
+    EXPECT_EQ(CopyRange(src.get(), dst.get(), 0).read, 0);
+    // Into the middle of the target, overwriting.
+    ASSERT_EQ(Seek(src.get(), 0, Whence::Begin), 0);
+    ASSERT_EQ(Seek(dst.get(), 1, Whence::Begin), 1);
+    EXPECT_EQ(CopyRange(src.get(), dst.get(), 2).written, 2);
+    dst.reset();
+    EXPECT_EQ(ReadHostFile(c() / "DST.DAT"), "20156789");
+}
+
+TEST_F(RangeCopyTest, OverlappingCopyInOneFileReadsBeforeItWrites) {
+    File in(Open("C:\\SRC.DAT", kRead));
+    File out(Open("C:\\SRC.DAT", kReadWrite));
+    ASSERT_EQ(Seek(out.get(), 2, Whence::Begin), 2);
+    RangeCopy r = CopyRange(in.get(), out.get(), 4);
+    EXPECT_EQ(r.read, 4);
+    EXPECT_EQ(r.written, 4);
+    in.reset();
+    out.reset();
+    EXPECT_EQ(ReadHostFile(c() / "SRC.DAT"), "0101236789");
+}
+
+TEST_F(RangeCopyTest, FailuresAsReadThenWriteWouldFail) {
+    File src(Open("C:\\SRC.DAT", kRead));
+    File wo(Open("C:\\SRC.DAT", kWrite));
+    File dst(Create("C:\\DST.DAT"));
+    RangeCopy r = CopyRange(99, dst.get(), 4);
+    EXPECT_EQ(r.read, -1);
+    EXPECT_EQ(LastError(), Error::BadHandle);
+    r = CopyRange(wo.get(), dst.get(), 4);
+    EXPECT_EQ(r.read, -1);
+    EXPECT_EQ(LastError(), Error::Denied);
+    r = CopyRange(src.get(), dst.get(), -1);
+    EXPECT_EQ(r.read, -1);
+    EXPECT_EQ(LastError(), Error::Invalid);
+    // The read happens, the write fails: the source has moved on.
+    r = CopyRange(src.get(), 99, 4);
+    EXPECT_EQ(r.read, 4);
+    EXPECT_EQ(r.written, 0);
+    EXPECT_EQ(LastError(), Error::BadHandle);
+    EXPECT_EQ(Seek(src.get(), 0, Whence::Current), 4);
+    r = CopyRange(src.get(), src.get(), 2);  // a handle opened for reading only
+    EXPECT_EQ(r.written, 0);
+    EXPECT_EQ(LastError(), Error::Denied);
+    EXPECT_EQ(Length(dst.get()), 0);
+}
+
+}  // namespace
+}  // namespace dos::testing

@@ -64,6 +64,21 @@ TEST_F(LimitedDrive, AWritePastTheLimitFallsShort) {
     EXPECT_EQ(Write(g.get(), Bytes(std::string(500, 'e'))), 500);
 }
 
+TEST_F(LimitedDrive, ARangeCopyPastTheLimitFallsShort) {
+    File dst(Create("C:\\NEW.DAT"));
+    ASSERT_EQ(Write(dst.get(), Bytes(std::string(90, 'a'))), 90);
+    File src(Create("D:\\SRC.DAT"));
+    ASSERT_EQ(Write(src.get(), Bytes(std::string(25, 's'))), 25);
+    ASSERT_EQ(Seek(src.get(), 0, Whence::Begin), 0);
+    RangeCopy r = CopyRange(src.get(), dst.get(), 25);
+    EXPECT_EQ(r.read, 25);
+    EXPECT_EQ(r.written, 10);
+    EXPECT_EQ(LastError(), Error::DiskFull);
+    EXPECT_EQ(Seek(src.get(), 0, Whence::Current), 25);
+    EXPECT_EQ(Length(dst.get()), 100);
+    EXPECT_EQ(Free(), 0u);
+}
+
 TEST_F(LimitedDrive, TruncationAndRemovalGiveSpaceBack) {
     File f(Create("C:\\NEW.DAT"));
     ASSERT_EQ(Write(f.get(), Bytes(std::string(100, 'a'))), 100);
@@ -155,6 +170,29 @@ TEST_F(DosTest, AHostThatRefusesMoreBytesGivesAShortWrite) {
     EXPECT_EQ(secondError, Error::DiskFull);
     EXPECT_EQ(third, 0);
     EXPECT_EQ(thirdError, Error::DiskFull);
+}
+
+TEST_F(DosTest, AHostThatRefusesMoreBytesGivesAShortRangeCopy) {
+    WriteHostFile(c() / "SRC.DAT", std::string(100, 's'));
+    File src(Open("C:\\SRC.DAT", kRead));
+    File dst(Create("C:\\DST.DAT"));
+    ASSERT_TRUE(src && dst);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &before), 0);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    RangeCopy r = CopyRange(src.get(), dst.get(), 100);
+    Error error = LastError();
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_EQ(r.read, 100);
+    EXPECT_EQ(r.written, 64);
+    EXPECT_EQ(error, Error::DiskFull);
 }
 
 }  // namespace
