@@ -1,0 +1,22 @@
+// The kind of installation: whether a previous installation of the application exists, and
+// whether the disk space calls for a minimal installation or a re-installation.
+#pragma once
+
+#include <cstdint>
+
+#include "install/control/installer_state.h"
+#include "platform/user/user.h"
+
+namespace install {
+
+// Looks for a previous installation (the program file, or the application's WIN.INI section)
+// and sets reinstallMode. Returns 1 to go on, 0 to end the program.
+int DetectPreviousInstallation(InstallerState& st, win::HWND window);
+
+// Compares the space the installation needs on each drive with the free space there and asks
+// about a minimal installation or a re-installation where it does not fit; sets minimalMode.
+// Returns 0 (return to editing, focusIndex names the directory to focus), 1 (go on) or 2 (end
+// the program).
+int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex);
+
+}  // namespace install
