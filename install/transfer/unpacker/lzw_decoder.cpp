@@ -1,6 +1,7 @@
 #include "install/transfer/unpacker/lzw_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace lzw {
@@ -14,6 +15,13 @@ constexpr int kFirstShift = 24;
 
 inline void Store8(uint8_t* at, uint64_t bytes) {
     std::memcpy(at, &bytes, sizeof bytes);
+}
+
+inline uint32_t FromBigEndian(uint32_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return __builtin_bswap32(word);
+    }
+    return word;
 }
 
 inline bool InTable(int index) {
@@ -63,7 +71,7 @@ template <bool kTableFull, bool kCheckRoom>
     unsigned slot;
     if (full) {
         slot = index(t.link[0]);
-        if (code == kEndCode || code == slot) {
+        if (code == slot) {  // the callers have ruled out the end code
             return false;
         }
     } else {
@@ -104,7 +112,7 @@ template <bool kTableFull, bool kCheckRoom>
     // open entry is 0, whose suffix and tail are never read.)
     const uint32_t first = shape >> kFirstShift;
     t.suffix[open.slot] = static_cast<int16_t>(first + 1);
-    tail_[open.slot] |= static_cast<uint64_t>(first) << open.shift;
+    reinterpret_cast<uint8_t*>(tail_.data())[open.tailByte] = static_cast<uint8_t>(first);
 
     const uint64_t tail = tail_[code];
     uint8_t* block = out + ((length - 1) & ~7u);
@@ -133,7 +141,7 @@ template <bool kTableFull, bool kCheckRoom>
     const uint32_t longer = shape + (1u << kLengthShift);
     shape_[slot] = used != 0 ? longer : ((longer & ~kBlockMask) | code);
     tail_[slot] = used != 0 ? tail : 0;
-    open.shift = static_cast<int>(8 * used);
+    open.tailByte = 8 * slot + used;
     open.slot = static_cast<int>(slot);
     return true;
 }
@@ -254,8 +262,10 @@ template <bool kTableFull>
 [[gnu::noinline]] bool LzwDecoder::FastCodes(const uint8_t*& in, const uint8_t* in_end,
                                              uint8_t*& out, const uint8_t* out_end, uint32_t& codes,
                                              uint32_t max_codes) {
+    // Each triple is read as four bytes: the loop leaves the last byte to the code-by-code path.
+    const auto size = static_cast<size_t>(in_end - in);
     const size_t pairs =
-        std::min(static_cast<size_t>(in_end - in) / 3, static_cast<size_t>(max_codes - codes) / 2);
+        std::min(size > 0 ? (size - 1) / 3 : 0, static_cast<size_t>(max_codes - codes) / 2);
     const uint8_t* i = in;
     const uint8_t* const stop = in + 3 * pairs;
     uint8_t* o = out;
@@ -270,8 +280,14 @@ template <bool kTableFull>
             tableFilled = true;
             break;
         }
-        const unsigned first = (static_cast<unsigned>(i[0]) << 4) | (i[1] >> 4);
-        const unsigned second = ((i[1] & 0x0Fu) << 8) | i[2];
+        uint32_t word;
+        std::memcpy(&word, i, sizeof word);
+        word = FromBigEndian(word);
+        const unsigned first = word >> 20;
+        const unsigned second = (word >> 8) & 0xFFF;
+        if ((first == kEndCode) | (second == kEndCode)) {
+            break;  // the end of the stream: left to the code-by-code path
+        }
         if (o < roomy) {
             if (!DecodeWellFormed<kTableFull, false>(first, o, out_end, open)) {
                 break;

@@ -61,11 +61,11 @@ class LzwDecoder {
 
   private:
     enum class Outcome { Ok, End, NoRoom, Damaged };
-    // The entry made for the previous code, whose suffix is still open, and where in its tail
-    // the suffix byte goes, in bits.
+    // The entry made for the previous code, whose suffix is still open, and where its suffix
+    // byte goes: the byte offset in tail_.
     struct OpenEntry {
         int slot = 0;
-        int shift = 0;
+        unsigned tailByte = 0;
     };
 
     template <bool kTableFull>
