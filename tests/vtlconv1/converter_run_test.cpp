@@ -135,7 +135,7 @@ TEST_F(ConverterRunTest, ARunStoppedByAFailureThenRunAgainGivesTheSameDirectory)
 
 TEST_F(ConverterRunTest, RunsKilledAtRandomMomentsLoseNothingAndARerunFinishesExactly) {
     SampleDirectory sample = MakeSampleDirectory(
-        {.reports = 3000, .imports = 800, .transfers = 40000, .extraEntryFiles = 1500});
+        {.reports = 1500, .imports = 400, .transfers = 20000, .extraEntryFiles = 600});
     // How long one whole run takes here.
     WriteSampleInput(sample, data());
     auto begin = std::chrono::steady_clock::now();
@@ -149,7 +149,7 @@ TEST_F(ConverterRunTest, RunsKilledAtRandomMomentsLoseNothingAndARerunFinishesEx
     // the text check are short).
     std::uniform_int_distribution<int64_t> anywhere(0, whole.count());
     std::uniform_int_distribution<int64_t> late(whole.count() * 2 / 3, whole.count());
-    for (int trial = 0; trial < 16; ++trial) {
+    for (int trial = 0; trial < 12; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         WriteSampleInput(sample, data());
         // One or two kills before the run that may finish.

@@ -95,7 +95,7 @@ struct Case {
 
 class LinkRepairTest : public DataDirTest {
   protected:
-    void WriteObjects(std::initializer_list<int> counts) {
+    void WriteObjects(const std::vector<int>& counts) {
         Bytes objects = Bytes::Signature11();
         int n = 0;
         for (int c : counts) {
@@ -239,7 +239,7 @@ TEST_F(LinkRepairTest, RecordsLeftAlone) {
     struct Skip {
         const char* what;
         Bytes record;
-        std::initializer_list<int> counts;
+        std::vector<int> counts;
     };
     std::vector<Skip> skips = {
         {"deleted record", LinkRecord(1, 0, 1), {2, 2}},
