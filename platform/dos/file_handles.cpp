@@ -3,10 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <system_error>
 
 #include "platform/dos/file_system_impl.h"
@@ -18,9 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr unsigned kAccessMask = 0x0003;
-// The buffer of a range copy the host cannot do in its kernel.
-constexpr std::size_t kCopyAlignment = 4096;
-constexpr std::size_t kCopyBufferSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the host's umask
 
 OpenFile* FindHandle(FileSystem::Impl& impl, Handle h) {
@@ -276,164 +270,6 @@ int64_t Seek(Handle h, int64_t offset, Whence whence) {
         return -1;
     }
     return static_cast<int64_t>(pos);
-}
-
-namespace {
-
-struct FreeBuffer {
-    void operator()(void* p) const { std::free(p); }
-};
-
-// Copies count bytes from offset `at` of in to the position of out through a buffer. Returns
-// the bytes stored; sets full on a full disk and error on another failure.
-int64_t CopyThroughBuffer(int in, int64_t at, int out, int64_t count, bool& full, Error& error) {
-    std::unique_ptr<void, FreeBuffer> memory(std::aligned_alloc(kCopyAlignment, kCopyBufferSize));
-    if (!memory) {
-        error = Error::Fault;
-        return 0;
-    }
-    auto* buffer = static_cast<std::byte*>(memory.get());
-    int64_t done = 0;
-    while (done < count) {
-        std::size_t want = static_cast<std::size_t>(
-            std::min<int64_t>(count - done, static_cast<int64_t>(kCopyBufferSize)));
-        ssize_t got = ::pread(in, buffer, want, static_cast<off_t>(at + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            if (got < 0) {
-                error = detail::ErrorFromErrno(errno);
-            }
-            return done;
-        }
-        std::size_t put = 0;
-        while (put < static_cast<std::size_t>(got)) {
-            ssize_t n = ::write(out, buffer + put, static_cast<std::size_t>(got) - put);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                Error e = n == 0 ? Error::DiskFull : detail::ErrorFromErrno(errno);
-                if (e == Error::DiskFull) {
-                    full = true;
-                } else {
-                    error = e;
-                }
-                return done + static_cast<int64_t>(put);
-            }
-            put += static_cast<std::size_t>(n);
-        }
-        done += got;
-    }
-    return done;
-}
-
-}  // namespace
-
-RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
-    detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
-    OpenFile* source = FindHandle(impl, from);
-    if (source == nullptr) {
-        detail::Fail(Error::BadHandle);
-        return {-1, 0};
-    }
-    if (!source->canRead) {
-        detail::Fail(Error::Denied);
-        return {-1, 0};
-    }
-    if (count < 0) {
-        detail::Fail(Error::Invalid);
-        return {-1, 0};
-    }
-    const int in = source->fd.get();
-    int64_t inLength = FdLength(in);
-    int64_t inPosition = FdPosition(in);
-    if (inLength < 0 || inPosition < 0) {
-        return {-1, 0};
-    }
-    // What a Read of count bytes would take.
-    int64_t read = std::min(count, std::max<int64_t>(0, inLength - inPosition));
-    if (read == 0) {
-        return {0, 0};
-    }
-    auto moveSource = [&](int64_t taken) {
-        ::lseek(in, static_cast<off_t>(inPosition + taken), SEEK_SET);
-    };
-    OpenFile* target = FindHandle(impl, to);
-    if (target == nullptr || !target->canWrite) {
-        moveSource(read);
-        detail::Fail(target == nullptr ? Error::BadHandle : Error::Denied);
-        return {read, 0};
-    }
-    const int out = target->fd.get();
-    int64_t outLength = FdLength(out);
-    int64_t outPosition = FdPosition(out);
-    if (outLength < 0 || outPosition < 0) {
-        Error error = LastError();
-        moveSource(read);
-        detail::Fail(error);
-        return {read, 0};
-    }
-    // The target drive's limit, as for a write.
-    int64_t toWrite = read;
-    bool full = false;
-    if (std::optional<uint64_t> allowed = GrowthAllowed(impl, target->drive)) {
-        uint64_t end = static_cast<uint64_t>(outPosition) + static_cast<uint64_t>(read);
-        uint64_t limitEnd = static_cast<uint64_t>(outLength) + *allowed;
-        if (end > limitEnd) {
-            full = true;
-            toWrite = limitEnd > static_cast<uint64_t>(outPosition)
-                          ? static_cast<int64_t>(limitEnd - static_cast<uint64_t>(outPosition))
-                          : 0;
-        }
-    }
-    Error error = Error::None;
-    int64_t written = 0;
-    bool inKernel = true;
-    while (written < toWrite && inKernel) {
-        loff_t at = static_cast<loff_t>(inPosition + written);
-        ssize_t n = ::copy_file_range(in, &at, out, nullptr,
-                                      static_cast<std::size_t>(toWrite - written), 0);
-        if (n > 0) {
-            written += n;
-            continue;
-        }
-        if (n == 0) {
-            read = written;  // the source ended early
-            break;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        Error e = detail::ErrorFromErrno(errno);
-        if (e == Error::DiskFull) {
-            full = true;
-            break;
-        }
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-            errno == EBADF || errno == ETXTBSY || errno == EPERM) {
-            inKernel = false;  // the host cannot copy these in its kernel
-            break;
-        }
-        error = e;
-        break;
-    }
-    if (!inKernel) {
-        written += CopyThroughBuffer(in, inPosition + written, out, toWrite - written, full, error);
-    }
-    moveSource(read);
-    int64_t newEnd = outPosition + written;
-    if (newEnd > outLength) {
-        detail::AccountBytes(impl, target->drive, newEnd - outLength);
-    }
-    if (error != Error::None) {
-        detail::Fail(error);
-    } else if (written < read) {
-        detail::SetLastError(Error::DiskFull);
-    }
-    return {read, written};
 }
 
 int64_t Length(Handle h) {

@@ -125,7 +125,7 @@ RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
     FileSystem::Impl& impl = Current().impl();
     OpenFile* source = FindOpen(impl, from);
     OpenFile* dest = FindOpen(impl, to);
-    if (source == nullptr || dest == nullptr) {
+    if (source == nullptr) {
         detail::Fail(Error::BadHandle);
         return {-1, 0};
     }
@@ -133,8 +133,11 @@ RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
         detail::Fail(Error::Denied);
         return {-1, 0};
     }
+    if (count < 0) {
+        detail::Fail(Error::Invalid);
+        return {-1, 0};
+    }
     const int in = source->fd.get();
-    const int outFd = dest->fd.get();
     struct stat st {};
     off_t inPos = ::lseek(in, 0, SEEK_CUR);
     if (inPos < 0 || ::fstat(in, &st) != 0) {
@@ -143,14 +146,17 @@ RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
     }
     // What a Read of count bytes would return.
     int64_t available = std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - inPos);
-    int64_t toRead = std::min<int64_t>(std::max<int64_t>(count, 0), available);
+    int64_t toRead = std::min<int64_t>(count, available);
     if (toRead == 0) {
         return {0, 0};
     }
-    if (!dest->canWrite) {
-        detail::Fail(Error::Denied);
+    if (dest == nullptr || !dest->canWrite) {
+        // The read is done, the write fails: the source moves on as a Read would.
+        ::lseek(in, static_cast<off_t>(inPos + toRead), SEEK_SET);
+        detail::Fail(dest == nullptr ? Error::BadHandle : Error::Denied);
         return {toRead, 0};
     }
+    const int outFd = dest->fd.get();
     struct stat dt {};
     off_t outPos = ::lseek(outFd, 0, SEEK_CUR);
     if (outPos < 0 || ::fstat(outFd, &dt) != 0) {
