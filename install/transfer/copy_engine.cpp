@@ -1,0 +1,196 @@
+#include "install/transfer/copy_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "install/script/messages.h"
+#include "platform/kernel/kernel.h"
+
+namespace install {
+
+namespace {
+
+constexpr int kCannotRead = 40;
+constexpr int kCannotCreate = 41;
+constexpr int kCannotAppend = 42;
+constexpr int kReadFailed = 43;
+constexpr int kDiskFull = 44;
+constexpr int kCannotMakeDirectory = 66;
+
+constexpr std::size_t kNumberDigits = 4;
+constexpr unsigned kNumberCount = 0x10000;
+
+int32_t ClampToWanted(int64_t count) {
+    return static_cast<int32_t>(std::clamp<int64_t>(count, -1, INT32_MAX));
+}
+
+}  // namespace
+
+int CopyOneFile(TransferContext& c, std::string_view source, std::string_view destination,
+                CopyMode mode) {
+    dos::File in(dos::Open(source, dos::kRead));
+    if (!in) {
+        ReportError(c.script, kCannotRead, {source});
+        return 0;
+    }
+    int64_t count = dos::Length(in.get());
+    uint16_t cancel = c.pump();
+    if (mode != CopyWhole) {
+        dos::Seek(in.get(), kSpecialHeaderSize, dos::Whence::Begin);
+        count -= kSpecialHeaderSize;
+    }
+    dos::File out;
+    if (mode == AppendData) {
+        out.reset(dos::Open(destination, dos::kReadWrite));
+        if (!out) {
+            in.reset();
+            ReportError(c.script, kCannotAppend, {destination});
+            return 0;
+        }
+        dos::Seek(out.get(), 0, dos::Whence::End);
+    } else {
+        out.reset(dos::Open(destination, dos::kWrite | dos::kCreate | dos::kTruncate));
+        if (!out) {
+            in.reset();
+            ReportError(c.script, kCannotCreate, {destination});
+            return 0;
+        }
+    }
+    cancel = c.pump();
+
+    bool atEnd = false;
+    bool readFailed = false;
+    bool shortWrite = false;
+    {
+        TransferBufferLease buffer(c.buffer, ClampToWanted(count));
+        if (buffer.size() == 0) {
+            // The buffer is lent out already. What was created here holds nothing yet and
+            // goes; a file being appended to is left as it was.
+            in.reset();
+            out.reset();
+            if (mode != AppendData) {
+                dos::Remove(destination);
+            }
+            return 0;
+        }
+        // Each block moves in one step by the host's fastest means; the buffer's size sets
+        // the block.
+        while (cancel == 0) {
+            dos::RangeCopy block = dos::CopyRange(in.get(), out.get(), buffer.size());
+            if (block.read <= 0) {
+                readFailed = block.read < 0;
+                atEnd = !readFailed;
+                break;
+            }
+            cancel = c.pump();
+            if (cancel != 0) {
+                break;
+            }
+            if (block.written < block.read) {
+                shortWrite = true;  // the disk is full
+                break;
+            }
+            cancel = c.pump();
+        }
+    }
+    in.reset();
+    out.reset();
+    if (cancel == 0) {
+        if (readFailed) {
+            ReportError(c.script, kReadFailed, {source});
+        } else if (shortWrite) {
+            ReportError(c.script, kDiskFull, {destination});
+        }
+    }
+    if (!atEnd || cancel != 0) {
+        dos::Remove(destination);
+    }
+    return cancel == 0 && atEnd ? 1 : 0;
+}
+
+int32_t CopyBytes(TransferContext& c, std::string_view name, dos::Handle source,
+                  dos::Handle destination, int32_t count) {
+    const int64_t start = dos::Seek(source, 0, dos::Whence::Current);
+    int32_t copied = 0;
+    uint16_t cancel = 0;
+    {
+        TransferBufferLease buffer(c.buffer, count);
+        if (buffer.size() == 0) {
+            return -1;
+        }
+        while (cancel == 0) {
+            const int64_t want =
+                std::min<int64_t>(buffer.size(), std::max<int32_t>(count - copied, 0));
+            dos::RangeCopy block = dos::CopyRange(source, destination, want);
+            if (block.read < 0) {
+                ReportError(c.script, kReadFailed, {name});
+                return -1;
+            }
+            if (block.read == 0) {
+                break;
+            }
+            cancel = c.pump();
+            if (cancel != 0) {
+                break;
+            }
+            if (block.written < block.read) {
+                ReportError(c.script, kDiskFull, {name});
+                return -1;
+            }
+            copied += static_cast<int32_t>(block.written);
+            if (copied == count) {
+                break;
+            }
+            cancel = c.pump();
+        }
+    }
+    if (cancel != 0) {
+        return -1;
+    }
+    dos::Seek(source, start + count, dos::Whence::Begin);
+    return copied;
+}
+
+int MakeTempDirectory(ScriptState& s, char drive, std::string_view prefix, std::string& out) {
+    std::optional<std::string> made = win::GetTempFileName(drive, prefix, 0);
+    if (!made) {
+        std::string where = drive == 0 ? win::GetTempDirectory() : std::string{drive, ':'};
+        ReportError(s, kCannotMakeDirectory, {where});
+        return -1;
+    }
+    dos::Remove(*made);
+    std::string path = *made;
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos) {
+        path.resize(dot);
+    }
+    if (path.size() < kNumberDigits) {
+        ReportError(s, kCannotMakeDirectory, {path});
+        return -1;
+    }
+    const std::size_t field = path.size() - kNumberDigits;
+    unsigned n = 0;
+    std::from_chars(path.data() + field, path.data() + path.size(), n, 16);
+    for (unsigned tries = 0; dos::Exists(path); ++tries) {
+        if (tries == kNumberCount) {
+            ReportError(s, kCannotMakeDirectory, {path});
+            return -1;
+        }
+        n = (n + 1) % kNumberCount;
+        std::array<char, kNumberDigits + 1> digits{};
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (std::size_t i = 0; i < kNumberDigits; ++i) {
+            digits[i] = kHex[(n >> (4 * (kNumberDigits - 1 - i))) & 0xF];
+        }
+        path.replace(field, kNumberDigits, digits.data(), kNumberDigits);
+    }
+    if (!dos::MakeDirectory(path)) {
+        ReportError(s, kCannotMakeDirectory, {path});
+        return -1;
+    }
+    out = path;
+    return static_cast<int>(n);
+}
+
+}  // namespace install

@@ -1,0 +1,50 @@
+// The copy engine: moves whole files (or their data after the 8-byte special header) and byte
+// ranges through the transfer buffer, block by block, yielding to the message pump after every
+// read and every write, stopping at a cancel, and deleting a destination it could not complete.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "install/script/script_state.h"
+#include "install/transfer/transfer_buffer.h"
+#include "platform/dos/dos.h"
+
+namespace install {
+
+enum CopyMode : uint16_t {
+    CopyWhole = 0,      // from offset 0; the destination is created or emptied
+    CopyData = 0x44,    // from offset 8; the destination is created or emptied
+    AppendData = 0x55,  // from offset 8; written at the end of an existing destination
+};
+
+inline constexpr int64_t kSpecialHeaderSize = 8;
+
+// What a transfer needs of the program: the message services for its errors, the transfer
+// buffer, and the message pump, which runs the main window's queue and returns cancelRequest.
+struct TransferContext {
+    ScriptState& script;
+    TransferState& buffer;
+    std::function<uint16_t()> pump;
+};
+
+// 1 when the whole source (less the header in modes 0x44 and 0x55) has been written, else 0:
+// after error 40, 41, 42, 43 or 44, or silently after a cancel. A destination left incomplete
+// is deleted.
+int CopyOneFile(TransferContext& c, std::string_view source, std::string_view destination,
+                CopyMode mode);
+
+// Copies count bytes from the source's position to the destination's position. Returns the
+// bytes copied (fewer than count only when the source ends early; the source is then still
+// positioned count bytes on), or -1 after error 43 or 44 or a cancel. Opens and closes nothing.
+int32_t CopyBytes(TransferContext& c, std::string_view name, dos::Handle source,
+                  dos::Handle destination, int32_t count);
+
+// Makes a new, empty directory "~PPPXXXX" in the temporary directory of a drive (0: the
+// platform's) and writes its full path, without a trailing backslash, to out. Returns the
+// number XXXX, or -1 after error 66.
+int MakeTempDirectory(ScriptState& s, char drive, std::string_view prefix, std::string& out);
+
+}  // namespace install
