@@ -1,0 +1,27 @@
+// The dialog that asks from which floppy drive to install (run-time mode or /HD), and its
+// companion for a drive other than A: or B:.
+#pragma once
+
+#include "install/control/installer_state.h"
+#include "platform/user/user.h"
+
+namespace install {
+
+inline constexpr char kRuntimeTemplateName[] = "INSTALLRUNTIME";
+inline constexpr char kOtherTemplateName[] = "INSTALLOTHER";
+
+inline constexpr int ID_DISKNAME = 204;
+inline constexpr int ID_DRIVE_A = 205;
+inline constexpr int ID_DRIVE_B = 206;
+inline constexpr int ID_DRIVE_OTHER = 207;
+inline constexpr int ID_OTHERDRIVE = 208;
+
+win::BOOL RUNTIMEDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
+                         win::LPARAM lParam);
+win::BOOL OTHERDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+
+// Runs the run-time source dialog owned by the window. Returns 1 when sourceDrive holds a
+// valid, existing drive, 0 when the user gave up.
+int RunRuntimeSourceDialog(InstallerState& st, win::HWND window);
+
+}  // namespace install
