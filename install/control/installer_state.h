@@ -7,6 +7,7 @@
 
 #include "install/script/records.h"
 #include "install/script/script_state.h"
+#include "install/transfer/transfer_buffer.h"
 #include "platform/user/user.h"
 
 namespace install {
@@ -44,6 +45,15 @@ struct InstallerState {
     win::RECT windowRect;
     win::RECT cancelRect;
     uint16_t helpTextId = 0;
+
+    // The file-by-file installation, kept from one file record to the next.
+    int16_t lastDiskette = -1;          // the diskette of the last record that needed one
+    int16_t lastDirectory = -1;         // the destination directory of the last record
+    DirectoryRecord targetDirectory{};  // its record; the Path ends with a backslash
+    TextField<kDisketteNameSize> diskLabel{};
+    TextField<kDisketteNameSize> previousDiskLabel{};
+
+    TransferState transfer;  // the single transfer buffer
 };
 
 // The state of the running installer. Aborts when none is installed.
