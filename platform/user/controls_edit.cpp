@@ -20,20 +20,21 @@ bool ReadOnly(const Window& w) {
     return (w.style & ES_READONLY) != 0;
 }
 
-// Offsets at which lines begin.
-std::vector<std::size_t> LineStarts(const std::string& text) {
-    std::vector<std::size_t> starts{0};
-    for (std::size_t i = 0; i < text.size(); ++i) {
+// The number of line breaks in the first `end` characters ("\r\n" counts once).
+int BreaksBefore(const std::string& text, std::size_t end) {
+    int breaks = 0;
+    end = std::min(end, text.size());
+    for (std::size_t i = 0; i < end; ++i) {
         if (text[i] == '\r') {
             if (i + 1 < text.size() && text[i + 1] == '\n') {
                 ++i;
             }
-            starts.push_back(i + 1);
+            ++breaks;
         } else if (text[i] == '\n') {
-            starts.push_back(i + 1);
+            ++breaks;
         }
     }
-    return starts;
+    return breaks;
 }
 
 int MaxFirstLine(const Window& w) {
@@ -50,10 +51,9 @@ int ScrollTo(Window& w, int line) {
     return w.firstLine - before;
 }
 
+// The line that holds the caret at offset (a caret between "\r" and "\n" is on the first).
 int LineOf(const Window& w, std::size_t offset) {
-    std::vector<std::size_t> starts = LineStarts(w.text);
-    auto it = std::upper_bound(starts.begin(), starts.end(), offset);
-    return static_cast<int>(it - starts.begin()) - 1;
+    return BreaksBefore(w.text, offset);
 }
 
 void KeepCaretVisible(Window& w) {
@@ -212,7 +212,7 @@ void KeyDown(HWND h, WPARAM vk) {
 }  // namespace
 
 int EditLineCount(const Window& w) {
-    return static_cast<int>(LineStarts(w.text).size());
+    return BreaksBefore(w.text, w.text.size()) + 1;
 }
 
 int EditVisibleLines(const Window& w) {
