@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -41,10 +42,16 @@ class ConverterRunTest : public ::testing::Test {
     std::filesystem::path data() const { return root_ / "DATA"; }
     std::filesystem::path transcript() const { return root_ / "transcript.jsonl"; }
 
-    pid_t Start() {
-        std::vector<std::string> args = {
-            VTLCONV1_BINARY,       "--batch", "--drive", "C=" + root_.string(), "--transcript",
-            transcript().string(), "--",      "C:\\DATA"};
+    pid_t Start(const std::vector<std::string>& platformOptions = {},
+                std::optional<std::string> commandLine = "C:\\DATA") {
+        std::vector<std::string> args = {VTLCONV1_BINARY, "--batch", "--drive",
+                                         "C=" + root_.string(), "--transcript",
+                                         transcript().string()};
+        args.insert(args.end(), platformOptions.begin(), platformOptions.end());
+        if (commandLine) {
+            args.push_back("--");
+            args.push_back(*commandLine);
+        }
         std::vector<char*> argv;
         for (std::string& a : args) {
             argv.push_back(a.data());
@@ -111,6 +118,88 @@ TEST_F(ConverterRunTest, ConvertsEveryFileOfTheDirectory) {
     ExpectDirectory(sample.expected);
     EXPECT_NE(Transcript().find("Please enter the name of a directory to convert."),
               std::string::npos);
+}
+
+TEST_F(ConverterRunTest, StartUpFindsTestsAndRefusesDirectories) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::optional<std::string> commandLine;
+        const char* winIni;  // nullptr: no WIN.INI
+        const char* objectsHead;  // replaces the first 6 bytes of objects.pim; nullptr: keep
+        bool readOnlyObjects;
+        int status;
+        std::vector<std::string> shown;     // texts the transcript must hold
+        std::vector<std::string> notShown;  // texts it must not hold
+    };
+    const char* setting = "[Vantrel]\r\nData=C:\\DATA\\\r\n";
+    const std::string completed = "Conversion completed successfully.  You may enter";
+    const std::vector<Case> cases = {
+        {"the setting of WIN.INI", {}, std::nullopt, setting, nullptr, false, 0,
+         {"Press 'Convert' to update the Data directory.", completed}, {}},
+        {"a command line of blanks takes WIN.INI's setting", {"--module", "VANTREL"}, "   ",
+         setting, nullptr, false, 0, {completed}, {}},
+        {"no setting and no command line", {}, std::nullopt, nullptr, nullptr, false, 1,
+         {"The directory specified cannot be found, please enter a valid directory. (INFO 14)",
+          "Please enter the name of a directory to convert."},
+         {completed}},
+        {"the PIM runs", {"--module", "VANTREL"}, std::nullopt, setting, nullptr, false, 1,
+         {"Please close Vantrel before running Convert."}, {"\"event\":\"wait\""}},
+        {"the PIM runs but the directory came on the command line", {"--module", "VANTREL"},
+         "C:\\DATA", nullptr, nullptr, false, 0, {completed}, {"Please close Vantrel"}},
+        {"the PIM runs under run-time Windows", {"--runtime", "--module", "VANTREL"},
+         std::nullopt, setting, nullptr, false, 0, {completed}, {"Please close Vantrel"}},
+        {"a trailing backslash", {}, "C:\\DATA\\", nullptr, nullptr, false, 0,
+         {"\"2001\":\"C:\\\\DATA\\\\\"", completed}, {}},
+        {"a command line too long", {}, "C:\\" + std::string(130, 'D'), setting, nullptr, false, 1,
+         {"The directory name is too long"}, {completed}},
+        {"objects.pim signed 1.1", {}, "C:\\DATA", nullptr, "QX011", false, 1,
+         {"The Main Data directory has already been converted.  If you have another directory "
+          "(Data, Tutorial, transfer) to convert, please enter it above. (INFO 16)"},
+         {completed}},
+        {"objects.pim read-only", {}, "C:\\DATA", nullptr, nullptr, true, 1,
+         {"The directory specified is not a valid data directory. (INFO 18)"}, {completed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleDirectory sample = MakeSampleDirectory({});
+        if (c.objectsHead != nullptr) {
+            for (std::size_t i = 0; i < 5; ++i) {
+                sample.input["objects.pim"][i] = static_cast<std::byte>(c.objectsHead[i]);
+            }
+        }
+        WriteSampleInput(sample, data());
+        std::filesystem::remove(root_ / "WINDOWS" / "WIN.INI");
+        if (c.winIni != nullptr) {
+            std::ofstream(root_ / "WINDOWS" / "WIN.INI") << c.winIni;
+        }
+        if (c.readOnlyObjects) {
+            std::filesystem::permissions(data() / "objects.pim", std::filesystem::perms::owner_read,
+                                         std::filesystem::perm_options::replace);
+        }
+        EXPECT_EQ(Wait(Start(c.options, c.commandLine)), c.status);
+        std::string transcript = Transcript();
+        for (const std::string& text : c.shown) {
+            EXPECT_NE(transcript.find(text), std::string::npos) << text << "\n" << transcript;
+        }
+        for (const std::string& text : c.notShown) {
+            EXPECT_EQ(transcript.find(text), std::string::npos) << text << "\n" << transcript;
+        }
+        if (c.readOnlyObjects) {
+            std::filesystem::permissions(data() / "objects.pim", std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+        }
+        ExpectDirectory(c.status == 0 ? sample.expected : sample.input);
+    }
+}
+
+TEST_F(ConverterRunTest, DecliningTheBackupQuestionChangesNothing) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    std::ofstream(root_ / "answers.txt") << "box \"backup\" Cancel\n";
+    EXPECT_EQ(Wait(Start({"--answers", (root_ / "answers.txt").string()})), 1);
+    EXPECT_NE(Transcript().find("\"answer\":\"Cancel\""), std::string::npos) << Transcript();
+    ExpectDirectory(sample.input);
 }
 
 TEST_F(ConverterRunTest, ARunStoppedByAFailureThenRunAgainGivesTheSameDirectory) {
