@@ -9,14 +9,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dos/dos.h"
+#include "platform/kernel/kernel.h"
 #include "tests/vtlconv1/sample_directory.h"
 
 extern char** environ;
@@ -44,9 +46,9 @@ class ConverterRunTest : public ::testing::Test {
 
     pid_t Start(const std::vector<std::string>& platformOptions = {},
                 std::optional<std::string> commandLine = "C:\\DATA") {
-        std::vector<std::string> args = {VTLCONV1_BINARY, "--batch", "--drive",
-                                         "C=" + root_.string(), "--transcript",
-                                         transcript().string()};
+        std::vector<std::string> args = {VTLCONV1_BINARY, "--batch",
+                                         "--drive",       "C=" + root_.string(),
+                                         "--transcript",  transcript().string()};
         args.insert(args.end(), platformOptions.begin(), platformOptions.end());
         if (commandLine) {
             args.push_back("--");
@@ -125,7 +127,7 @@ TEST_F(ConverterRunTest, StartUpFindsTestsAndRefusesDirectories) {
         const char* what;
         std::vector<std::string> options;
         std::optional<std::string> commandLine;
-        const char* winIni;  // nullptr: no WIN.INI
+        const char* winIni;       // nullptr: no WIN.INI
         const char* objectsHead;  // replaces the first 6 bytes of objects.pim; nullptr: keep
         bool readOnlyObjects;
         int status;
@@ -135,30 +137,98 @@ TEST_F(ConverterRunTest, StartUpFindsTestsAndRefusesDirectories) {
     const char* setting = "[Vantrel]\r\nData=C:\\DATA\\\r\n";
     const std::string completed = "Conversion completed successfully.  You may enter";
     const std::vector<Case> cases = {
-        {"the setting of WIN.INI", {}, std::nullopt, setting, nullptr, false, 0,
-         {"Press 'Convert' to update the Data directory.", completed}, {}},
-        {"a command line of blanks takes WIN.INI's setting", {"--module", "VANTREL"}, "   ",
-         setting, nullptr, false, 0, {completed}, {}},
-        {"no setting and no command line", {}, std::nullopt, nullptr, nullptr, false, 1,
+        {"the setting of WIN.INI",
+         {},
+         std::nullopt,
+         setting,
+         nullptr,
+         false,
+         0,
+         {"Press 'Convert' to update the Data directory.", completed},
+         {}},
+        {"a command line of blanks takes WIN.INI's setting",
+         {"--module", "VANTREL"},
+         "   ",
+         setting,
+         nullptr,
+         false,
+         0,
+         {completed},
+         {}},
+        {"no setting and no command line",
+         {},
+         std::nullopt,
+         nullptr,
+         nullptr,
+         false,
+         1,
          {"The directory specified cannot be found, please enter a valid directory. (INFO 14)",
           "Please enter the name of a directory to convert."},
          {completed}},
-        {"the PIM runs", {"--module", "VANTREL"}, std::nullopt, setting, nullptr, false, 1,
-         {"Please close Vantrel before running Convert."}, {"\"event\":\"wait\""}},
-        {"the PIM runs but the directory came on the command line", {"--module", "VANTREL"},
-         "C:\\DATA", nullptr, nullptr, false, 0, {completed}, {"Please close Vantrel"}},
-        {"the PIM runs under run-time Windows", {"--runtime", "--module", "VANTREL"},
-         std::nullopt, setting, nullptr, false, 0, {completed}, {"Please close Vantrel"}},
-        {"a trailing backslash", {}, "C:\\DATA\\", nullptr, nullptr, false, 0,
-         {"\"2001\":\"C:\\\\DATA\\\\\"", completed}, {}},
-        {"a command line too long", {}, "C:\\" + std::string(130, 'D'), setting, nullptr, false, 1,
-         {"The directory name is too long"}, {completed}},
-        {"objects.pim signed 1.1", {}, "C:\\DATA", nullptr, "QX011", false, 1,
+        {"the PIM runs",
+         {"--module", "VANTREL"},
+         std::nullopt,
+         setting,
+         nullptr,
+         false,
+         1,
+         {"Please close Vantrel before running Convert."},
+         {"\"event\":\"wait\""}},
+        {"the PIM runs but the directory came on the command line",
+         {"--module", "VANTREL"},
+         "C:\\DATA",
+         nullptr,
+         nullptr,
+         false,
+         0,
+         {completed},
+         {"Please close Vantrel"}},
+        {"the PIM runs under run-time Windows",
+         {"--runtime", "--module", "VANTREL"},
+         std::nullopt,
+         setting,
+         nullptr,
+         false,
+         0,
+         {completed},
+         {"Please close Vantrel"}},
+        {"a trailing backslash",
+         {},
+         "C:\\DATA\\",
+         nullptr,
+         nullptr,
+         false,
+         0,
+         {"\"2001\":\"C:\\\\DATA\\\\\"", completed},
+         {}},
+        {"a command line too long",
+         {},
+         "C:\\" + std::string(130, 'D'),
+         setting,
+         nullptr,
+         false,
+         1,
+         {"The directory name is too long"},
+         {completed}},
+        {"objects.pim signed 1.1",
+         {},
+         "C:\\DATA",
+         nullptr,
+         "QX011",
+         false,
+         1,
          {"The Main Data directory has already been converted.  If you have another directory "
           "(Data, Tutorial, transfer) to convert, please enter it above. (INFO 16)"},
          {completed}},
-        {"objects.pim read-only", {}, "C:\\DATA", nullptr, nullptr, true, 1,
-         {"The directory specified is not a valid data directory. (INFO 18)"}, {completed}},
+        {"objects.pim read-only",
+         {},
+         "C:\\DATA",
+         nullptr,
+         nullptr,
+         true,
+         1,
+         {"The directory specified is not a valid data directory. (INFO 18)"},
+         {completed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +261,30 @@ TEST_F(ConverterRunTest, StartUpFindsTestsAndRefusesDirectories) {
         }
         ExpectDirectory(c.status == 0 ? sample.expected : sample.input);
     }
+}
+
+TEST_F(ConverterRunTest, ASecondInstanceIsRefused) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    // This process stands for a first instance running on the same machine.
+    dos::Config config;
+    config.drives['C'] = root_;
+    dos::FileSystem files(config);
+    dos::ScopedFileSystem scopedFiles(files);
+    win::KernelConfig kernelConfig;
+    kernelConfig.programName = "vtlconv1";
+    win::Kernel kernel(kernelConfig);
+    win::ScopedKernel scopedKernel(kernel);
+    ASSERT_TRUE(kernel.StartInstance());
+    win::PublishInstanceData("mainWindow", 77);
+
+    EXPECT_EQ(Run(), 1);
+    std::string transcript = Transcript();
+    EXPECT_NE(transcript.find("\"text\":\"Convert is already running. (INFO 17)\""),
+              std::string::npos)
+        << transcript;
+    EXPECT_EQ(transcript.find("\"event\":\"wait\""), std::string::npos) << transcript;
+    ExpectDirectory(sample.input);
 }
 
 TEST_F(ConverterRunTest, DecliningTheBackupQuestionChangesNothing) {
