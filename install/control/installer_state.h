@@ -45,6 +45,10 @@ struct InstallerState {
     win::RECT windowRect;
     win::RECT cancelRect;
     uint16_t helpTextId = 0;
+    // The procedure a read-only text control had before it was made read-only (the last one
+    // made wins; only one such dialog is open at a time).
+    win::WNDPROC editProcBefore = nullptr;
+    uint16_t runtimeChoice = 0;  // the chosen drive button of the run-time source dialog
 
     // The file-by-file installation, kept from one file record to the next.
     int16_t lastDiskette = -1;          // the diskette of the last record that needed one
