@@ -287,6 +287,33 @@ TEST_F(ConverterRunTest, ASecondInstanceIsRefused) {
     ExpectDirectory(sample.input);
 }
 
+TEST_F(ConverterRunTest, ASecondConvertOnTheSameDirectoryFindsItConverted) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    std::ofstream(root_ / "answers.txt") << "once dialog CONVERT click 2003\n"
+                                         << "once dialog CONVERT click 2003\n";
+    EXPECT_EQ(Wait(Start({"--answers", (root_ / "answers.txt").string()})), 0);
+    std::string transcript = Transcript();
+    std::size_t completed = transcript.find("Conversion completed successfully.  You may");
+    ASSERT_NE(completed, std::string::npos) << transcript;
+    EXPECT_NE(
+        transcript.find("The directory specified has already been converted. (INFO 15)", completed),
+        std::string::npos)
+        << transcript;
+    ExpectDirectory(sample.expected);
+}
+
+TEST_F(ConverterRunTest, WithoutMemoryForTheTextCheckTheConversionStillCompletes) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    EXPECT_EQ(Wait(Start({"--memory", "3000"})), 1);
+    EXPECT_NE(Transcript().find("Conversion completed successfully. Integrity checking not run. "
+                                "Please contact Technical Support. (INFO 12)"),
+              std::string::npos)
+        << Transcript();
+    ExpectDirectory(sample.expected);
+}
+
 TEST_F(ConverterRunTest, DecliningTheBackupQuestionChangesNothing) {
     SampleDirectory sample = MakeSampleDirectory({});
     WriteSampleInput(sample, data());
