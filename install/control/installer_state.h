@@ -57,6 +57,8 @@ struct InstallerState {
     TextField<kDisketteNameSize> diskLabel{};
     TextField<kDisketteNameSize> previousDiskLabel{};
 
+    DirectoryRecord saveDialogRecord{};  // the record the save dialog works on
+
     TransferState transfer;  // the single transfer buffer
 };
 

@@ -1,5 +1,7 @@
 #include "install/resources/resources.h"
 
+#include "install/resources/copy_resources.h"
+
 namespace install {
 
 const win::Resources& InstallResources() {
@@ -7,6 +9,7 @@ const win::Resources& InstallResources() {
         win::Resources r;
         AddInstallStrings(r);
         AddInstallDialogs(r);
+        AddCopyResources(r);
         return r;
     }();
     return resources;

@@ -1,0 +1,98 @@
+#include "install/control/destination_checks.h"
+
+#include <string>
+
+#include "install/script/directories.h"
+#include "install/script/messages.h"
+#include "install/script/path_names.h"
+#include "install/script/text.h"
+#include "platform/dos/dos.h"
+
+namespace install {
+
+namespace {
+
+constexpr int kInvalidDrive = 56;
+constexpr int kNoSuchDrive = 57;
+constexpr int kSourceDrive = 60;
+constexpr int kMissingPath = 73;
+
+// A value no upper-cased drive letter equals: the first installed directory's drive is tested.
+constexpr char kNoDriveTested = 'z';
+
+}  // namespace
+
+uint16_t IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d) {
+    if (d.OptionalState == 2) {
+        return 1;
+    }
+    if (st.minimalMode != 0 && (d.Options & DIR_NO_MIN_INSTALL) != 0) {
+        return 1;
+    }
+    if (st.reinstallMode != 0 && (d.Options & DIR_NO_REINSTALL) != 0) {
+        return 1;
+    }
+    if (st.runtimeMode != 0 && (d.Options & DIR_NO_RUNTIME) != 0) {
+        return 1;
+    }
+    return 0;
+}
+
+int CheckDrive(ScriptState& s, std::string_view path) {
+    std::string drive;
+    if (!path.empty()) {
+        drive += ToUpper(path[0]);
+    }
+    if (path.size() > 1) {
+        drive += path[1];
+    }
+    if (drive.size() < 2 || drive[0] < 'A' || drive[0] > 'Z' || drive[1] != ':') {
+        ReportError(s, kInvalidDrive, {drive});
+        return 0;
+    }
+    const int wanted = drive[0] - 'A' + 1;
+    const int remembered = dos::GetDrive();
+    dos::SetDrive(wanted);
+    const int found = dos::GetDrive();
+    dos::SetDrive(remembered);
+    if (found != wanted) {
+        ReportError(s, kNoSuchDrive, {drive});
+        return 0;
+    }
+    return 1;
+}
+
+int ValidateDestinations(InstallerState& st, int16_t& focus) {
+    ScriptState& s = st.script;
+    char lastTested = kNoDriveTested;
+    DirectoryRecord d;
+    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+        if (IsDirectoryExcluded(st, d) != 0) {
+            continue;
+        }
+        focus = static_cast<int16_t>(i);
+        const std::string_view path = Text(d.Path);
+        if (path.empty()) {
+            ReportError(s, kMissingPath);
+            return 0;
+        }
+        const char letter = ToUpper(path[0]);
+        if (letter != lastTested || path.size() < 2 || path[1] != ':') {
+            if (CheckDrive(s, path) != 1) {
+                return 0;
+            }
+            lastTested = letter;
+        }
+        const std::string_view source = Text(st.sourceDrive);
+        if (!source.empty() && letter == source[0]) {
+            ReportError(s, kSourceDrive, {source});
+            return 0;
+        }
+        if (CheckPathNames(s, path.size() > 2 ? path.substr(2) : std::string_view{}) != 1) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace install

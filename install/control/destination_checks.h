@@ -1,0 +1,24 @@
+// The destination checks: which directories this installation leaves out, and that every
+// installed directory begins with an existing drive other than the source drive and names only
+// valid directory names.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "install/control/installer_state.h"
+
+namespace install {
+
+// 1 when the directory is left out under the present mode (optional and not chosen, or marked
+// NO_MIN_INSTALL, NO_REINSTALL or NO_RUNTIME for the mode in force), else 0.
+uint16_t IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d);
+
+// 1 when every installed directory passes; else 0 after the error, with the index of the
+// failing directory in focus.
+int ValidateDestinations(InstallerState& st, int16_t& focus);
+
+// 1 when the path begins with a valid, existing drive; else 0 after error 56 or 57.
+int CheckDrive(ScriptState& s, std::string_view path);
+
+}  // namespace install

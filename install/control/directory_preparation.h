@@ -1,0 +1,35 @@
+// Preparing the installation directories before any file is copied: each directory's Rule for
+// the files directly in it and its SubRule for the files in its install subdirectories (must be
+// empty, may be overwritten, deleted, or saved and then deleted), with the questions the script
+// asks for; then making every destination directory. Also the operations on groups of files:
+// copying, saving and deleting them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "install/control/installer_state.h"
+
+namespace install {
+
+// 1 to go on, 0 to return to editing (focus names the directory), 2 to end the program.
+int PrepareDirectories(InstallerState& st, win::HWND window, int16_t& focus);
+
+// 1 when every installed directory exists, else 0 after error 66.
+int MakeDirectories(InstallerState& st, win::HWND window);
+
+// Deletes every plain file of the directory under the busy cursor, pumping between files.
+// 1, or 0 when the user cancelled.
+int EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path);
+
+// Copies one file, or every plain file a wildcard source matches into the destination
+// directory (which ends with a backslash). Flags: NEW_ONLY (4) keeps existing destination files
+// of a wildcard copy. 1, or 0 after the copy's error or a cancel.
+int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,
+                      std::string_view destination, uint16_t flags);
+
+// Copies every plain file of the directory into the save directory. 1 or 0.
+int SaveDirectoryFiles(InstallerState& st, win::HWND window, std::string_view path,
+                       std::string_view saveDir);
+
+}  // namespace install

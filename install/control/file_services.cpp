@@ -1,0 +1,135 @@
+#include "install/control/file_services.h"
+
+#include <string>
+
+#include "install/control/message_pump.h"
+#include "install/script/files.h"
+#include "install/script/messages.h"
+#include "install/script/path_names.h"
+#include "install/script/text.h"
+
+namespace install {
+
+namespace {
+
+constexpr int kCannotMakeDirectory = 66;
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool SkippedInMode(const InstallerState& st, const FileRecord& f) {
+    return (st.minimalMode != 0 && (f.Options & FILE_NO_MIN_INSTALL) != 0) ||
+           (st.reinstallMode != 0 && (f.Options & FILE_NO_REINSTALL) != 0) ||
+           (st.runtimeMode != 0 && (f.Options & FILE_NO_RUNTIME) != 0);
+}
+
+}  // namespace
+
+int QueryFreeSpace(char letter, uint32_t& freeBytes) {
+    const int drive = ToUpper(letter) - 'A' + 1;
+    std::optional<uint32_t> bytes = dos::FreeSpace(drive);
+    if (!bytes) {
+        return -1;
+    }
+    freeBytes = *bytes;  // the platform saturates at 0xFFFFFFFF
+    return 0;
+}
+
+int MakeDirectoryPath(ScriptState& s, std::string_view path) {
+    std::string built;
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        while (pos < path.size() && IsSeparator(path[pos])) {
+            ++pos;
+        }
+        if (pos == path.size()) {
+            break;
+        }
+        std::size_t end = pos;
+        while (end < path.size() && !IsSeparator(path[end])) {
+            ++end;
+        }
+        const std::string_view piece = path.substr(pos, end - pos);
+        pos = end;
+        built += piece;
+        const bool drive = piece.size() == 2 && piece[1] == ':';
+        if (!drive && !dos::Exists(built) && !dos::MakeDirectory(built)) {
+            ReportError(s, kCannotMakeDirectory, {built});
+            return 0;
+        }
+        built += '\\';
+    }
+    return 1;
+}
+
+int DirFindFirst(std::string_view pattern, unsigned mask, dos::FindData& record) {
+    return dos::FindFirst(pattern, mask, record) == 0 ? 0 : -1;
+}
+
+int DirFindNext(dos::FindData& record) {
+    return dos::FindNext(record) == 0 ? 0 : -1;
+}
+
+void DirFindClose(dos::FindData& record) {
+    record.state.reset();
+}
+
+uint16_t IsDirectoryEmpty(std::string_view path, unsigned mask) {
+    std::string pattern(path);
+    AppendBackslash(pattern);
+    pattern += "*.*";
+    dos::FindData found;
+    for (int r = DirFindFirst(pattern, mask, found); r == 0; r = DirFindNext(found)) {
+        if (found.name != "." && found.name != "..") {
+            DirFindClose(found);
+            return 0;
+        }
+    }
+    DirFindClose(found);
+    return 1;
+}
+
+int CountMatches(std::string_view pattern) {
+    int count = 0;
+    dos::FindData found;
+    for (int r = DirFindFirst(pattern, kSearchFiles, found); r == 0; r = DirFindNext(found)) {
+        ++count;
+    }
+    DirFindClose(found);
+    return count;
+}
+
+uint16_t WouldOverwriteFiles(InstallerState& st, std::string_view path, int index,
+                             int subdirectories) {
+    std::string base(path);
+    AppendBackslash(base);
+    FileRecord f;
+    for (int k = 0; GetFileRecord(st.script, f, k) == 1; ++k) {
+        if (f.DestDir != index || (f.Options & FILE_DIR2DIR) != 0 || SkippedInMode(st, f)) {
+            continue;
+        }
+        const std::string_view dest = Text(f.Dest);
+        const bool inSubdirectory = dest.find('\\') != std::string_view::npos;
+        if (inSubdirectory != (subdirectories != 0)) {
+            continue;
+        }
+        std::string pattern = base;
+        if ((f.Options & FILE_SPECIAL) != 0) {
+            pattern += "*.*";  // what it unpacks to cannot be told in advance
+        } else {
+            pattern += dest;
+        }
+        if (CountMatches(pattern) > 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+TransferContext MakeTransferContext(InstallerState& st, win::HWND window) {
+    return TransferContext{st.script, st.transfer,
+                           [&st, window] { return PumpMessages(st, window, kPumpCount); }};
+}
+
+}  // namespace install
