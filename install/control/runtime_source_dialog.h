@@ -3,18 +3,10 @@
 #pragma once
 
 #include "install/control/installer_state.h"
+#include "install/resources/resources.h"
 #include "platform/user/user.h"
 
 namespace install {
-
-inline constexpr char kRuntimeTemplateName[] = "INSTALLRUNTIME";
-inline constexpr char kOtherTemplateName[] = "INSTALLOTHER";
-
-inline constexpr int ID_DISKNAME = 204;
-inline constexpr int ID_DRIVE_A = 205;
-inline constexpr int ID_DRIVE_B = 206;
-inline constexpr int ID_DRIVE_OTHER = 207;
-inline constexpr int ID_OTHERDRIVE = 208;
 
 win::BOOL RUNTIMEDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                          win::LPARAM lParam);

@@ -30,8 +30,17 @@ inline constexpr win::UINT IDS_LINE_BREAK = 600;
 inline constexpr win::UINT MSG_PREVIOUS_ABORT = 300;
 inline constexpr win::UINT MSG_BAD_RESPONSE = 301;
 inline constexpr win::UINT MSG_COMPLETED = 302;
+inline constexpr win::UINT MSG_MINIMAL_QUESTION = 303;
+inline constexpr win::UINT MSG_REINSTALL_MINIMAL_FITS = 304;
+inline constexpr win::UINT MSG_MINIMAL_SUBSET = 305;
+inline constexpr win::UINT MSG_REINSTALL_NOTHING_FITS = 306;
+inline constexpr win::UINT MSG_MINIMAL_FITS = 307;
+inline constexpr win::UINT MSG_PREVIOUS_WARN = 308;
 inline constexpr win::UINT MSG_HELP_INSTALL = 309;
 inline constexpr win::UINT MSG_HELP_REINSTALL = 310;
+inline constexpr win::UINT MSG_HELP_OPTIONS_INSTALL = 311;
+inline constexpr win::UINT MSG_HELP_OPTIONS_REINSTALL = 312;
+inline constexpr win::UINT MSG_NOT_ENOUGH_SPACE = 313;
 inline constexpr win::UINT MSG_HELP_OPTIONS_ADDITION = 314;
 inline constexpr win::UINT MSG_HELP_REINSTALL_ADDITION = 315;
 
