@@ -62,7 +62,7 @@ int CheckDrive(ScriptState& s, std::string_view path) {
     return 1;
 }
 
-int ValidateDestinations(InstallerState& st, int16_t& focus) {
+int ValidateDestinations(InstallerState& st, uint16_t& focus) {
     ScriptState& s = st.script;
     char lastTested = kNoDriveTested;
     DirectoryRecord d;
@@ -70,7 +70,7 @@ int ValidateDestinations(InstallerState& st, int16_t& focus) {
         if (IsDirectoryExcluded(st, d) != 0) {
             continue;
         }
-        focus = static_cast<int16_t>(i);
+        focus = static_cast<uint16_t>(i);
         const std::string_view path = Text(d.Path);
         if (path.empty()) {
             ReportError(s, kMissingPath);

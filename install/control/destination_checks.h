@@ -16,7 +16,7 @@ uint16_t IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d)
 
 // 1 when every installed directory passes; else 0 after the error, with the index of the
 // failing directory in focus.
-int ValidateDestinations(InstallerState& st, int16_t& focus);
+int ValidateDestinations(InstallerState& st, uint16_t& focus);
 
 // 1 when the path begins with a valid, existing drive; else 0 after error 56 or 57.
 int CheckDrive(ScriptState& s, std::string_view path);

@@ -189,7 +189,7 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
 
 }  // namespace
 
-int PrepareDirectories(InstallerState& st, win::HWND window, int16_t& focus) {
+int PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus) {
     DirectoryRecord d;
     for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
         if (IsDirectoryExcluded(st, d) != 0) {
@@ -198,7 +198,7 @@ int PrepareDirectories(InstallerState& st, win::HWND window, int16_t& focus) {
         if (IsDirectoryEmpty(Text(d.Path), kSearchFilesAndDirectories) != 0) {
             continue;
         }
-        focus = static_cast<int16_t>(i);
+        focus = static_cast<uint16_t>(i);
         if (HoldsPlainFiles(Text(d.Path))) {
             int result = ApplyRule(st, window, d, i);
             if (result != kGoOn) {

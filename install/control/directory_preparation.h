@@ -13,7 +13,7 @@
 namespace install {
 
 // 1 to go on, 0 to return to editing (focus names the directory), 2 to end the program.
-int PrepareDirectories(InstallerState& st, win::HWND window, int16_t& focus);
+int PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus);
 
 // 1 when every installed directory exists, else 0 after error 66.
 int MakeDirectories(InstallerState& st, win::HWND window);

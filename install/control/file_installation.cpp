@@ -1,0 +1,185 @@
+#include "install/control/file_installation.h"
+
+#include <optional>
+#include <string>
+
+#include "install/control/busy_cursor.h"
+#include "install/control/destination_checks.h"
+#include "install/control/directory_preparation.h"
+#include "install/control/file_services.h"
+#include "install/resources/copy_resources.h"
+#include "install/resources/resources.h"
+#include "install/resources/string_ids.h"
+#include "install/script/directories.h"
+#include "install/script/diskettes.h"
+#include "install/script/files.h"
+#include "install/script/messages.h"
+#include "install/script/path_names.h"
+#include "install/script/text.h"
+#include "platform/dos/dos.h"
+
+namespace install {
+
+namespace {
+
+constexpr win::UINT kDisketteStyle = win::MB_OKCANCEL | win::MB_ICONEXCLAMATION;
+constexpr win::UINT kNotFoundStyle = win::MB_OKCANCEL | win::MB_ICONHAND;
+constexpr win::UINT kEndStyle = win::MB_OK | win::MB_ICONHAND;
+constexpr int kNoDirectory = -1;  // the diskette messages belong to no directory
+
+void Repaint(win::HWND window) {
+    win::UpdateWindow(window);
+}
+
+bool SkippedInMode(const InstallerState& st, const FileRecord& f) {
+    return (st.minimalMode != 0 && (f.Options & FILE_NO_MIN_INSTALL) != 0) ||
+           (st.reinstallMode != 0 && (f.Options & FILE_NO_REINSTALL) != 0) ||
+           (st.runtimeMode != 0 && (f.Options & FILE_NO_RUNTIME) != 0);
+}
+
+// Tells the platform which diskette is asked for, so that a changer can insert it.
+void RequestDiskette(const InstallerState& st, int number) {
+    const std::string_view drive = Text(st.sourceDrive);
+    if (drive.empty() || !dos::HasCurrent()) {
+        return;
+    }
+    dos::Current().RequestDiskette(
+        dos::DisketteRequest{ToUpper(drive[0]), number, std::string(Text(st.diskLabel))});
+}
+
+int AskDiskette(InstallerState& st, win::HWND window, win::UINT number,
+                std::optional<std::string_view> first, std::optional<std::string_view> second,
+                std::optional<std::string_view> third, win::UINT style) {
+    RequestDiskette(st, st.lastDiskette);
+    return ShowInstallMessage(st.script, window, number, kNoDirectory, first, second, third,
+                              Text(st.captionText), style);
+}
+
+std::string_view LastName(std::string_view spec) {
+    const std::size_t slash = spec.find_last_of("\\/");
+    return slash == std::string_view::npos ? spec : spec.substr(slash + 1);
+}
+
+// Makes the directories the destination needs: the whole destination for a wildcard source
+// with a directory part, else the part before the destination's last name.
+int MakeDestinationDirectories(InstallerState& st, const FileRecord& f,
+                               const std::string& destination) {
+    const std::string_view dest = Text(f.Dest);
+    if (HasWildcard(LastName(Text(f.Source))) != 0 && !dest.empty()) {
+        return MakeDirectoryPath(st.script, destination);
+    }
+    if (dest.find('\\') != std::string_view::npos) {
+        return MakeDirectoryPath(st.script, destination.substr(0, destination.rfind('\\')));
+    }
+    return 1;
+}
+
+// Packed, archived and split files are not installed by this version: the record ends the
+// installation with a message that says so.
+int RefuseSpecialFile(InstallerState& st, win::HWND window, const std::string& source) {
+    ShowInstallMessage(st.script, window, MSG_SPECIAL_NOT_SUPPORTED, kNoDirectory, source,
+                       std::nullopt, std::nullopt, Text(st.captionText), kEndStyle);
+    return 0;
+}
+
+}  // namespace
+
+int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f) {
+    ScriptState& s = st.script;
+    if (f.DestDir != st.lastDirectory) {
+        if (GetDirectory(s, st.targetDirectory, f.DestDir) != 1) {
+            return 0;
+        }
+        std::string path(Text(st.targetDirectory.Path));
+        AppendBackslash(path);
+        SetText(st.targetDirectory.Path, path);
+        win::SetDlgItemText(window, ID_STATUS, Text(st.targetDirectory.StatusText));
+        st.lastDirectory = f.DestDir;
+    }
+    if (IsDirectoryExcluded(st, st.targetDirectory) != 0 || SkippedInMode(st, f)) {
+        return 1;  // the record does not apply
+    }
+    if ((f.Options & FILE_DIR2DIR) != 0) {
+        return CopyDirToDir(st, window, st.targetDirectory, f);
+    }
+
+    const std::string drive(Text(st.sourceDrive));
+    if (f.Disk != st.lastDiskette) {
+        DisketteRecord disk;
+        if (GetDiskette(s, disk, f.Disk) != 1) {
+            return 0;
+        }
+        st.diskLabel = disk.Name;
+        const int16_t previous = st.lastDiskette;
+        st.lastDiskette = f.Disk;
+        int answer = 0;
+        if (previous == -1) {
+            st.previousDiskLabel = st.diskLabel;
+            answer = AskDiskette(st, window, IDS_INSERT_DISKETTE, Text(st.diskLabel), drive,
+                                 std::nullopt, kDisketteStyle);
+        } else {
+            answer = AskDiskette(st, window, IDS_CHANGE_DISKETTE, Text(st.previousDiskLabel), drive,
+                                 Text(st.diskLabel), kDisketteStyle);
+            st.previousDiskLabel = st.diskLabel;
+        }
+        Repaint(window);
+        if (answer != win::IDOK) {
+            return 0;
+        }
+    }
+
+    const std::string source = drive + std::string(Text(f.Source));
+    while (CountMatches(source) == 0) {
+        int answer = AskDiskette(st, window, IDS_DATA_NOT_FOUND, drive, Text(st.diskLabel),
+                                 std::nullopt, kNotFoundStyle);
+        if (answer != win::IDOK) {
+            return 0;
+        }
+        Repaint(window);
+    }
+
+    const std::string destination =
+        std::string(Text(st.targetDirectory.Path)) + std::string(Text(f.Dest));
+    if (MakeDestinationDirectories(st, f, destination) != 1) {
+        return 0;
+    }
+
+    BeginBusyCursor(st, win::IDC_WAIT);
+    int result = 0;
+    if ((f.Options & FILE_SPECIAL) != 0) {
+        result = RefuseSpecialFile(st, window, source);
+    } else {
+        result = CopyMatchingFiles(st, window, source, destination, st.targetDirectory.Rule);
+    }
+    EndBusyCursor(st);
+    return result;
+}
+
+int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& target,
+                 const FileRecord& f) {
+    DirectoryRecord from;
+    if (GetDirectory(st.script, from, f.Disk) != 1) {
+        ShowInstallMessage(st.script, window, MSG_NO_SOURCE_DIRECTORY, kNoDirectory, Text(f.Source),
+                           std::to_string(f.Disk), std::nullopt, Text(st.captionText), kEndStyle);
+        return 0;
+    }
+    std::string source(Text(from.Path));
+    AppendBackslash(source);
+    std::string_view name = Text(f.Source);
+    if (!name.empty() && name[0] == '\\') {
+        name.remove_prefix(1);
+    }
+    source += name;
+    std::string destination(Text(target.Path));
+    AppendBackslash(destination);
+    destination += Text(f.Dest);
+    if (MakeDestinationDirectories(st, f, destination) != 1) {
+        return 0;
+    }
+    BeginBusyCursor(st, win::IDC_WAIT);
+    int result = CopyMatchingFiles(st, window, source, destination, 0);
+    EndBusyCursor(st);
+    return result;
+}
+
+}  // namespace install
