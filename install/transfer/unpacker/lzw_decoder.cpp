@@ -42,10 +42,11 @@ void LzwDecoder::Reset() {
     tables_.Reset();
     tail_.fill(0);
     shape_.fill(0);
+    // Tails hold string bytes in memory order (they are stored to the output as they are).
     for (int code = kFirstLiteral; code <= kLastLiteral; ++code) {
-        const auto byte = static_cast<uint32_t>(code - 1);
-        tail_[code] = byte;
-        shape_[code] = (1u << kLengthShift) | (byte << kFirstShift);
+        const auto byte = static_cast<uint8_t>(code - 1);
+        std::memcpy(&tail_[code], &byte, 1);
+        shape_[code] = (1u << kLengthShift) | (uint32_t{byte} << kFirstShift);
     }
     open_ = OpenEntry{};
     exact_ = false;

@@ -7,6 +7,10 @@
 // does no I/O of its own, so the caller decides where bytes come from and go, when to run the
 // message pump (Decode can stop after a given number of codes) and when to give up.
 //
+// The decoder keeps the format's tables (32 KB) and, for a fast expansion of each code, the last
+// block of up to 8 bytes of each entry's string with the entry that holds the string before it
+// (48 KB); it needs no other memory. Its output buffer is the caller's.
+//
 // A stream that ends before its end code is Truncated. A damaged stream can tie an entry into a
 // loop of prefixes (a code that names the very slot recycled for it, for instance); expanding
 // such an entry would never end, and the decoder stops with Damaged instead. Any other stream,
