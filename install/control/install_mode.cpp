@@ -1,0 +1,247 @@
+#include "install/control/install_mode.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "install/control/destination_checks.h"
+#include "install/control/file_services.h"
+#include "install/resources/string_ids.h"
+#include "install/script/directories.h"
+#include "install/script/messages.h"
+#include "install/script/text.h"
+
+namespace install {
+
+namespace {
+
+constexpr int kNoDirectory = -1;
+constexpr std::string_view kWinIniName = "WIN.INI";
+
+constexpr win::UINT kQuestion = win::MB_YESNOCANCEL | win::MB_ICONQUESTION;
+
+bool HasApp(const ApplicationRecord& app, uint8_t option) {
+    return (app.Options & option) != 0;
+}
+
+void Repaint(win::HWND window) {
+    win::InvalidateRect(window, nullptr, true);
+    win::UpdateWindow(window);
+}
+
+// Whether reading the key names of the section yields at least one character.
+bool SectionHasKeys(std::string_view section) {
+    const std::vector<std::string> keys = win::GetProfileKeys(section);
+    return !keys.empty() && !keys.front().empty();
+}
+
+// Unsigned 32-bit sums and differences that stop at their ends instead of wrapping.
+uint32_t SaturatingAdd(uint32_t a, uint32_t b) {
+    return a > UINT32_MAX - b ? UINT32_MAX : a + b;
+}
+uint32_t SaturatingSub(uint32_t a, uint32_t b) {
+    return a > b ? a - b : 0;
+}
+
+struct DriveEntry {
+    char drive = 0;
+    int firstDirectory = 0;
+    uint32_t required = 0;
+    uint32_t saving = 0;
+    bool reclaimable = false;
+};
+
+// Whether a re-installation may free space in directory `index` by deleting or overwriting.
+bool MayReclaim(InstallerState& st, const DirectoryRecord& d, int index) {
+    const std::string_view path = Text(d.Path);
+    if (d.Rule == RULE_DELETE && IsDirectoryEmpty(path, kSearchFiles) == 0) {
+        return true;
+    }
+    if (d.SubRule == RULE_DELETE_SUB && IsDirectoryEmpty(path, kSearchFilesAndDirectories) == 0) {
+        return true;
+    }
+    if (d.Rule == RULE_OVERWRITE && WouldOverwriteFiles(st, path, index, 0) == 1) {
+        return true;
+    }
+    return d.SubRule == RULE_OVERWRITE_SUB && WouldOverwriteFiles(st, path, index, 1) == 1;
+}
+
+// Yes, No or Cancel; a box that cannot be shown counts as Cancel.
+int Ask(InstallerState& st, win::HWND window, win::UINT number, std::string_view driveText,
+        win::UINT defaultButton) {
+    const int answer = ShowInstallMessage(st.script, window, number, kNoDirectory, driveText,
+                                          Text(st.script.application.Name), std::nullopt,
+                                          Text(st.captionText), kQuestion | defaultButton);
+    return answer == win::IDYES || answer == win::IDNO ? answer : win::IDCANCEL;
+}
+
+}  // namespace
+
+int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
+    ScriptState& s = st.script;
+    const ApplicationRecord& app = s.application;
+    st.reinstallMode = 0;
+    std::string found;
+    if (HasApp(app, APP_LOOK_FOR_EXE) && win::SearchFile(Text(app.ExeName))) {
+        found = FormatMessage(ResourceString(s, IDS_COPY_FOUND), {Text(app.ExeName)},
+                              kResourceStringSize);
+        st.reinstallMode = 1;
+    }
+    if (st.reinstallMode == 0 && HasApp(app, APP_LOOK_FOR_NAME) &&
+        SectionHasKeys(Text(app.WinIniLabel))) {
+        found = FormatMessage(ResourceString(s, IDS_LABEL_FOUND),
+                              {Text(app.WinIniLabel), kWinIniName}, kResourceStringSize);
+        st.reinstallMode = 1;
+    }
+    if (st.reinstallMode == 0) {
+        return 1;
+    }
+    if (HasApp(app, APP_ABORT)) {
+        ShowInstallMessage(s, window, MSG_PREVIOUS_ABORT, kNoDirectory, Text(app.Name), found,
+                           std::nullopt, Text(st.captionText), win::MB_OK | win::MB_ICONHAND);
+        Repaint(window);
+        return 0;
+    }
+    if (HasApp(app, APP_WARN)) {
+        const int answer = ShowInstallMessage(
+            s, window, MSG_PREVIOUS_WARN, kNoDirectory, Text(app.Name), found, std::nullopt,
+            Text(st.captionText), win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
+        if (answer == win::IDOK) {
+            return 1;
+        }
+        Repaint(window);
+        return 0;
+    }
+    return 1;
+}
+
+int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
+    ScriptState& s = st.script;
+    st.minimalMode = 0;
+    std::array<DriveEntry, kMaxDirectories> drives{};
+    std::size_t driveCount = 0;
+
+    DirectoryRecord d;
+    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+        if (IsDirectoryExcluded(st, d) != 0) {
+            continue;
+        }
+        const std::string_view path = Text(d.Path);
+        const char letter = path.empty() ? '\0' : ToUpper(path[0]);
+        DriveEntry* entry = nullptr;
+        for (std::size_t k = 0; k < driveCount; ++k) {
+            if (drives[k].drive == letter) {
+                entry = &drives[k];
+                break;
+            }
+        }
+        if (entry == nullptr) {
+            entry = &drives[driveCount++];
+            entry->drive = letter;
+            entry->firstDirectory = i;
+        }
+        uint32_t size = st.runtimeMode != 0 ? d.RuntimeSize : d.InstallSize;
+        if (st.reinstallMode != 0) {
+            size = SaturatingSub(size, d.ReInstallSizeDiff);
+        }
+        entry->required = SaturatingAdd(entry->required, size);
+        entry->saving = SaturatingAdd(entry->saving,
+                                      (d.Options & DIR_NO_MIN_INSTALL) != 0 ? size : d.MinSizeDiff);
+        if (!entry->reclaimable && MayReclaim(st, d, i)) {
+            entry->reclaimable = true;
+        }
+    }
+
+    int state = 0;
+    const DriveEntry* remembered = nullptr;
+    std::string driveText;
+    auto mark = [&](const DriveEntry& e) {
+        focusIndex = static_cast<uint16_t>(e.firstDirectory);
+        driveText = std::string{e.drive, ':'};
+    };
+    for (std::size_t k = 0; k < driveCount; ++k) {
+        const DriveEntry& e = drives[k];
+        uint32_t freeBytes = 0;
+        if (QueryFreeSpace(e.drive, freeBytes) != 0) {
+            return 2;
+        }
+        // What a minimal installation needs; a saving larger than the need leaves nothing.
+        const uint32_t minimal = SaturatingSub(e.required, e.saving);
+        if (st.reinstallMode != 0 && e.reclaimable) {
+            if (e.required <= freeBytes) {
+                continue;
+            }
+            if (minimal < freeBytes) {
+                if (state == 0) {
+                    state = 1;
+                    mark(e);
+                }
+            } else if (state < 2) {
+                state = 2;
+                remembered = &e;
+                mark(e);
+            }
+            continue;
+        }
+        if (minimal > freeBytes) {
+            mark(e);
+            ShowInstallMessage(s, window, MSG_NOT_ENOUGH_SPACE, kNoDirectory, driveText,
+                               Text(s.application.Name), std::nullopt, Text(st.captionText),
+                               win::MB_OK | win::MB_ICONHAND);
+            return 0;
+        }
+        if (e.required > freeBytes && state != 3) {
+            state = 3;
+            mark(e);
+        }
+    }
+    if (state == 0) {
+        return 1;
+    }
+
+    static constexpr win::UINT kStateQuestion[] = {0, MSG_REINSTALL_MINIMAL_FITS,
+                                                   MSG_REINSTALL_NOTHING_FITS, MSG_MINIMAL_FITS};
+    const int answer = Ask(st, window, kStateQuestion[state], driveText, win::MB_DEFBUTTON2);
+    if (answer == win::IDCANCEL) {
+        return 2;
+    }
+    if (state == 1) {
+        if (answer == win::IDYES) {
+            return 1;
+        }
+        const int minimalAnswer =
+            Ask(st, window, MSG_MINIMAL_QUESTION, driveText, win::MB_DEFBUTTON2);
+        if (minimalAnswer == win::IDCANCEL) {
+            return 2;
+        }
+        if (minimalAnswer == win::IDYES) {
+            st.minimalMode = 1;
+            return 1;
+        }
+        return 0;
+    }
+    if (state == 2) {
+        if (answer == win::IDNO) {
+            return 0;
+        }
+        if (remembered == nullptr || remembered->saving == 0) {
+            return 1;
+        }
+        const int subsetAnswer =
+            Ask(st, window, MSG_MINIMAL_SUBSET, Text(s.application.Name), win::MB_DEFBUTTON1);
+        if (subsetAnswer == win::IDCANCEL) {
+            return 2;
+        }
+        if (subsetAnswer == win::IDYES) {
+            st.minimalMode = 1;
+        }
+        return 1;
+    }
+    if (answer == win::IDYES) {
+        st.minimalMode = 1;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace install

@@ -1,0 +1,124 @@
+#include "install/control/prompt_dialog.h"
+
+#include <string>
+
+#include "install/control/read_only_text.h"
+#include "install/resources/resources.h"
+#include "install/resources/string_ids.h"
+#include "install/script/messages.h"
+#include "install/script/prompt.h"
+
+namespace install {
+
+namespace {
+
+constexpr std::size_t kAnswerMax = kPromptAnswerSize - 1;  // 40 characters are taken
+constexpr int kAnswerEditLimit = 41;                       // but 41 can be typed
+constexpr int kInsufficientMemory = 46;
+constexpr int kNoDirectory = -1;
+constexpr win::UINT kStopBox = win::MB_OK | win::MB_ICONSTOP;  // 0x10
+
+bool Has(const PromptRecord& p, uint8_t option) {
+    return (p.Options & option) != 0;
+}
+
+// The question's text, up to its terminator; false when its block cannot be locked.
+bool QuestionText(const PromptRecord& p, std::string& out) {
+    win::GlobalLocked locked(p.Text);
+    if (!locked) {
+        return false;
+    }
+    out.clear();
+    for (std::byte b : locked.bytes()) {
+        if (b == std::byte{0}) {
+            break;
+        }
+        out += static_cast<char>(b);
+    }
+    return true;
+}
+
+win::BOOL InitPrompt(InstallerState& st, win::HWND dialog) {
+    PromptRecord& p = st.script.prompt.record;
+    if (!Text(p.Title).empty()) {
+        win::SetWindowText(dialog, Text(p.Title));
+    }
+    std::string question;
+    if (!QuestionText(p, question)) {
+        ReportError(st.script, kInsufficientMemory);
+        win::EndDialog(dialog, 0);
+        return 1;
+    }
+    win::SetDlgItemText(dialog, ID_QUESTION, question);
+    MakeReadOnlyText(st, win::GetDlgItem(dialog, ID_QUESTION));
+    win::SetDlgItemText(dialog, ID_ANSWER, Text(p.Answer));
+    win::SendDlgItemMessage(dialog, ID_ANSWER, win::EM_LIMITTEXT, kAnswerEditLimit, 0);
+    win::SetFocus(win::GetDlgItem(dialog, ID_ANSWER));
+    return 0;  // the focus has been set
+}
+
+void AcceptAnswer(InstallerState& st, win::HWND dialog) {
+    PromptRecord& p = st.script.prompt.record;
+    std::string answer = win::GetDlgItemText(dialog, ID_ANSWER, kAnswerMax + 1);
+    const int matched = MatchResponse(Text(p.Format), answer);
+    SetText(p.Answer, answer);  // upper-cased where the format says, also when it failed
+    if (matched == 1) {
+        p.Answered = 1;
+        win::EndDialog(dialog, 1);
+        return;
+    }
+    ShowInstallMessage(st.script, dialog, MSG_BAD_RESPONSE, kNoDirectory, Text(p.Answer),
+                       std::nullopt, std::nullopt, Text(st.captionText), kStopBox);
+    win::SetFocus(win::GetDlgItem(dialog, ID_ANSWER));
+}
+
+}  // namespace
+
+win::BOOL PROMPTDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
+                        win::LPARAM /*lParam*/) {
+    if (!HasInstallerState()) {
+        return 0;
+    }
+    InstallerState& st = CurrentInstallerState();
+    switch (message) {
+        case win::WM_INITDIALOG:
+            return InitPrompt(st, dialog);
+        case win::WM_COMMAND:
+            if (wParam == win::IDOK) {
+                AcceptAnswer(st, dialog);
+                return 1;
+            }
+            if (wParam == win::IDCANCEL) {
+                win::EndDialog(dialog, 0);
+                return 1;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int RunPrompt(InstallerState& st, win::HWND owner) {
+    ScriptState& s = st.script;
+    if (HavePrompt(s) != 1) {
+        return 1;
+    }
+    PromptRecord& p = s.prompt.record;
+    const bool reinstall = st.reinstallMode != 0;
+    const bool runtime = st.runtimeMode != 0;
+    if ((reinstall && Has(p, PROMPT_NO_REINSTALL)) ||
+        (!reinstall && Has(p, PROMPT_REINSTALL_ONLY))) {
+        return 1;
+    }
+    if ((runtime && Has(p, PROMPT_NO_RUNTIME)) || (!runtime && Has(p, PROMPT_RUNTIME_ONLY))) {
+        return 1;
+    }
+    if (Has(p, PROMPT_SAVE_STICK)) {
+        const std::string remembered = win::GetProfileString(
+            Text(s.application.WinIniLabel), Text(p.KeyWord), Text(p.Answer), kPromptAnswerSize);
+        SetText(p.Answer, remembered);
+    }
+    return win::DialogBox(st.instance, kPromptTemplateName, owner, &PROMPTDLGPROC);
+}
+
+}  // namespace install

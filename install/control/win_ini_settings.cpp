@@ -1,0 +1,99 @@
+#include "install/control/win_ini_settings.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install/control/destination_checks.h"
+#include "install/control/main_window.h"
+#include "install/resources/resources.h"
+#include "install/resources/string_ids.h"
+#include "install/script/directories.h"
+
+namespace install {
+
+namespace {
+
+constexpr std::string_view kWinIniName = "WIN.INI";
+constexpr std::size_t kStickPathSize = kPathSize - 1;  // a remembered path: at most 97 characters
+constexpr std::size_t kDriveRootLength = 3;            // "C:\"
+
+char ToLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The directory that holds WIN.INI, in lower case: the drive and a backslash for a root,
+// else without a trailing backslash. Without a WIN.INI anywhere on the search, the
+// platform's Windows directory.
+std::string WindowsDirectoryOfWinIni() {
+    std::string dir;
+    if (std::optional<std::string> found = win::SearchFile(kWinIniName)) {
+        dir = *found;
+        const std::size_t cut = dir.rfind('\\');
+        if (cut != std::string::npos) {
+            dir.resize(cut + 1 == kDriveRootLength && dir[1] == ':' ? cut + 1 : cut);
+        }
+    } else {
+        dir = win::GetWindowsDirectory();
+    }
+    for (char& c : dir) {
+        c = ToLower(c);
+    }
+    return dir;
+}
+
+bool SectionHasKeys(std::string_view section) {
+    const std::vector<std::string> keys = win::GetProfileKeys(section);
+    return !keys.empty() && !keys.front().empty();
+}
+
+}  // namespace
+
+void ReadDirectorySettings(InstallerState& st) {
+    ScriptState& s = st.script;
+    std::optional<std::string> windowsDirectory;
+    DirectoryRecord d;
+    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+        if ((d.Options & DIR_INI_DIR) == 0) {
+            continue;
+        }
+        if (!windowsDirectory) {
+            windowsDirectory = WindowsDirectoryOfWinIni();
+        }
+        SetText(d.Path, *windowsDirectory);
+        PutDirectory(s, d, i);
+    }
+    const std::string_view label = Text(s.application.WinIniLabel);
+    if (label.empty() || !SectionHasKeys(label)) {
+        return;
+    }
+    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+        if ((d.Options & DIR_USE_STICK) == 0) {
+            continue;
+        }
+        const std::string path =
+            win::GetProfileString(label, Text(d.KeyWord), Text(d.Path), kStickPathSize);
+        SetText(d.Path, path);
+        PutDirectory(s, d, i);
+    }
+}
+
+void UpdateWinIni(InstallerState& st, win::HWND window) {
+    ScriptState& s = st.script;
+    const std::string_view label = Text(s.application.WinIniLabel);
+    const PromptRecord& p = s.prompt.record;
+    if (p.Answered != 0 && (p.Options & PROMPT_SAVE_STICK) != 0) {
+        ShowStatus(st, window, ID_STATUS, IDS_UPDATING_WIN_INI);
+        win::WriteProfileString(label, Text(p.KeyWord), Text(p.Answer));
+    }
+    DirectoryRecord d;
+    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+        if (IsDirectoryExcluded(st, d) != 0 || (d.Options & DIR_SAVE_STICK) == 0) {
+            continue;
+        }
+        ShowStatus(st, window, ID_STATUS, IDS_UPDATING_WIN_INI);
+        win::WriteProfileString(label, Text(d.KeyWord), Text(d.Path));
+    }
+}
+
+}  // namespace install
