@@ -13,8 +13,10 @@
 //
 // A stream that ends before its end code is Truncated. A damaged stream can tie an entry into a
 // loop of prefixes (a code that names the very slot recycled for it, for instance); expanding
-// such an entry would never end, and the decoder stops with Damaged instead. Any other stream,
-// damaged or not, decodes to exactly the bytes the format's table steps give.
+// such an entry would never end, and the decoder stops with Damaged instead. It is Damaged too
+// when its table steps would reach outside the tables. Any other stream, damaged or not, decodes
+// to exactly the bytes the format's table steps give (a slot's link field counts as 0 before it
+// is first written). The installer reports Truncated and Damaged as error 67 naming the file.
 #pragma once
 
 #include <array>
