@@ -1,0 +1,204 @@
+#include "install/transfer/unpack_file.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "install/script/messages.h"
+#include "install/transfer/unpacker/lzw_decoder.h"
+#include "platform/dos/dos.h"
+#include "platform/kernel/kernel.h"
+
+namespace install {
+
+namespace {
+
+constexpr int kCannotRead = 40;
+constexpr int kCannotCreate = 41;
+constexpr int kReadFailed = 43;
+constexpr int kDiskFull = 44;
+constexpr int kNoMemory = 46;
+constexpr int kBadFormat = 67;
+constexpr int kUnknownCompression = 70;
+constexpr std::size_t kTableBlockBytes = 0x4000;  // each of the two tables
+constexpr int32_t kOutputWanted = 0x7FFF;
+
+static_assert(install::kStaticBufferSize >= lzw::LzwDecoder::kMinOutputSize,
+              "the static transfer buffer must hold the longest string");
+
+// The decoder's tables in one movable global block, locked for the whole unpack.
+class DecoderBlock {
+  public:
+    DecoderBlock()
+        : block_(win::GMEM_MOVEABLE, std::max(2 * kTableBlockBytes, sizeof(lzw::LzwDecoder))) {
+        if (!block_) {
+            return;
+        }
+        bytes_ = win::GlobalLock(block_.get());
+        if (bytes_.size() < sizeof(lzw::LzwDecoder) ||
+            reinterpret_cast<std::uintptr_t>(bytes_.data()) % alignof(lzw::LzwDecoder) != 0) {
+            return;
+        }
+        decoder_ = std::construct_at(reinterpret_cast<lzw::LzwDecoder*>(bytes_.data()));
+    }
+    ~DecoderBlock() {
+        if (decoder_ != nullptr) {
+            std::destroy_at(decoder_);
+        }
+        if (!bytes_.empty()) {
+            win::GlobalUnlock(block_.get());
+        }
+    }
+    DecoderBlock(const DecoderBlock&) = delete;
+    DecoderBlock& operator=(const DecoderBlock&) = delete;
+    lzw::LzwDecoder* get() const { return decoder_; }
+
+  private:
+    win::GlobalBlock block_;
+    std::span<std::byte> bytes_;
+    lzw::LzwDecoder* decoder_ = nullptr;
+};
+
+enum class Outcome { Complete, Cancelled, ReadFailed, WriteFailed, BadStream };
+
+// Writes the bytes held; false when the write falls short.
+bool FlushOutput(dos::Handle out, std::span<std::byte> data, std::size_t& count) {
+    const std::size_t held = count;
+    count = 0;
+    if (held == 0) {
+        return true;
+    }
+    return dos::Write(out, data.first(held)) == static_cast<int64_t>(held);
+}
+
+Outcome DecodeStream(TransferContext& c, lzw::LzwDecoder& decoder, std::span<std::byte> buffer,
+                     dos::Handle in, dos::Handle out) {
+    std::array<uint8_t, kUnpackInputBlock> input{};
+    std::size_t inBegin = 0;
+    std::size_t inEnd = 0;
+    bool inputEnds = false;
+    std::size_t count = 0;  // output bytes held in the buffer
+    uint32_t untilPump = kUnpackCodesPerPump;
+    uint16_t cancel = 0;
+    auto* out_bytes = reinterpret_cast<uint8_t*>(buffer.data());
+    decoder.Reset();
+    for (;;) {
+        if (cancel != 0) {
+            FlushOutput(out, buffer, count);
+            return Outcome::Cancelled;
+        }
+        const lzw::DecodeStep step = decoder.Decode(
+            std::span<const uint8_t>(input.data() + inBegin, inEnd - inBegin), inputEnds,
+            std::span<uint8_t>(out_bytes + count, buffer.size() - count), untilPump);
+        inBegin += step.consumed;
+        count += step.produced;
+        untilPump -= step.codes;
+        if (untilPump == 0) {
+            cancel = c.pump();
+            untilPump = kUnpackCodesPerPump;
+        }
+        switch (step.status) {
+            case lzw::DecodeStatus::Done:
+                return FlushOutput(out, buffer, count) ? Outcome::Complete : Outcome::WriteFailed;
+            case lzw::DecodeStatus::Truncated:
+            case lzw::DecodeStatus::Damaged:
+                return Outcome::BadStream;
+            case lzw::DecodeStatus::OutputFull:
+                if (!FlushOutput(out, buffer, count)) {
+                    return Outcome::WriteFailed;
+                }
+                break;
+            case lzw::DecodeStatus::NeedInput: {
+                if (inputEnds) {
+                    return Outcome::BadStream;
+                }
+                const std::size_t left = inEnd - inBegin;
+                std::memmove(input.data(), input.data() + inBegin, left);
+                inBegin = 0;
+                inEnd = left;
+                const int64_t n =
+                    dos::Read(in, std::as_writable_bytes(std::span(input).subspan(inEnd)));
+                if (n < 0) {
+                    return Outcome::ReadFailed;
+                }
+                if (n == 0) {
+                    inputEnds = true;
+                }
+                inEnd += static_cast<std::size_t>(n);
+                break;
+            }
+            case lzw::DecodeStatus::Paused:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+int UnpackFile(TransferContext& c, std::string_view input, std::string_view output,
+               const SpecialHeader& header) {
+    if (header.compression() != kCompressionLzw) {
+        ReportError(c.script, kUnknownCompression, {input, header.compression() * 256});
+        return 0;
+    }
+    if (c.pump() != 0) {
+        return 0;
+    }
+    dos::File in(dos::Open(input, dos::kRead));
+    if (!in) {
+        ReportError(c.script, kCannotRead, {input});
+        return 0;
+    }
+    dos::Seek(in.get(), static_cast<int64_t>(kSpecialHeaderBytes), dos::Whence::Begin);
+    if (c.pump() != 0) {
+        return 0;
+    }
+    dos::File out(dos::Open(output, dos::kWrite | dos::kCreate | dos::kTruncate));
+    if (!out) {
+        in.reset();
+        ReportError(c.script, kCannotCreate, {output});
+        return 0;
+    }
+
+    Outcome outcome = Outcome::Cancelled;
+    bool noMemory = false;
+    {
+        DecoderBlock decoder;
+        if (decoder.get() == nullptr) {
+            noMemory = true;
+        } else {
+            TransferBufferLease buffer(c.buffer, kOutputWanted);
+            if (buffer.size() < lzw::LzwDecoder::kMinOutputSize) {
+                noMemory = true;
+            } else {
+                outcome = DecodeStream(c, *decoder.get(), buffer.bytes(), in.get(), out.get());
+            }
+        }
+    }
+    in.reset();
+    out.reset();
+    if (noMemory) {
+        ReportError(c.script, kNoMemory);
+    } else {
+        switch (outcome) {
+            case Outcome::Complete:
+                return 1;
+            case Outcome::Cancelled:
+                break;
+            case Outcome::ReadFailed:
+                ReportError(c.script, kReadFailed, {input});
+                break;
+            case Outcome::WriteFailed:
+                ReportError(c.script, kDiskFull, {output});
+                break;
+            case Outcome::BadStream:
+                ReportError(c.script, kBadFormat, {input});
+                break;
+        }
+    }
+    dos::Remove(output);
+    return 0;
+}
+
+}  // namespace install
