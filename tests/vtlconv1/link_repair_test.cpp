@@ -239,19 +239,19 @@ TEST_F(LinkRepairTest, RecordsLeftAlone) {
     struct Skip {
         const char* what;
         Bytes record;
-        std::vector<int> counts;
+        int countA, countB;  // entries of objects 0 and 1
     };
     std::vector<Skip> skips = {
-        {"deleted record", LinkRecord(1, 0, 1), {2, 2}},
-        {"empty record", LinkRecord(0, 0, 1), {2, 2}},
-        {"object number 100", LinkRecord(2, 0, 100), {2, 2}},
-        {"negative object number", LinkRecord(2, -1, 0), {2, 2}},
-        {"more than 4000 entries", LinkRecord(2, 0, 1), {2, 4001}},
-        {"negative entry count", LinkRecord(2, 0, 1), {2, -3}},
+        {"deleted record", LinkRecord(1, 0, 1), 2, 2},
+        {"empty record", LinkRecord(0, 0, 1), 2, 2},
+        {"object number 100", LinkRecord(2, 0, 100), 2, 2},
+        {"negative object number", LinkRecord(2, -1, 0), 2, 2},
+        {"more than 4000 entries", LinkRecord(2, 0, 1), 2, 4001},
+        {"negative entry count", LinkRecord(2, 0, 1), 2, -3},
     };
     for (const Skip& s : skips) {
         SCOPED_TRACE(s.what);
-        WriteObjects(s.counts);
+        WriteObjects({s.countA, s.countB});
         Write("links.pim", Bytes::Signature11().Append(s.record));
         // No link files exist: a record that were not left alone would fail to open them.
         EXPECT_EQ(Run(), CV_OK);
