@@ -2,6 +2,13 @@
 
 #include <string>
 
+#include "install/control/busy_cursor.h"
+#include "install/control/destination_checks.h"
+#include "install/control/directory_preparation.h"
+#include "install/control/file_installation.h"
+#include "install/control/install_mode.h"
+#include "install/control/runtime_source_dialog.h"
+#include "install/control/win_ini_settings.h"
 #include "install/resources/resources.h"
 #include "install/resources/string_ids.h"
 #include "install/script/directories.h"
@@ -13,6 +20,7 @@
 #include "install/script/script_reader.h"
 #include "install/script/text.h"
 #include "platform/dos/dos.h"
+#include "platform/launch/launch.h"
 
 namespace install {
 
@@ -143,18 +151,81 @@ bool StoreEditedPaths(InstallerState& st, win::HWND window) {
 void InstallCommand(InstallerState& st, win::HWND window) {
     st.controlsEnabled = 0;
     EnableInstallButtons(window, false);
-    // Not built yet: the dialog that asks for the source drive in run-time mode or with /HD.
-    // Until it is, the source is always the drive the script was read from.
-    const std::string_view script = Text(st.scriptPath);
-    SetText(st.sourceDrive, script.empty() ? std::string(":") : std::string{script[0], ':'});
+    if (st.runtimeMode != 0 || st.hardDiskSwitch != 0) {
+        if (RunRuntimeSourceDialog(st, window) == 0) {
+            st.controlsEnabled = 1;
+            EnableInstallButtons(window, true);
+            win::SetFocus(win::GetDlgItem(window, win::IDOK));
+            return;
+        }
+    } else {
+        const std::string_view script = Text(st.scriptPath);
+        SetText(st.sourceDrive, script.empty() ? std::string(":") : std::string{script[0], ':'});
+    }
 
     if (!StoreEditedPaths(st, window)) {
         End(window);
         return;
     }
-    // Not built yet: the destination checks, the disk space check, the preparation of the
-    // directories and the file-by-file installation. Until they are, the program ends here
-    // without installing anything (and so without reporting success).
+    uint16_t focus = 0;
+    if (ValidateDestinations(st, focus) != 1) {
+        ReturnToEditing(st, window, focus);
+        return;
+    }
+    Yield();
+    int result = CheckDiskSpace(st, window, focus);
+    if (result == 0) {
+        ReturnToEditing(st, window, focus);
+        return;
+    }
+    if (result == 2) {
+        End(window);
+        return;
+    }
+    Yield();
+    result = PrepareDirectories(st, window, focus);
+    if (result == 0) {
+        win::InvalidateRect(window, nullptr, true);
+        ReturnToEditing(st, window, focus);
+        return;
+    }
+    if (result == 2) {
+        End(window);
+        return;
+    }
+    Yield();
+    if (MakeDirectories(st, window) != 1) {
+        End(window);
+        return;
+    }
+    win::PostMessage(window, IM_INSTALLFILE, 0, 0);  // the buttons stay disabled from now on
+}
+
+void ReturnToEditing(InstallerState& st, win::HWND window, uint16_t focus) {
+    st.controlsEnabled = 1;
+    EnableInstallButtons(window, true);
+    win::SetFocus(win::GetDlgItem(window, ID_DIREDIT + focus));
+}
+
+void InstallFileMessage(InstallerState& st, win::HWND window, win::LPARAM index) {
+    FileRecord f;
+    const int found = GetFileRecord(st.script, f, index);
+    if (found == 0) {
+        win::PostMessage(window, IM_FINISH, 0, 0);
+        return;
+    }
+    if (found != 1 || InstallFileRecord(st, window, f) != 1) {
+        End(window);  // the failure has been reported, or the user cancelled
+        return;
+    }
+    win::PostMessage(window, IM_INSTALLFILE, 0, index + 1);
+}
+
+void FinishInstallation(InstallerState& st, win::HWND window) {
+    UpdateWinIni(st, window);
+    ShowInstallMessage(st.script, window, MSG_COMPLETED, -1, std::nullopt, std::nullopt,
+                       std::nullopt, Text(st.captionText), win::MB_OK | win::MB_ICONINFORMATION);
+    platform::ReportJobSucceeded();
     End(window);
 }
 
@@ -214,6 +285,12 @@ win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, wi
             return 1;
         case IM_START:
             StartInstaller(st, window);
+            return 1;
+        case IM_INSTALLFILE:
+            InstallFileMessage(st, window, lParam);
+            return 1;
+        case IM_FINISH:
+            FinishInstallation(st, window);
             return 1;
         case win::WM_COMMAND:
             if (wParam == win::IDOK) {

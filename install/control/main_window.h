@@ -18,6 +18,13 @@ bool RegisterMainWindowClass(InstallerState& st);
 void StartInstaller(InstallerState& st, win::HWND window);
 void InstallCommand(InstallerState& st, win::HWND window);
 void CancelCommand(InstallerState& st, win::HWND window);
+// After a failed check: the buttons work again, the focus is on the path of directory focus.
+void ReturnToEditing(InstallerState& st, win::HWND window, uint16_t focus);
+// IM_INSTALLFILE: installs file record index and posts the next one, or IM_FINISH after the
+// last; a record that fails ends the program.
+void InstallFileMessage(InstallerState& st, win::HWND window, win::LPARAM index);
+// IM_FINISH: the WIN.INI settings, the message of success, and the end.
+void FinishInstallation(InstallerState& st, win::HWND window);
 // Reads every directory's edit field (hidden ones too), trimmed, back into its record.
 bool StoreEditedPaths(InstallerState& st, win::HWND window);
 
