@@ -1,0 +1,37 @@
+// Lays the scene out on a grid of character cells: 4 dialog units (8 pixels) across and
+// 8 dialog units (16 pixels) down to a cell. The last row is the status bar. When the screen
+// is larger than the terminal, the view follows the active window (or the box or list on top).
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/frontend/terminal/scene.h"
+#include "platform/frontend/terminal/screen_grid.h"
+
+namespace terminal {
+
+inline constexpr int kCellWidth = 8;    // pixels
+inline constexpr int kCellHeight = 16;  // pixels
+
+// What rendering keeps from one frame to the next.
+struct RenderState {
+    std::map<win::HWND, std::size_t> editScroll;  // first character shown of a single-line edit
+};
+
+Grid Render(const Scene& scene, RenderState& state, int columns, int rows);
+
+// A text broken into lines of at most width characters, at blanks where it can be, and at
+// "\r\n", "\n" and "\r". Each line is (start, length) in text.
+std::vector<std::pair<std::size_t, std::size_t>> WrapText(std::string_view text, int width,
+                                                          bool wordWrap = true);
+
+// The name on a message box button ("OK", "Cancel", ...) and its shortcut letter.
+std::string BoxButtonLabel(int id);
+
+// The glyph of a message box icon ("[X]", "[?]", "[!]", "[i]"); "" without one.
+std::string BoxIconGlyph(win::UINT style);
+
+}  // namespace terminal

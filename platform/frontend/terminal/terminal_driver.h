@@ -1,0 +1,64 @@
+// The terminal front end: a person at a terminal sees the windows, dialogs and message boxes
+// and answers them with keys and clicks. Keys go to the program as key presses and
+// characters, so the dialog manager's navigation does the work.
+//
+// F10 (or Alt+Space) opens the system menu of the active window; F2 opens the list of a
+// diskette drive's diskettes, the one the program asked for chosen already. Ctrl+C ends the
+// program.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/frontend/batch/response_file.h"
+#include "platform/frontend/frontend.h"
+#include "platform/frontend/terminal/curses_screen.h"
+#include "platform/frontend/terminal/recorder.h"
+#include "platform/frontend/terminal/render.h"
+
+namespace terminal {
+
+class TerminalDriver : public ui::FrontEnd {
+  public:
+    // fileSystem: the machine's, for the diskette changer (may be null); recorder: where what
+    // the person does is written (may be null).
+    TerminalDriver(dos::FileSystem* fileSystem, Recorder* recorder);
+    ~TerminalDriver() override;
+
+    int AnswerBox(const ui::BoxRequest& box) override;
+    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override;
+    void DisketteRequested(const dos::DisketteRequest& request) override;
+    void Ended(int status) override;
+
+    // The person ended the program (Ctrl+C, or the terminal went away).
+    bool quit() const { return quit_; }
+
+  private:
+    Scene MakeScene();
+    Grid Draw(const Scene& scene);
+    bool OpenScreen();
+    // The system menu of a window; true when an item was chosen (input was given).
+    bool SystemMenu(win::HWND window, const std::string& name);
+    // The diskette list; the insert action when a diskette was put in.
+    std::optional<batch::Action> Diskettes();
+    // The actions recorded for a window, with the texts typed into its edits first.
+    void Record(const std::string& name, std::vector<batch::Action> actions);
+    std::optional<ListOverlay> RunList(ListOverlay list, const std::vector<bool>& choosable,
+                                       std::size_t& chosen);
+
+    dos::FileSystem* fileSystem_;
+    Recorder* recorder_;
+    CursesScreen screen_;
+    RenderState state_;
+    std::string message_;
+    std::vector<batch::Action> carried_;  // actions waiting for the window's next rule
+    std::set<win::HWND> typed_;           // edits typed into since the last rule
+    bool unrecorded_ = false;             // boxes come from input a response file cannot give
+    bool quit_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace terminal
