@@ -16,6 +16,7 @@
 #include "install/script/messages.h"
 #include "install/script/path_names.h"
 #include "install/script/text.h"
+#include "install/transfer/special_files.h"
 #include "platform/dos/dos.h"
 
 namespace install {
@@ -72,14 +73,6 @@ int MakeDestinationDirectories(InstallerState& st, const FileRecord& f,
         return MakeDirectoryPath(st.script, destination.substr(0, destination.rfind('\\')));
     }
     return 1;
-}
-
-// Packed, archived and split files are not installed by this version: the record ends the
-// installation with a message that says so.
-int RefuseSpecialFile(InstallerState& st, win::HWND window, const std::string& source) {
-    ShowInstallMessage(st.script, window, MSG_SPECIAL_NOT_SUPPORTED, kNoDirectory, source,
-                       std::nullopt, std::nullopt, Text(st.captionText), kEndStyle);
-    return 0;
 }
 
 }  // namespace
@@ -147,7 +140,9 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
     BeginBusyCursor(st, win::IDC_WAIT);
     int result = 0;
     if ((f.Options & FILE_SPECIAL) != 0) {
-        result = RefuseSpecialFile(st, window, source);
+        TransferContext transfer = MakeTransferContext(st, window);
+        std::string special = destination;
+        result = InstallSpecialFile(transfer, st.split, f, source, special);
     } else {
         result = CopyMatchingFiles(st, window, source, destination, st.targetDirectory.Rule);
     }

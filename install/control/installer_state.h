@@ -7,6 +7,7 @@
 
 #include "install/script/records.h"
 #include "install/script/script_state.h"
+#include "install/transfer/split_files.h"
 #include "install/transfer/transfer_buffer.h"
 #include "platform/user/user.h"
 
@@ -60,6 +61,7 @@ struct InstallerState {
     DirectoryRecord saveDialogRecord{};  // the record the save dialog works on
 
     TransferState transfer;  // the single transfer buffer
+    SplitState split;        // the split file being joined, from record to record
 };
 
 // The state of the running installer. Aborts when none is installed.

@@ -1,0 +1,170 @@
+#include "tests/install_special/special_machine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "install/resources/resources.h"
+#include "platform/user/user.h"
+
+namespace install::testing {
+
+namespace {
+std::filesystem::path FreshDirectory() {
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info != nullptr ? std::string(info->name()) : std::string("special");
+    for (char& c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+            c = '_';
+        }
+    }
+    auto dir =
+        std::filesystem::path(::testing::TempDir()) /
+        ("vt_special_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "c");
+    std::filesystem::create_directories(dir / "a");
+    return dir;
+}
+}  // namespace
+
+SpecialMachine::SpecialMachine(MachineOptions options)
+    : root_(FreshDirectory()),
+      script_(std::make_unique<ScriptState>()),
+      context_{*script_, buffer_, [this]() -> uint16_t {
+                   ++pumps;
+                   if (during) {
+                       during();
+                   }
+                   return cancelAfter >= 0 && pumps >= cancelAfter ? 1 : 0;
+               }} {
+    dos::Config config;
+    config.drives['C'] = root_ / "c";
+    config.drives['A'] = root_ / "a";
+    if (options.freeOnC) {
+        config.freeLimit['C'] = *options.freeOnC;
+    }
+    fs_ = std::make_unique<dos::FileSystem>(config);
+    scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
+    win::KernelConfig kc;
+    kc.memoryLimit = options.memoryLimit;
+    kc.programName = "install";
+    kernel_ = std::make_unique<win::Kernel>(kc);
+    scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
+    win::SetResources(&InstallResources());
+    ui::SetFrontEnd(&recorder_);
+}
+
+SpecialMachine::~SpecialMachine() {
+    script_.reset();
+    ui::SetFrontEnd(nullptr);
+    win::SetResources(nullptr);
+    scopedKernel_.reset();
+    kernel_.reset();
+    scopedFs_.reset();
+    fs_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+std::filesystem::path SpecialMachine::HostPath(char drive) const {
+    return root_ / (drive == 'A' ? "a" : "c");
+}
+
+void SpecialMachine::Put(char drive, std::string_view name, std::span<const uint8_t> bytes) const {
+    const auto path = HostPath(drive) / std::string(name);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+void SpecialMachine::Put(char drive, std::string_view name, std::string_view bytes) const {
+    Put(drive, name,
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::optional<Bytes> SpecialMachine::Get(char drive, std::string_view name) const {
+    std::ifstream in(HostPath(drive) / std::string(name), std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> SpecialMachine::Tree(char drive) const {
+    std::vector<std::string> out;
+    const auto base = HostPath(drive);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(base)) {
+        out.push_back(std::filesystem::relative(e.path(), base).generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> SpecialMachine::TempEntries() const {
+    std::vector<std::string> out;
+    const auto temp = HostPath('C') / "TEMP";
+    if (std::filesystem::exists(temp)) {
+        for (const auto& e : std::filesystem::directory_iterator(temp)) {
+            out.push_back(e.path().filename().string());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> SpecialMachine::BoxTexts() const {
+    std::vector<std::string> out;
+    for (const auto& b : recorder_.boxes) {
+        out.push_back(b.text);
+    }
+    return out;
+}
+
+FileRecord RecordNamed(std::string_view source) {
+    FileRecord r;
+    SetText(r.Source, source);
+    r.Options = 0x10;
+    return r;
+}
+
+Bytes ToBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes WithHeader(uint8_t version, uint8_t type, uint8_t segment, uint8_t compression,
+                 std::span<const uint8_t> data) {
+    Bytes out(8 + data.size(), 0);
+    out[0] = version;
+    out[1] = type;
+    out[2] = segment;
+    out[3] = compression;
+    std::copy(data.begin(), data.end(), out.begin() + 8);
+    return out;
+}
+
+Bytes CodeStream(const std::vector<int>& codes) {
+    Bytes out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (int code : codes) {
+        acc = (acc << 12) | static_cast<uint32_t>(code & 0xFFF);
+        bits += 12;
+        while (bits >= 8) {
+            out.push_back(static_cast<uint8_t>(acc >> (bits - 8)));
+            bits -= 8;
+        }
+    }
+    if (bits > 0) {
+        out.push_back(static_cast<uint8_t>(acc << (8 - bits)));
+    }
+    return out;
+}
+
+}  // namespace install::testing
