@@ -1,5 +1,7 @@
 #include "platform/launch/launch.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -10,6 +12,8 @@
 #include "platform/frontend/batch/response_file.h"
 #include "platform/frontend/batch/transcript.h"
 #include "platform/frontend/frontend.h"
+#include "platform/frontend/terminal/recorder.h"
+#include "platform/frontend/terminal/terminal_driver.h"
 #include "platform/kernel/kernel.h"
 #include "platform/launch/machine.h"
 #include "platform/launch/options.h"
@@ -58,8 +62,9 @@ int Run(const Program& program, int argc, char** argv) {
         std::cout << HelpText(program.name);
         return kExitSucceeded;
     }
-    // There is no interactive front end yet: every run is a batch run, whether --batch was
-    // given or not (it is implied anyway when standard input or output is not a terminal).
+    // A person at a terminal gets the terminal interface unless --batch is given; without a
+    // terminal every run is a batch run.
+    bool atTerminal = !options.batch && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
     batch::Transcript transcript;
     if (options.transcript && !transcript.Open(*options.transcript)) {
         Complain(program, "--transcript " + *options.transcript + ": cannot be written");
@@ -70,6 +75,17 @@ int Run(const Program& program, int argc, char** argv) {
         transcript.End(kExitBadOptions);
         return kExitBadOptions;
     };
+
+    if (options.record && !atTerminal) {
+        return badOptions("--record: only a run at the terminal (without --batch) is recorded");
+    }
+    if (options.answers && atTerminal) {
+        return badOptions("--answers: a response file is for a batch run (give --batch)");
+    }
+    terminal::Recorder recorder;
+    if (options.record && !recorder.Open(*options.record)) {
+        return badOptions("--record " + *options.record + ": cannot be written");
+    }
 
     std::optional<batch::ResponseFile> rules;
     if (options.answers) {
@@ -110,7 +126,8 @@ int Run(const Program& program, int argc, char** argv) {
 
     batch::BatchDriver driver(rules ? &*rules : nullptr, options.transcript ? &transcript : nullptr,
                               &fileSystem);
-    ui::SetFrontEnd(&driver);
+    terminal::TerminalDriver terminalDriver(&fileSystem, options.record ? &recorder : nullptr);
+    ui::SetFrontEnd(atTerminal ? static_cast<ui::FrontEnd*>(&terminalDriver) : &driver);
     struct Restore {
         ~Restore() {
             ui::SetFrontEnd(nullptr);
@@ -127,9 +144,17 @@ int Run(const Program& program, int argc, char** argv) {
         } catch (const batch::RunEnded&) {
             ended = true;
         } catch (const std::exception& e) {
+            terminalDriver.Ended(kExitFailed);  // the terminal back before the message
             Complain(program, std::string("stopped: ") + e.what());
             platform::ReportJobSucceeded(false);
         }
+    }
+    if (atTerminal) {
+        // The person may have ended the program (Ctrl+C): that is not a batch run giving up.
+        int status = platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
+        terminalDriver.Ended(status);
+        transcript.End(status);
+        return status;
     }
     bool gaveUp = driver.gaveUp() || ended || windowManager.endedForLackOfInput();
     int status = gaveUp ? kExitGaveUp : platform::JobSucceeded() ? kExitSucceeded : kExitFailed;

@@ -115,8 +115,8 @@ OptionsResult ParseOptions(int argc, const char* const* argv) {
             continue;
         }
         static constexpr std::string_view kWithValue[] = {
-            "--drive",  "--floppy", "--cd",     "--windows", "--path",      "--temp",
-            "--module", "--free",   "--memory", "--answers", "--transcript"};
+            "--drive",  "--floppy", "--cd",     "--windows", "--path",       "--temp",
+            "--module", "--free",   "--memory", "--answers", "--transcript", "--record"};
         bool known = false;
         for (std::string_view name : kWithValue) {
             known = known || arg == name;
@@ -223,11 +223,13 @@ OptionsResult ParseOptions(int argc, const char* const* argv) {
             options.memoryLimit = *bytes;
             continue;
         }
-        if (arg == "--answers" || arg == "--transcript") {
+        if (arg == "--answers" || arg == "--transcript" || arg == "--record") {
             if (value.empty()) {
                 return fail(arg + ": a file must be named");
             }
-            (arg == "--answers" ? options.answers : options.transcript) = value;
+            (arg == "--answers"      ? options.answers
+             : arg == "--transcript" ? options.transcript
+                                     : options.record) = value;
             continue;
         }
     }
@@ -262,11 +264,17 @@ std::string HelpText(const std::string& programName) {
            "                         by rules (on when standard input or output is not a\n"
            "                         terminal)\n"
            "  --answers FILE         the response file of a batch run\n"
-           "  --transcript FILE      a JSON Lines record of what was shown and answered\n"
+           "  --transcript FILE      a JSON Lines record of what a batch run showed and\n"
+           "                         answered\n"
+           "  --record FILE          at the terminal: write what the person did as a response\n"
+           "                         file that --batch --answers FILE replays\n"
            "  --help                 this text\n"
            "\n"
-           "There is no interactive front end yet: every run, on a terminal too, is a batch\n"
-           "run.\n"
+           "When standard input and output are terminals and --batch is not given, the\n"
+           "program runs in the terminal: Tab and Shift+Tab move between controls, Enter\n"
+           "presses the default button, Escape cancels, Alt+letter presses a shortcut, F10\n"
+           "(or Alt+Space) opens the system menu, F2 changes diskettes, Ctrl+C ends the\n"
+           "program.\n"
            "\n"
            "Exit status: 0 the program's job succeeded, 1 it ended otherwise, 2 bad platform\n"
            "options or response file, 3 the batch run gave up on a box or window that kept\n"

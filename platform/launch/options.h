@@ -24,6 +24,7 @@ struct Options {
     bool batch = false;                                           // --batch
     std::optional<std::string> answers;                           // --answers
     std::optional<std::string> transcript;                        // --transcript
+    std::optional<std::string> record;                            // --record
     bool help = false;                                            // --help
     std::vector<std::string> arguments;                           // the program's own
 };

@@ -523,15 +523,15 @@ TEST_F(LaunchTest, RunsWithoutBatchOptionToo) {
     EXPECT_TRUE(r.Has("ok edit=start check=0"));
 }
 
-TEST_F(LaunchTest, OnATerminalTheRunIsABatchRunToo) {
-    // Standard input and output on a terminal and no --batch: until there is an interactive
-    // front end the batch driver answers, and the run ends by itself.
+TEST_F(LaunchTest, OnATerminalWithBatchTheRunIsABatchRun) {
+    // Standard input and output on a terminal and --batch: the batch driver answers (not the
+    // terminal interface), and the run ends by itself.
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         std::string drive = "C=" + C().string();
-        execl(PROBE_PATH, PROBE_PATH, "--drive", drive.c_str(), "--", "window",
+        execl(PROBE_PATH, PROBE_PATH, "--batch", "--drive", drive.c_str(), "--", "window",
               static_cast<char*>(nullptr));
         _exit(127);
     }
