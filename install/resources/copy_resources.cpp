@@ -41,9 +41,6 @@ void AddCopyResources(win::Resources& resources) {
         {MSG_SAVE_INSIDE,
          "The files of %s cannot be saved to %s, which is that directory or lies inside it.  "
          "Please choose another directory."},
-        {MSG_SPECIAL_NOT_SUPPORTED,
-         "The file %s is a packed, archived or split file, which this version of Install cannot "
-         "install.  The installation ends."},
         {MSG_NO_SOURCE_DIRECTORY,
          "The information file copies %s from directory number %s, which it does not define.  "
          "The installation ends."},

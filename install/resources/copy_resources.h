@@ -1,5 +1,5 @@
 // Resources of the directory preparation and the file-by-file installation: the save-directory
-// dialog and the messages the installer adds for the save directory, special files and
+// dialog and the messages the installer adds for the save directory and for
 // directory-to-directory copies.
 #pragma once
 
@@ -13,8 +13,6 @@ inline constexpr int ID_SAVETO = 210;
 
 // A save directory that is the directory being saved or lies inside it (both paths).
 inline constexpr win::UINT MSG_SAVE_INSIDE = 406;
-// A SPECIAL file record, which this version cannot install (the source path).
-inline constexpr win::UINT MSG_SPECIAL_NOT_SUPPORTED = 407;
 // A DIR2DIR record whose source directory is not in the script (the number, the source).
 inline constexpr win::UINT MSG_NO_SOURCE_DIRECTORY = 408;
 

@@ -1,0 +1,173 @@
+#include "tests/install_control_copy/copy_machine.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "install/resources/resources.h"
+#include "install/script/script_reader.h"
+#include "platform/user/user.h"
+
+namespace install::testing {
+
+namespace {
+
+std::filesystem::path FreshDirectory() {
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info != nullptr ? std::string(info->test_suite_name()) + "_" + info->name()
+                                       : std::string("copy");
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    auto dir =
+        std::filesystem::path(::testing::TempDir()) /
+        ("vt_copy_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+int AnsweringFrontEnd::AnswerBox(const ui::BoxRequest& box) {
+    ShownBox shown{box.text, box.style, std::nullopt};
+    if (dos::HasCurrent()) {
+        shown.diskette = dos::Current().PendingRequest();
+        if (insertRequested && shown.diskette) {
+            dos::Current().InsertDiskette(shown.diskette->drive, shown.diskette->number);
+        }
+    }
+    boxes.push_back(shown);
+    if (answers.empty()) {
+        return win::IDOK;
+    }
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+ui::WaitAnswer AnsweringFrontEnd::Wait(const ui::WaitRequest& wait) {
+    ++waits;
+    if (onWait && waits < 20 && onWait(wait)) {
+        return ui::WaitAnswer::Input;
+    }
+    return ui::WaitAnswer::End;
+}
+
+CopyMachine::CopyMachine(MachineOptions options) : root_(FreshDirectory()) {
+    dos::Config config;
+    std::filesystem::create_directories(root_ / "C");
+    config.drives['C'] = root_ / "C";
+    for (char letter : options.extraDrives) {
+        std::filesystem::create_directories(root_ / std::string(1, letter));
+        config.drives[letter] = root_ / std::string(1, letter);
+    }
+    for (const auto& [letter, count] : options.floppies) {
+        dos::DiskettesConfig d;
+        for (int i = 1; i <= count; ++i) {
+            auto dir = root_ / (std::string(1, letter) + std::to_string(i));
+            std::filesystem::create_directories(dir);
+            d.diskettes.push_back(dir);
+        }
+        config.floppies[letter] = d;
+    }
+    config.freeLimit = options.freeLimit;
+    config.workingDirectory = "C:\\";
+    fs_ = std::make_unique<dos::FileSystem>(config);
+    scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
+    win::KernelConfig kc;
+    kc.memoryLimit = options.memoryLimit;
+    kc.programName = "install";
+    kernel_ = std::make_unique<win::Kernel>(kc);
+    scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
+    EXPECT_TRUE(kernel_->StartInstance());
+    windows_ = std::make_unique<win::WindowManager>();
+    scopedWindows_ = std::make_unique<win::ScopedWindowManager>(*windows_);
+    win::SetResources(&InstallResources());
+    ui::SetFrontEnd(&frontEnd_);
+    state_ = std::make_unique<InstallerState>();
+    state_->instance = win::CurrentInstance();
+    state_->script.messages.instance = win::CurrentInstance();
+    scopedState_ = std::make_unique<ScopedInstallerState>(*state_);
+    SetText(state_->captionText, "Install Vantrel");
+    SetText(state_->sourceDrive, "A:");
+}
+
+CopyMachine::~CopyMachine() {
+    scopedState_.reset();
+    state_.reset();
+    ui::SetFrontEnd(nullptr);
+    win::SetResources(nullptr);
+    scopedWindows_.reset();
+    windows_.reset();
+    scopedKernel_.reset();
+    kernel_.reset();
+    scopedFs_.reset();
+    fs_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+std::filesystem::path CopyMachine::Drive(char letter, int diskette) const {
+    return diskette == 0 ? root_ / std::string(1, letter)
+                         : root_ / (std::string(1, letter) + std::to_string(diskette));
+}
+
+void CopyMachine::Write(const std::filesystem::path& relative, std::string_view bytes) const {
+    std::filesystem::create_directories((root_ / relative).parent_path());
+    std::ofstream out(root_ / relative, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::optional<std::string> CopyMachine::Read(const std::filesystem::path& relative) const {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool CopyMachine::Exists(const std::filesystem::path& relative) const {
+    return std::filesystem::exists(root_ / relative);
+}
+
+bool CopyMachine::ReadScript(std::string_view script) {
+    Write("C/INSTALL.INF", script);
+    return install::ReadScript(state_->script, "C:\\INSTALL.INF") == 1;
+}
+
+std::vector<std::string> CopyMachine::BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& b : frontEnd_.boxes) {
+        texts.push_back(b.text);
+    }
+    return texts;
+}
+
+std::string Info(std::string_view text, int number) {
+    return std::string(text) + "   (INFO " + std::to_string(number) + ")";
+}
+
+std::string Script(std::string_view directories, std::string_view files) {
+    std::string s =
+        "[application]\n"
+        "(\"Vantrel\", \"Vantrel\", \"\", \"Vantrel 1.1 Installation\", \"F1\", \"F2\", "
+        "\"Press Install.\", \"\", NONE)\n\n[directory]\n";
+    s += directories;
+    s += "\n[diskette]\n(\"Disk 1\")\n(\"Disk 2\")\n(\"Disk 3\")\n";
+    if (!files.empty()) {
+        s += "\n[file]\n";
+        s += files;
+    }
+    return s;
+}
+
+}  // namespace install::testing
