@@ -182,6 +182,20 @@ TEST_F(VtlImageWindowTest, WindowGoesFromReadyThroughConvertingToDone) {
     EXPECT_FALSE(platform::JobSucceeded());
 }
 
+TEST_F(VtlImageWindowTest, WindowStandsAtTheTopCentredAcross) {
+    person_.steps.push_back([this](win::HWND w) {
+        win::RECT r{};
+        ASSERT_TRUE(win::GetWindowRect(w, r));
+        // 240 by 108 dialog units of 2 pixels, below a caption bar.
+        EXPECT_EQ(r.right - r.left, 480);
+        EXPECT_EQ(r.top, 0);
+        EXPECT_EQ(r.left, (manager_.config().screenWidth - 480) / 2);
+        win::input::Click(win::GetDlgItem(w, 2));
+    });
+    EXPECT_EQ(RunProgram(""), 0);
+    EXPECT_TRUE(person_.steps.empty());
+}
+
 TEST_F(VtlImageWindowTest, TypedDirectoryWithBackslashAndWinIniDirectory) {
     PeopleDirectory();
     const OldImage im = RandomImage(16, 2, 2, 3, 2);

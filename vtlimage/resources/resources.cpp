@@ -21,8 +21,8 @@ win::DialogTemplate MainDialog() {
     d.className = kClassName;
     d.caption = "Convert Vantrel Images";
     d.style = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::WS_MINIMIZEBOX;
-    // At the top; the window manager has no default horizontal position, so the left edge.
-    d.x = 0;
+    // At the default horizontal position, at the top.
+    d.x = win::CW_USEDEFAULT;
     d.y = 0;
     d.cx = 240;
     d.cy = 108;
