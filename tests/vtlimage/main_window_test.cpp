@@ -196,6 +196,10 @@ TEST_F(VtlImageWindowTest, WindowStandsAtTheTopCentredAcross) {
     EXPECT_TRUE(person_.steps.empty());
 }
 
+TEST_F(VtlImageWindowTest, ClassIconIsAResourceOfTheProgram) {
+    EXPECT_NE(win::LoadIcon(1, "VtlImage"), 0);
+}
+
 TEST_F(VtlImageWindowTest, TypedDirectoryWithBackslashAndWinIniDirectory) {
     PeopleDirectory();
     const OldImage im = RandomImage(16, 2, 2, 3, 2);

@@ -78,6 +78,7 @@ win::Resources MakeResources() {
         {2014, "VtlImage is already running."},
     };
     r.dialogs = {MainDialog()};
+    r.icons = {kIconName};
     return r;
 }
 
