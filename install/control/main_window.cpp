@@ -2,11 +2,16 @@
 
 #include <string>
 
+#include "install/control/about_dialog.h"
 #include "install/control/busy_cursor.h"
 #include "install/control/destination_checks.h"
 #include "install/control/directory_preparation.h"
 #include "install/control/file_installation.h"
+#include "install/control/help_dialog.h"
 #include "install/control/install_mode.h"
+#include "install/control/optional_directories.h"
+#include "install/control/options_dialog.h"
+#include "install/control/prompt_dialog.h"
 #include "install/control/runtime_source_dialog.h"
 #include "install/control/win_ini_settings.h"
 #include "install/resources/resources.h"
@@ -104,8 +109,7 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     LayoutMainWindow(st, window);
     BuildCaption(st, Text(app.Name));
     win::SetWindowText(window, Text(st.captionText));
-    // Not built yet: the directory paths remembered in WIN.INI (USE_STICK, INI_DIR) are not
-    // applied here; the script's paths are shown.
+    ReadDirectorySettings(st);
     win::SetDlgItemText(window, ID_TITLE, Text(app.Title));
     DirectoryRecord d;
     for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
@@ -119,10 +123,21 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     win::ShowWindow(window, win::SW_SHOWNORMAL);
     win::UpdateWindow(window);
 
-    // Not built yet: the search for a previous installation, the optional directories and the
-    // script's prompt. Until they are, every run is a new installation (reinstallMode stays 0)
-    // with every directory mandatory, and the prompt is not asked.
     Yield();
+    if (DetectPreviousInstallation(st, window) == 0) {
+        End(window);
+        return;
+    }
+    Yield();
+    if (SetupOptionalDirectories(st, window) == 0) {
+        End(window);
+        return;
+    }
+    Yield();
+    if (RunPrompt(st, window) == 0) {
+        End(window);
+        return;
+    }
 
     win::UINT modeText = IDS_NEW_INSTALLATION;
     if (st.runtimeMode != 0) {
@@ -301,7 +316,24 @@ win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, wi
                 CancelCommand(st, window);
                 return 1;
             }
-            // Not built yet: the Options and Help dialogs.
+            if (wParam == ID_OPTIONS) {
+                RunOptionsDialog(st, window);
+                return 1;
+            }
+            if (wParam == ID_HELP) {
+                st.helpTextId = st.reinstallMode != 0 ? MSG_HELP_REINSTALL : MSG_HELP_INSTALL;
+                RunHelpDialog(st, window);
+                return 1;
+            }
+            break;
+        case win::WM_CREATE:
+            AddAboutMenuItem(window);
+            return 1;
+        case win::WM_SYSCOMMAND:
+            if (wParam == IDM_ABOUT) {
+                ShowAboutBox(st, window);
+                return 1;
+            }
             break;
         default:
             break;
