@@ -1,0 +1,83 @@
+// A machine for the installer's mode, dialog and WIN.INI tests: drives in a fresh temporary
+// directory, a kernel, a window manager with the installer's resources, and a front end that
+// answers boxes from a queue and hands every wait to the test.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "install/control/installer_state.h"
+#include "platform/dos/dos.h"
+#include "platform/frontend/frontend.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
+#include "platform/user/window_manager.h"
+
+namespace install::testing {
+
+class ScriptedFrontEnd : public ui::FrontEnd {
+  public:
+    int AnswerBox(const ui::BoxRequest& box) override;
+    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override;
+
+    std::vector<ui::BoxRequest> boxes;
+    std::deque<int> answers;  // the buttons pressed in the boxes, in order; then OK
+    // Called at each wait with the waiting window; returning false ends the program.
+    std::function<bool(const ui::WaitRequest&)> onWait;
+    std::vector<std::string> waits;  // the template names of the windows that waited
+};
+
+struct MachineOptions {
+    std::map<char, uint64_t> freeLimit{};  // bytes free on a drive
+    bool runtime = false;
+    std::vector<char> extraDrives{};  // besides C:
+    std::optional<std::size_t> memoryLimit{};
+    std::string windowsDirectory = "C:\\WINDOWS";
+};
+
+class ModesMachine {
+  public:
+    explicit ModesMachine(MachineOptions options = {});
+    ~ModesMachine();
+    ModesMachine(const ModesMachine&) = delete;
+    ModesMachine& operator=(const ModesMachine&) = delete;
+
+    // The host directory of a drive.
+    std::filesystem::path Drive(char letter) const;
+    // Writes a file under a drive (a relative host path) with exactly these bytes.
+    void WriteFile(char drive, std::string_view name, std::string_view bytes) const;
+    std::string ReadFile(char drive, std::string_view name) const;
+    // Writes the script as C:\INSTALL.INF and reads it into state(); 1 on success.
+    int ReadScript(std::string_view script);
+    void WriteScript(std::string_view script) const;
+    // Runs the installer from its entry point on state().
+    int Run(std::string_view commandLine = "");
+
+    InstallerState& state() { return *state_; }
+    ScriptedFrontEnd& frontEnd() { return frontEnd_; }
+    // The texts of the boxes shown so far.
+    std::vector<std::string> BoxTexts() const;
+
+  private:
+    std::filesystem::path root_;
+    std::unique_ptr<dos::FileSystem> fs_;
+    std::unique_ptr<dos::ScopedFileSystem> scopedFs_;
+    std::unique_ptr<win::Kernel> kernel_;
+    std::unique_ptr<win::ScopedKernel> scopedKernel_;
+    std::unique_ptr<win::WindowManager> windows_;
+    std::unique_ptr<win::ScopedWindowManager> scopedWindows_;
+    ScriptedFrontEnd frontEnd_;
+    std::unique_ptr<InstallerState> state_;
+};
+
+// The text of a message box: the message and its INFO suffix.
+std::string BoxText(std::string_view body, int number);
+
+}  // namespace install::testing
