@@ -402,13 +402,9 @@ void DrawList(Grid& grid, const ListOverlay& list, const CellRect& r) {
 
 // The first coordinate of a view of size `view` that shows [from, to) if it can.
 int Follow(int from, int to, int view, int total) {
-    int origin = 0;
-    if (total > view) {
-        origin = std::min(origin, total - view);
-    }
-    if (to > origin + view) {
-        origin = to - view;
-    }
+    // As far as needed, but not past the end of the screen for a frame or shadow.
+    int end = std::max(std::min(to, total), from + 1);
+    int origin = std::max(0, end - view);
     if (from < origin) {
         origin = from;
     }
