@@ -359,7 +359,14 @@ TEST_F(ConverterRunTest, RunsKilledAtRandomMomentsLoseNothingAndARerunFinishesEx
     // the text check are short).
     std::uniform_int_distribution<int64_t> anywhere(0, whole.count());
     std::uniform_int_distribution<int64_t> late(whole.count() * 2 / 3, whole.count());
-    for (int trial = 0; trial < 12; ++trial) {
+    // Trials go round the four ways of killing (one or two kills, anywhere or late); the
+    // sanitizer build takes each way once.
+#ifdef VTLCONV1_SANITIZED_BUILD
+    constexpr int kTrials = 4;
+#else
+    constexpr int kTrials = 12;
+#endif
+    for (int trial = 0; trial < kTrials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         WriteSampleInput(sample, data());
         // One or two kills before the run that may finish.

@@ -91,6 +91,9 @@ std::string Hex(const ByteVector& bytes, std::size_t around, std::size_t context
 }
 
 std::string FirstDifference(const ByteVector& actual, const ByteVector& expected) {
+    if (actual == expected) {
+        return {};
+    }
     std::size_t common = std::min(actual.size(), expected.size());
     for (std::size_t i = 0; i < common; ++i) {
         if (actual[i] != expected[i]) {

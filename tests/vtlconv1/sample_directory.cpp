@@ -1,5 +1,6 @@
 #include "tests/vtlconv1/sample_directory.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -251,12 +252,11 @@ std::map<std::string, ByteVector> ReadDirectory(const std::filesystem::path& dir
     std::map<std::string, ByteVector> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<char> chars((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        ByteVector bytes(chars.size());
-        for (std::size_t i = 0; i < chars.size(); ++i) {
-            bytes[i] = static_cast<std::byte>(chars[i]);
-        }
+        in.seekg(0, std::ios::end);
+        ByteVector bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+        in.seekg(0, std::ios::beg);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
         files[entry.path().filename().string()] = std::move(bytes);
     }
     return files;
