@@ -18,6 +18,12 @@ constexpr int kReadFailed = 43;
 constexpr int kDiskFull = 44;
 constexpr int kCannotMakeDirectory = 66;
 
+// The bytes one step of the loop moves inside the host's kernel. They never pass through the
+// transfer buffer, so the buffer's 32767-byte bound does not apply; a whole number of pages,
+// since steps that begin inside a page copy far slower. Small enough that a cancel is seen
+// within about a millisecond.
+constexpr int64_t kKernelBlock = 1 << 20;
+
 constexpr std::size_t kNumberDigits = 4;
 constexpr unsigned kNumberCount = 0x10000;
 
@@ -74,10 +80,10 @@ int CopyOneFile(TransferContext& c, std::string_view source, std::string_view de
             }
             return 0;
         }
-        // Each block moves in one step by the host's fastest means; the buffer's size sets
-        // the block.
+        // Each block moves in one step by the host's fastest means, pumping after it as after
+        // a read and after a write.
         while (cancel == 0) {
-            dos::RangeCopy block = dos::CopyRange(in.get(), out.get(), buffer.size());
+            dos::RangeCopy block = dos::CopyRange(in.get(), out.get(), kKernelBlock);
             if (block.read <= 0) {
                 readFailed = block.read < 0;
                 atEnd = !readFailed;
@@ -121,7 +127,7 @@ int32_t CopyBytes(TransferContext& c, std::string_view name, dos::Handle source,
         }
         while (cancel == 0) {
             const int64_t want =
-                std::min<int64_t>(buffer.size(), std::max<int32_t>(count - copied, 0));
+                std::min<int64_t>(kKernelBlock, std::max<int32_t>(count - copied, 0));
             dos::RangeCopy block = dos::CopyRange(source, destination, want);
             if (block.read < 0) {
                 ReportError(c.script, kReadFailed, {name});

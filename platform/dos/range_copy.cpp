@@ -138,6 +138,18 @@ RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
         return {-1, 0};
     }
     const int in = source->fd.get();
+    // A drive without a free-space limit needs no accounting: the kernel copies from the
+    // present positions and moves them on, one call a block. Anything unusual (an error, a
+    // host that cannot) takes the careful way below, which tells the cases apart.
+    DriveState* drive = dest != nullptr ? detail::FindDrive(impl, dest->drive) : nullptr;
+    const bool limited = drive != nullptr && drive->freeLimit.has_value();
+    if (dest != nullptr && dest->canWrite && !limited && count > 0) {
+        ssize_t n = ::copy_file_range(in, nullptr, dest->fd.get(), nullptr,
+                                      static_cast<std::size_t>(count), 0);
+        if (n >= 0) {
+            return {n, n};
+        }
+    }
     struct stat st {};
     off_t inPos = ::lseek(in, 0, SEEK_CUR);
     if (inPos < 0 || ::fstat(in, &st) != 0) {
@@ -168,8 +180,7 @@ RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
     // The drive's limit: the file may grow only by the bytes still free.
     int64_t toWrite = toRead;
     bool full = false;
-    DriveState* drive = detail::FindDrive(impl, dest->drive);
-    if (drive != nullptr && drive->freeLimit) {
+    if (limited) {
         uint64_t allowed = detail::AvailableBytes(impl, dest->drive).value_or(0);
         uint64_t limitEnd = static_cast<uint64_t>(outLength) + allowed;
         uint64_t end = static_cast<uint64_t>(outPos) + static_cast<uint64_t>(toWrite);

@@ -168,7 +168,7 @@ TEST(CopyEngineTest, ACancelAtAnyPumpStopsSilentlyAndDeletesTheDestination) {
         CopyMachine m;
         Engine e(m);
         e.cancelAfter = cancelAfter;
-        m.Write("C/BIG.BIN", Pattern(200000));
+        m.Write("C/BIG.BIN", Pattern(5 * 1024 * 1024));  // several blocks
         m.Write("C/OUT.BIN", "old");
         EXPECT_EQ(CopyOneFile(e.context, "C:\\BIG.BIN", "C:\\OUT.BIN", CopyWhole), 0)
             << cancelAfter;

@@ -78,7 +78,7 @@ CopyMachine::CopyMachine(MachineOptions options) : root_(FreshDirectory()) {
         config.floppies[letter] = d;
     }
     config.freeLimit = options.freeLimit;
-    config.workingDirectory = "C:\\";
+    config.workingDirectory = options.workingDirectory;
     fs_ = std::make_unique<dos::FileSystem>(config);
     scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
     win::KernelConfig kc;

@@ -46,6 +46,7 @@ struct MachineOptions {
     std::optional<std::size_t> memoryLimit;
     std::vector<char> extraDrives;  // host directories under the root, named by the letter
     std::map<char, int> floppies;   // drive -> number of diskettes (root/<letter><n>)
+    std::string workingDirectory = "C:\\";
 };
 
 class CopyMachine {
