@@ -41,6 +41,18 @@ TEST_F(StampingTest, StampsEveryDataFileButObjectsAndReportsTheLastFile) {
     EXPECT_EQ(StampObjectsFile(dir(), context_), CV_ALREADY);
 }
 
+TEST_F(StampingTest, ObjectsFileListedLastCountsAsTheLastFileExamined) {
+    // objects.pim takes its stamp at the end of the conversion, but the walk's result is the
+    // one it gives when it is the last file listed: a user's file before it passes silently.
+    Write("calendar.vtl", Data10(1));
+    Write("notes.txt", Bytes().Text(0, "user's notes"));
+    Write("objects.pim", Data10(2));
+    EXPECT_EQ(StampDirectory(dir(), context_), CV_OK);
+    EXPECT_EQ(context_.messageFileName, "objects.pim");
+    EXPECT_BYTES_EQ(Read("calendar.vtl"), Data11(1).vector());
+    EXPECT_BYTES_EQ(Read("objects.pim"), Data10(2).vector());  // left for the end
+}
+
 TEST_F(StampingTest, TheLastFileDecidesTheResult) {
     struct Case {
         const char* what;

@@ -65,11 +65,16 @@ StepResult StampDirectory(std::string_view dir, StepContext& context) {
     }
     StepResult result = CV_OK;
     do {
-        if (found.name == "." || found.name == ".." ||
-            SameNameIgnoringCase(found.name, kObjectsFileName)) {
+        if (found.name == "." || found.name == "..") {
             continue;
         }
         context.SetMessageFileName(found.name);
+        if (SameNameIgnoringCase(found.name, kObjectsFileName)) {
+            // Its stamp comes at the end of the conversion; the directory test has found it
+            // writable and signed 1.0, so here it stands for the stamp it will take.
+            result = CV_OK;
+            continue;
+        }
         std::optional<std::string> path = JoinPath(dir, found.name);
         result = path ? StampFile(dir, *path) : CV_OPEN;
         if (result < 0 && result != CV_ALREADY && result != CV_NOT_DATA) {

@@ -18,7 +18,8 @@ inline constexpr std::string_view kLocalDictionaryName = "LOCAL.DIC";
 inline constexpr std::string_view kObjectsFileName = "objects.pim";
 
 // Stamps every plain file of dir but objects.pim, in listing order; writes each examined
-// file's name into the context's messageFileName.
+// file's name into the context's messageFileName. objects.pim counts as stamped (CV_OK) in
+// the walk's result.
 StepResult StampDirectory(std::string_view dir, StepContext& context);
 
 // Stamps the one file at path (dir + its name).
