@@ -179,6 +179,8 @@ std::vector<BrokenScript> Cases() {
          "Invalid directory name format at line 5 - C\\APP."},
         {"PathNameTooLong", kApp + "[directory]\n" + DirRecord("K", "C:\\APPLICATION"), 59,
          "Directory name APPLICATION is too long."},
+        {"PathNameTooLongWithDot", kApp + "[directory]\n" + DirRecord("K", "C:\\ABCDEFG.X"), 59,
+         "Directory name ABCDEFG.X is too long."},
         {"PathNameWithDot", kApp + "[directory]\n" + DirRecord("K", "C:\\A.B"), 58,
          "Invalid character in path specification - A.B."},
         {"PathDoubleSeparator", kApp + "[directory]\n" + DirRecord("K", "C:\\\\A"), 73,
@@ -281,6 +283,7 @@ std::vector<BrokenScript> Cases() {
          "Missing end of record at line 12."},
         // Prompt.
         {"PromptAtEndOfFile", kHead + "[prompt]", 1, "Error in input file at line 12 - (null)"},
+        {"PromptThenBlankLine", kHead + "[prompt]\n\n", 8, "Unexpected end of line at line 12."},
         {"PromptStarInside", kHead + "[prompt]\n(\"T\", \"Q\", \"K\", \"A*B\", \"\", NONE)\n", 31,
          "Invalid prompt response format at line 12 - unexpected '*' character."},
         {"PromptBackslashAtEnd", kHead + "[prompt]\n(\"T\", \"Q\", \"K\", \"AB\\\", \"\", NONE)\n",
