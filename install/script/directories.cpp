@@ -175,7 +175,7 @@ int CheckKeyWord(ScriptState& s, int count, std::string_view keyWord) {
     }
     for (int i = 0; i < count; ++i) {
         DirectoryRecord other;
-        if (GetDirectory(s, other, i) != 1) {
+        if (s.directories.Get(other, i) != Table::GetResult::Got) {
             ReportError(s, 46);
             return 0;
         }

@@ -301,8 +301,12 @@ int CheckStickyLabels(ScriptState& s) {
     if (!Text(s.application.WinIniLabel).empty()) {
         return 1;
     }
-    DirectoryRecord dir;
-    for (int i = 0; GetDirectory(s, dir, i) == 1; ++i) {
+    const int count = DirectoryCount(s);
+    for (int i = 0; i < count; ++i) {
+        DirectoryRecord dir;
+        if (GetDirectory(s, dir, i) != 1) {
+            return 0;  // error 46, reported
+        }
         if ((dir.Options & (DIR_USE_STICK | DIR_SAVE_STICK)) != 0) {
             std::string_view option =
                 (dir.Options & DIR_USE_STICK) != 0 ? "USE_STICK" : "SAVE_STICK";
