@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The main job on the bundled sample: sets up, builds, installs the sample distribution (three
+# diskettes) unattended into a scratch drive C:, and shows what happened: the transcript of the
+# run, the installed tree, WIN.INI, and whether every file of the sample arrived intact.
+#   bash scripts/demo.sh
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=${VT_BUILD_DIR:-$root/build}  # VT_BUILD_DIR: another build directory
+
+echo "== Setting up"
+bash scripts/setup.sh || { echo "demo: setup failed"; exit 1; }
+
+echo "== Building"
+cmake -S . -B "$build" -G Ninja >/dev/null || { echo "demo: configuration failed"; exit 1; }
+if ! cmake --build "$build"; then
+    echo "demo: the full build failed; building only the installer, instpack and the sample"
+    cmake --build "$build" --target install_program instpack sample_diskettes || true
+fi
+installer=$build/bin/install
+disks=$build/samples/diskettes
+if [ ! -x "$installer" ] || [ ! -f "$disks/disk1/INSTALL.INF" ]; then
+    echo "demo: the installer or the sample diskettes could not be built; nothing was installed"
+    exit 1
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vt-demo.XXXXXX")
+mkdir -p "$scratch/C"
+echo
+echo "== Installing the sample from $disks/disk1..disk3 into C: = $scratch/C"
+"$installer" --batch --floppy "A=$disks/disk1,$disks/disk2,$disks/disk3" --drive "C=$scratch/C" \
+    --answers samples/demo-answers.txt --transcript "$scratch/transcript.jsonl" \
+    >"$scratch/output.txt" 2>&1
+status=$?
+echo "install exited with status $status"
+if [ -s "$scratch/output.txt" ]; then
+    sed 's/^/  | /' "$scratch/output.txt"
+fi
+
+echo
+echo "== What the installer showed and how it was answered"
+python3 scripts/show_transcript.py "$scratch/transcript.jsonl"
+
+echo
+echo "== The installed tree (C:\\VNOTES)"
+if [ -d "$scratch/C/VNOTES" ]; then
+    (cd "$scratch/C" && find VNOTES | sort | while read -r p; do
+        if [ -d "$p" ]; then printf '  %-28s <dir>\n' "$p"; else printf '  %-28s %7d bytes\n' "$p" "$(stat -c %s "$p")"; fi
+    done)
+else
+    echo "  (nothing: C:\\VNOTES was not made)"
+fi
+
+echo
+echo "== C:\\WINDOWS\\WIN.INI"
+if [ -f "$scratch/C/WINDOWS/WIN.INI" ]; then
+    sed 's/^/  /' "$scratch/C/WINDOWS/WIN.INI"
+else
+    echo "  (none written)"
+fi
+
+echo
+echo "== Every file of the sample against what was installed"
+src=samples/vnotes
+missing=0
+check() {  # check INSTALLED SOURCE HOW
+    if [ ! -f "$scratch/C/VNOTES/$1" ]; then
+        printf '  NOT INSTALLED  %-24s (%s)\n' "$1" "$3"; missing=$((missing + 1))
+    elif ! cmp -s "$scratch/C/VNOTES/$1" "$src/$2"; then
+        printf '  DIFFERENT      %-24s (%s)\n' "$1" "$3"; missing=$((missing + 1))
+    else
+        printf '  ok             %-24s (%s)\n' "$1" "$3"
+    fi
+}
+check README.TXT program/README.TXT "plain copy"
+check VNOTES.EXE program/VNOTES.EXE "packed file"
+check VNOTES.HLP program/VNOTES.HLP "plain copy, diskette 3"
+check DOCS/LICENSE.TXT docs/LICENSE.TXT "list archive"
+check DOCS/CHANGES.TXT docs/CHANGES.TXT "list archive"
+check DATA/WORDS.TXT data/WORDS.TXT "split file, diskettes 1 and 2"
+check HELP/START.TXT help/START.TXT "packed list archive"
+check HELP/CARDS.TXT help/CARDS.TXT "packed list archive"
+check HELP/KEYS.TXT help/KEYS.TXT "packed list archive"
+for f in "$src"/examples/*.TXT; do
+    check "EXAMPLES/$(basename "$f")" "examples/$(basename "$f")" "wildcard, optional directory"
+done
+check DATA/TEMPLATE.DAT data/TEMPLATE.DAT "split packed file, diskettes 2 and 3"
+check DATA/CARDS.DAT data/CARDS.DAT "list archive of packed files"
+check DATA/INDEX.DAT data/INDEX.DAT "list archive of packed files"
+leftover=$(find "$scratch/C/TEMP" -mindepth 1 2>/dev/null | wc -l)
+echo "  temporary files left in C:\\TEMP: $leftover"
+
+echo
+if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ]; then
+    echo "demo: the sample installed completely ($scratch)"
+else
+    echo "demo: the installation did not complete: $missing file(s) not installed as they should be," \
+        "install status $status ($scratch)"
+    exit 1
+fi

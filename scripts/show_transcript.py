@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Shows a batch run's transcript (JSON Lines) in readable form.
+
+    show_transcript.py TRANSCRIPT
+"""
+import json
+import sys
+
+
+def text_lines(text, indent):
+    # A box text keeps the program's own line breaks ("\r"); show each on its own line.
+    lines = text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
+    return "\n".join(indent + line for line in lines)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__.strip())
+    with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line:
+                continue
+            try:
+                event = json.loads(line)
+            except json.JSONDecodeError:
+                print(f"{number:3}  (not an event: {line[:60]})")
+                continue
+            kind = event.get("event")
+            if kind == "box":
+                print(f"{number:3}  message box \"{event.get('caption', '')}\""
+                      f"  -> answered {event.get('answer', '?')}")
+                print(text_lines(event.get("text", ""), "       | "))
+            elif kind == "wait":
+                print(f"{number:3}  window {event.get('window', '?')} waits for input")
+                for control, value in event.get("controls", {}).items():
+                    print(f"       control {control:>4}: {value}")
+                actions = event.get("actions", [])
+                print(f"       -> {', '.join(actions) if actions else '(no action)'}")
+            elif kind == "end":
+                status = event.get("status")
+                meaning = "the installation finished" if status == 0 else "it ended otherwise"
+                print(f"{number:3}  end, status {status} ({meaning})")
+            else:
+                print(f"{number:3}  {line}")
+
+
+if __name__ == "__main__":
+    main()
