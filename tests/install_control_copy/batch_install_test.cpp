@@ -240,4 +240,157 @@ TEST_F(BatchInstallTest, DirectoryToDirectoryFromAMissingDirectoryEndsWithAMessa
                            "does not define.  The installation ends.   (INFO 408)"});
 }
 
+struct RuleRun {
+    const char* name;
+    const char* options;                // of the program directory C:\VANTREL
+    std::vector<const char*> existing;  // below C/VANTREL before the run
+    const char* answers;
+    int status;
+    std::vector<int> infos;            // the INFO numbers of the boxes, in order
+    std::vector<const char*> present;  // below C/ afterwards
+    std::vector<const char*> absent;
+};
+
+class BatchRuleTest : public BatchInstallTest, public ::testing::WithParamInterface<RuleRun> {};
+
+TEST_P(BatchRuleTest, TheRuleAndItsAnswersDecide) {
+    const RuleRun& c = GetParam();
+    Write("d1/NEW.EXE", "new program");
+    Write("d1/S.TXT", "new sub file");
+    WriteScript(
+        "(\"Prog\", \"&Program:\", \"\", \"C:\\VANTREL\", \"Copying...\", "
+        "\"C:\\SAVED\", 0, 0, 0, 0, " +
+            std::string(c.options) + ")\n",
+        "(0, 0, \"NEW.EXE\", \"NEW.EXE\", NONE)\n(0, 0, \"S.TXT\", \"SUB\\S.TXT\", "
+        "NONE)\n");
+    for (const char* f : c.existing) {
+        Write(std::string("C/VANTREL/") + f, "old");
+    }
+    EXPECT_EQ(Run(c.answers), c.status) << Transcript();
+    std::vector<int> infos;
+    for (const auto& text : Boxes()) {
+        std::size_t at = text.rfind("(INFO ");
+        infos.push_back(at == std::string::npos ? -1 : std::stoi(text.substr(at + 6)));
+    }
+    EXPECT_EQ(infos, c.infos) << Transcript();
+    for (const char* f : c.present) {
+        EXPECT_TRUE(Exists(std::string("C/") + f)) << f;
+    }
+    for (const char* f : c.absent) {
+        EXPECT_FALSE(Exists(std::string("C/") + f)) << f;
+    }
+    if (c.status == 0) {
+        EXPECT_EQ(Read("C/VANTREL/NEW.EXE"), "new program");
+        EXPECT_EQ(Read("C/VANTREL/SUB/S.TXT"), "new sub file");
+    }
+}
+
+const char kYes[] = "box \"Is this OK\" Yes\nbox \"be saved to another\" Yes\n";
+const char kNo[] = "box \"Is this OK\" No\nbox \"be saved to another\" No\n";
+const char kCancel[] = "box \"Is this OK\" Cancel\nbox \"be saved to another\" Cancel\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, BatchRuleTest,
+    ::testing::Values(
+        RuleRun{"ReqEmpty", "REQ_EMPTY", {"OLD.TXT"}, "", 1, {400}, {"VANTREL/OLD.TXT"}, {}},
+        RuleRun{"OverwriteVerifyYes",
+                "OVERWRITE VERIFY",
+                {"NEW.EXE"},
+                kYes,
+                0,
+                {404, 209, 302},
+                {},
+                {}},
+        RuleRun{"OverwriteVerifyNo", "OVERWRITE VERIFY", {"NEW.EXE"}, kNo, 1, {404}, {}, {}},
+        RuleRun{"OverwriteWithoutVerify",
+                "OVERWRITE",
+                {"NEW.EXE", "OLD.TXT"},
+                "",
+                0,
+                {209, 302},
+                {"VANTREL/OLD.TXT"},
+                {}},
+        RuleRun{"DeleteWithoutVerify",
+                "DELETE",
+                {"OLD.TXT"},
+                "",
+                0,
+                {209, 302},
+                {},
+                {"VANTREL/OLD.TXT"}},
+        RuleRun{"DeleteVerifyCancel",
+                "DELETE VERIFY",
+                {"OLD.TXT"},
+                kCancel,
+                1,
+                {403},
+                {"VANTREL/OLD.TXT"},
+                {}},
+        RuleRun{"SaveNo",
+                "SAVE",
+                {"OLD.TXT"},
+                kNo,
+                0,
+                {402, 209, 302},
+                {},
+                {"VANTREL/OLD.TXT", "SAVED"}},
+        RuleRun{"SaveYes",
+                "SAVE",
+                {"OLD.TXT"},
+                kYes,
+                0,
+                {402, 209, 302},
+                {"SAVED/OLD.TXT"},
+                {"VANTREL/OLD.TXT"}},
+        RuleRun{"NewOnly",
+                "NEW_ONLY OVERWRITE_SUB",
+                {"OLD.TXT", "SUB/S.TXT"},
+                "",
+                0,
+                {209, 302},
+                {"VANTREL/OLD.TXT"},
+                {}},
+        RuleRun{"ReqEmptySub", "OVERWRITE", {"SUB/X.TXT"}, "", 1, {401}, {"VANTREL/SUB/X.TXT"}, {}},
+        RuleRun{"OverwriteSubVerifyYes",
+                "OVERWRITE_SUB VERIFY_SUB",
+                {"SUB/S.TXT"},
+                kYes,
+                0,
+                {404, 209, 302},
+                {},
+                {}},
+        RuleRun{"DeleteSubVerifyYes",
+                "DELETE_SUB VERIFY_SUB",
+                {"SUB/X.TXT"},
+                kYes,
+                0,
+                {403, 209, 302},
+                {},
+                {"VANTREL/SUB/X.TXT"}},
+        RuleRun{"DeleteSubWithoutVerify",
+                "DELETE_SUB",
+                {"SUB/X.TXT"},
+                "",
+                0,
+                {209, 302},
+                {},
+                {"VANTREL/SUB/X.TXT"}},
+        RuleRun{"SaveSubVerifyYes",
+                "SAVE_SUB VERIFY_SUB",
+                {"SUB/X.TXT"},
+                kYes,
+                0,
+                {402, 209, 302},
+                {"SAVED/SUB/X.TXT"},
+                {"VANTREL/SUB/X.TXT"}},
+        RuleRun{"SaveSubWithoutVerify",
+                "SAVE_SUB",
+                {"SUB/X.TXT"},
+                "",
+                0,
+                {209, 302},
+                {},
+                {"VANTREL/SUB/X.TXT", "SAVED"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
