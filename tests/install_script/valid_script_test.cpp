@@ -177,6 +177,19 @@ TEST(ValidScriptTest, LinesJoinsCommentsAndFileEnds) {
     EXPECT_EQ(f.Disk, 0);
 }
 
+TEST(ValidScriptTest, LogicalLineOfExactly1001CharactersIsRead) {
+    // Five joined pieces of 200 characters and the line end: 1001 characters.
+    std::string piece = "#" + std::string(199, 'c') + "\\\n";
+    std::string comment;
+    for (int i = 0; i < 4; ++i) {
+        comment += piece;
+    }
+    comment += "#" + std::string(199, 'c') + "\n";
+    ScriptMachine m;
+    ASSERT_EQ(m.Read(comment + kMinimalHead), 1) << m.OnlyBoxText();
+    EXPECT_EQ(DisketteCount(m.state()), 2);
+}
+
 TEST(ValidScriptTest, CommentAfterASingleRecordAndBothApplicationOptions) {
     ScriptMachine m;
     std::string script =
