@@ -4,16 +4,17 @@
 
 namespace terminal {
 
-namespace {
-
-using win::tree::WindowView;
-
 int Column(int x) {
     return x >= 0 ? (x + kCellWidth / 2) / kCellWidth : -((-x + kCellWidth / 2) / kCellWidth);
 }
+
 int Row(int y) {
     return y >= 0 ? (y + kCellHeight / 2) / kCellHeight : -((-y + kCellHeight / 2) / kCellHeight);
 }
+
+namespace {
+
+using win::tree::WindowView;
 
 struct CellRect {
     int left = 0, top = 0, right = 0, bottom = 0;

@@ -16,6 +16,10 @@ namespace terminal {
 inline constexpr int kCellWidth = 8;    // pixels
 inline constexpr int kCellHeight = 16;  // pixels
 
+// The cell of a screen coordinate in pixels (to the nearest cell edge).
+int Column(int x);
+int Row(int y);
+
 // What rendering keeps from one frame to the next.
 struct RenderState {
     std::map<win::HWND, std::size_t> editScroll;  // first character shown of a single-line edit

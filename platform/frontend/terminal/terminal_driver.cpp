@@ -139,8 +139,8 @@ bool TerminalDriver::SystemMenu(win::HWND window, const std::string& name) {
     while (list.selected < choosable.size() && !choosable[list.selected]) {
         ++list.selected;
     }
-    list.column = view->screenRect.left / kCellWidth;
-    list.row = view->screenRect.top / kCellHeight + 1;
+    list.column = Column(view->screenRect.left);
+    list.row = Row(view->screenRect.top) + 1;
     std::size_t chosen = 0;
     if (!RunList(list, choosable, chosen)) {
         return false;
@@ -266,6 +266,9 @@ int TerminalDriver::AnswerBox(const ui::BoxRequest& request) {
         if (std::optional<int> id = BoxKey(in.key, box.buttons, box.selected)) {
             answer = *id;
         }
+    }
+    if (screen_.isOpen()) {
+        Draw(MakeScene());  // the box is gone while the program goes on
     }
     if (recorder_ != nullptr && !unrecorded_ && !quit_) {
         recorder_->Box(request.text, answer);

@@ -1,0 +1,182 @@
+#include "tests/platform_terminal/tmux_session.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace terminal::testing {
+
+namespace {
+
+// Runs argv; its standard output (when wanted) and exit status.
+int Spawn(const std::vector<std::string>& argv, std::string* output,
+          const std::filesystem::path* outputFile = nullptr) {
+    std::vector<std::string> args = argv;
+    std::vector<char*> raw;
+    for (std::string& a : args) {
+        raw.push_back(a.data());
+    }
+    raw.push_back(nullptr);
+    int pipeFds[2] = {-1, -1};
+    if (output != nullptr && pipe(pipeFds) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (output != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    } else if (outputFile != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (output != nullptr) {
+        close(pipeFds[1]);
+        if (rc == 0) {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+                output->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        close(pipeFds[0]);
+    }
+    if (rc != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr auto kPoll = std::chrono::milliseconds(50);
+
+}  // namespace
+
+std::string ShellQuote(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+bool TmuxSession::Available() {
+    std::string out;
+    return Spawn({"tmux", "-V"}, &out) == 0;
+}
+
+TmuxSession::TmuxSession(const std::string& name, const std::filesystem::path& dir,
+                         const std::vector<std::string>& argv, const std::string& term, int columns,
+                         int rows)
+    : socket_("vt-" + name + "-" + std::to_string(getpid())), statusFile_(dir / "exit-status") {
+    std::filesystem::remove(statusFile_);
+    std::string command;
+    for (const std::string& a : argv) {
+        command += ShellQuote(a) + " ";
+    }
+    std::filesystem::path partial = dir / "exit-status.part";
+    command += "; echo $? > " + ShellQuote(partial.string()) + " && mv " +
+               ShellQuote(partial.string()) + " " + ShellQuote(statusFile_.string());
+    std::string out;
+    Spawn({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "run", "-x",
+           std::to_string(columns), "-y", std::to_string(rows), "env", "TERM=" + term, "sh", "-c",
+           command},
+          &out);
+}
+
+TmuxSession::~TmuxSession() {
+    std::string out;
+    Spawn({"tmux", "-L", socket_, "kill-server"}, &out);
+}
+
+void TmuxSession::Keys(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        std::string out;
+        Spawn({"tmux", "-L", socket_, "send-keys", "-t", "run", key}, &out);
+    }
+}
+
+void TmuxSession::Text(const std::string& text) {
+    std::string out;
+    Spawn({"tmux", "-L", socket_, "send-keys", "-t", "run", "-l", text}, &out);
+}
+
+void TmuxSession::Resize(int columns, int rows) {
+    std::string out;
+    Spawn({"tmux", "-L", socket_, "resize-window", "-t", "run", "-x", std::to_string(columns), "-y",
+           std::to_string(rows)},
+          &out);
+}
+
+std::string TmuxSession::Screen() {
+    std::string out;
+    Spawn({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "run"}, &out);
+    return out;
+}
+
+bool TmuxSession::WaitFor(const std::string& text, std::string* screen) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    std::string shown;
+    for (;;) {
+        shown = Screen();
+        if (shown.find(text) != std::string::npos) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            if (screen != nullptr) {
+                *screen = shown;
+            }
+            return false;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    if (screen != nullptr) {
+        *screen = shown;
+    }
+    return true;
+}
+
+std::optional<int> TmuxSession::WaitForExit() {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!std::filesystem::exists(statusFile_)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    std::ifstream in(statusFile_);
+    int status = -1;
+    in >> status;
+    return status;
+}
+
+int RunWithoutTerminal(const std::vector<std::string>& argv, const std::filesystem::path& dir) {
+    std::filesystem::path output = dir / "batch-output.txt";
+    return Spawn(argv, nullptr, &output);
+}
+
+}  // namespace terminal::testing
