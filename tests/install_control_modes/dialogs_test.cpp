@@ -1,6 +1,7 @@
 // The installer's dialogs under a test machine: optional directories and the Options dialog,
 // the help text, the read-only text control, the run-time source dialog and its companion, the
 // About box and the prompt with its response format.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,26 @@ TEST(HelpTextTest, NoMemoryIsError46) {
     win::GlobalBlock hog(win::GMEM_FIXED, win::GlobalCompact(0) - 1000);
     ASSERT_TRUE(hog);
     EXPECT_EQ(ComposeHelpText(st), "");
+    EXPECT_EQ(m.BoxTexts(), std::vector<std::string>{BoxText("Insufficient memory.", 46)});
+}
+
+TEST(HelpTextTest, NoMemoryClosesTheHelpDialogAtOnce) {
+    ModesMachine m(MachineOptions{.memoryLimit = 64 * 1024});
+    m.WriteScript(ThreeDirectories("NONE", "NONE", "NONE"));
+    std::unique_ptr<win::GlobalBlock> hog;
+    std::vector<std::string> windows;
+    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+        windows.push_back(wait.templateName);
+        if (windows.size() == 1) {
+            hog = std::make_unique<win::GlobalBlock>(win::GMEM_FIXED, win::GlobalCompact(0) - 1000);
+            EXPECT_TRUE(*hog);
+            return Click(win::GetDlgItem(wait.window, ID_HELP));
+        }
+        return Click(win::GetDlgItem(wait.window, win::IDCANCEL));
+    };
+    m.Run();
+    hog.reset();
+    EXPECT_EQ(windows, (std::vector<std::string>{"QXINSTALL", "QXINSTALL"}));
     EXPECT_EQ(m.BoxTexts(), std::vector<std::string>{BoxText("Insufficient memory.", 46)});
 }
 
