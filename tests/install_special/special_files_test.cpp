@@ -211,7 +211,7 @@ TEST(SpecialFiles, FailingMemberOfPackedFilesCleansUpTheTemporaryDirectory) {
 }
 
 TEST(SpecialFiles, CancelDuringALargeArchiveLeavesNoTemporaryFile) {
-    for (int cancelAt : {1, 3, 6, 12}) {
+    for (int cancelAt : {1, 3, 6, 12, 1000}) {
         SpecialMachine m;
         m.cancelAfter = cancelAt;
         Bytes big(200000);
@@ -223,8 +223,12 @@ TEST(SpecialFiles, CancelDuringALargeArchiveLeavesNoTemporaryFile) {
             const Outcome r =
                 Install(m, "BIG.ARC", instpack::MakeListArchive(type, {{"BIG.DAT", big}}),
                         "C:\\APP\\BIG.ARC");
-            EXPECT_EQ(r.result, 0) << cancelAt << " " << int{type};
+            // A cancel after the last pump of the job has no effect.
+            EXPECT_EQ(r.result, m.pumps >= cancelAt ? 0 : 1) << cancelAt << " " << int{type};
             EXPECT_TRUE(m.TempEntries().empty()) << cancelAt << " " << int{type};
+            if (r.result == 1) {
+                EXPECT_EQ(m.Get('C', "APP/BIG.DAT"), big);
+            }
         }
         EXPECT_TRUE(m.BoxTexts().empty());
     }

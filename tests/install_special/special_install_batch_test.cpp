@@ -219,4 +219,49 @@ TEST_F(SpecialInstallBatchTest, SegmentOutOfSequenceEndsTheInstallation) {
     EXPECT_EQ(boxes[1], "Split file segment BIG.S2 received out of sequence.   (INFO 71)");
 }
 
+// The bundled sample installs completely with the demo's answers: every file of its tree
+// arrives intact, the prompt's answer and the directories are recorded in WIN.INI.
+TEST_F(SpecialInstallBatchTest, BundledSampleInstallsCompletely) {
+    const fs::path disks = SAMPLE_DISKETTES;
+    const fs::path source = fs::path(SAMPLE_SOURCE) / "vnotes";
+    const std::string command =
+        std::string("'") + INSTALL_BINARY + "' --batch --floppy 'A=" + (disks / "disk1").string() +
+        "," + (disks / "disk2").string() + "," + (disks / "disk3").string() +
+        "' --drive 'C=" + (root_ / "C").string() + "' --answers " +
+        Quote(fs::path(SAMPLE_SOURCE) / "demo-answers.txt") + " --transcript " +
+        Quote(root_ / "transcript.jsonl") + " >" + Quote(root_ / "out.txt") + " 2>&1";
+    const int rc = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << Read(root_ / "transcript.jsonl");
+    const fs::path app = root_ / "C" / "VNOTES";
+    const std::pair<const char*, const char*> files[] = {
+        {"README.TXT", "program/README.TXT"},
+        {"VNOTES.EXE", "program/VNOTES.EXE"},
+        {"VNOTES.HLP", "program/VNOTES.HLP"},
+        {"DOCS/LICENSE.TXT", "docs/LICENSE.TXT"},
+        {"DOCS/CHANGES.TXT", "docs/CHANGES.TXT"},
+        {"DATA/WORDS.TXT", "data/WORDS.TXT"},
+        {"HELP/START.TXT", "help/START.TXT"},
+        {"HELP/CARDS.TXT", "help/CARDS.TXT"},
+        {"HELP/KEYS.TXT", "help/KEYS.TXT"},
+        {"EXAMPLES/LETTER.TXT", "examples/LETTER.TXT"},
+        {"EXAMPLES/RECIPE.TXT", "examples/RECIPE.TXT"},
+        {"EXAMPLES/TODO.TXT", "examples/TODO.TXT"},
+        {"DATA/TEMPLATE.DAT", "data/TEMPLATE.DAT"},
+        {"DATA/CARDS.DAT", "data/CARDS.DAT"},
+        {"DATA/INDEX.DAT", "data/INDEX.DAT"}};
+    std::size_t regular = 0;
+    for (const auto& e : fs::recursive_directory_iterator(app)) {
+        regular += e.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(regular, std::size(files));
+    for (const auto& [installed, original] : files) {
+        ASSERT_TRUE(fs::exists(app / installed)) << installed;
+        EXPECT_EQ(Read(app / installed), Read(source / original)) << installed;
+    }
+    EXPECT_EQ(
+        Read(root_ / "C" / "WINDOWS" / "WIN.INI"),
+        "[Vantrel Notes]\r\nInitials=JQR\r\nProgramDir=C:\\VNOTES\r\nDataDir=C:\\VNOTES\\DATA\r\n");
+    EXPECT_TRUE(fs::is_empty(root_ / "C" / "TEMP"));
+}
+
 }  // namespace
