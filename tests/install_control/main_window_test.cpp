@@ -323,13 +323,21 @@ TEST_F(MainWindowTest, CancelDuringAPumpOnlyRequestsAndTheWindowStays) {
     EXPECT_FALSE(win::IsWindow(st.installerWindow));
 }
 
-TEST_F(MainWindowTest, InstallStoresTheEditedPathsAndEnds) {
+TEST_F(MainWindowTest, InstallStoresTheEditedPathsAndAsksForTheSourceWithTheSwitch) {
     WriteScript(2);
     Machine machine(root_);
     InstallerState st;
     std::string stored;
+    std::vector<std::string> waited;
     frontEnd_.onWait = [&](const ui::WaitRequest& wait) {
         win::HWND w = wait.window;
+        waited.push_back(wait.templateName);
+        if (waited.size() > 1) {
+            // The run-time source dialog (asked for by /HD) is cancelled, which returns to
+            // editing; there Cancel ends the program.
+            win::input::Click(win::GetDlgItem(w, win::IDCANCEL));
+            return;
+        }
         ASSERT_TRUE(win::input::TypeText(win::GetDlgItem(w, ID_DIREDIT + 1), "  D:\\ELSE  "));
         PumpMessages(st, w, 100);
         ASSERT_TRUE(StoreEditedPaths(st, w));
@@ -342,8 +350,8 @@ TEST_F(MainWindowTest, InstallStoresTheEditedPathsAndEnds) {
     EXPECT_EQ(stored, "D:\\ELSE");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(st.hardDiskSwitch, 1);
-    EXPECT_EQ(Text(st.sourceDrive), "C:");
-    EXPECT_EQ(st.controlsEnabled, 0);
+    EXPECT_EQ(waited, (std::vector<std::string>{"QXINSTALL", "INSTALLRUNTIME", "QXINSTALL"}));
+    EXPECT_EQ(st.controlsEnabled, 1);  // back to editing after the source dialog gave up
     EXPECT_FALSE(win::IsWindow(st.installerWindow));
     EXPECT_TRUE(frontEnd_.boxes.empty());
 }
