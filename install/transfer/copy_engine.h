@@ -1,6 +1,7 @@
 // The copy engine: moves whole files (or their data after the 8-byte special header) and byte
-// ranges through the transfer buffer, block by block, yielding to the message pump after every
-// read and every write, stopping at a cancel, and deleting a destination it could not complete.
+// ranges block by block, each block in one step inside the host's kernel, yielding to the
+// message pump after every block as after a read and a write, stopping at a cancel, and deleting
+// a destination it could not complete. The transfer buffer is held for the whole copy.
 #pragma once
 
 #include <cstdint>

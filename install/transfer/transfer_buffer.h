@@ -1,6 +1,7 @@
-// The installer's single transfer buffer: every block that moves from a diskette to a
-// destination passes through it. It is lent to one user at a time: the static buffer for small
-// jobs and when memory is short, else a wired global block of at most 32767 bytes.
+// The installer's single transfer buffer, lent to one user at a time: the static buffer for
+// small jobs and when memory is short, else a wired global block of at most 32767 bytes. The
+// unpacker works in it; a copy holds it for its whole run, though its blocks move inside the
+// host's kernel and need no user memory.
 #pragma once
 
 #include <array>
