@@ -219,8 +219,8 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive,
             return -1;
         }
         const std::string path = base + member->name;
-        if (SameFile(path, archive)) {
-            // The member would be written over the archive while it is read.
+        if (SameFile(path, archive) || SameFile(path, list.path())) {
+            // The member would be written over the archive (or its list) while it is read.
             ReportError(c.script, kBadFormat, {archive});
             return -1;
         }
