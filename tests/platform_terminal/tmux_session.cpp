@@ -139,11 +139,18 @@ std::string TmuxSession::Screen() {
 }
 
 bool TmuxSession::WaitFor(const std::string& text, std::string* screen) {
+    return WaitUntil(
+        [&text](const std::string& shown) { return shown.find(text) != std::string::npos; },
+        screen);
+}
+
+bool TmuxSession::WaitUntil(const std::function<bool(const std::string&)>& done,
+                            std::string* screen) {
     auto deadline = std::chrono::steady_clock::now() + kPatience;
     std::string shown;
     for (;;) {
         shown = Screen();
-        if (shown.find(text) != std::string::npos) {
+        if (done(shown)) {
             break;
         }
         if (std::chrono::steady_clock::now() > deadline) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ class TmuxSession {
     std::string Screen();
     // Waits until the screen shows text (up to a minute); the last screen either way.
     bool WaitFor(const std::string& text, std::string* screen = nullptr);
+    // Waits until the screen satisfies done (up to a minute).
+    bool WaitUntil(const std::function<bool(const std::string&)>& done,
+                   std::string* screen = nullptr);
     // Waits for the program to end (up to a minute); its exit status.
     std::optional<int> WaitForExit();
 

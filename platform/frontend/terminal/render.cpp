@@ -146,6 +146,14 @@ void DrawEdit(Grid& grid, const SceneControl& c, const CellRect& r, uint8_t flag
         grid.Fill(r.left, r.top, r.right, r.top + 1, Role::Field, f);
         std::string_view shown = std::string_view(v.text).substr(scroll);
         grid.Text(r.left, r.top, shown, Role::Field, f, width);
+        if (focus) {
+            // The selection shows reversed (typing replaces it).
+            for (std::size_t i = std::max(c.selectionStart, scroll);
+                 i < c.selectionEnd && i < scroll + static_cast<std::size_t>(width); ++i) {
+                grid.Put(r.left + static_cast<int>(i - scroll), r.top, v.text[i], Role::Field,
+                         f | kReverse);
+            }
+        }
         if (scroll > 0) {
             grid.Put(r.left, r.top, '<', Role::Field, f | kBold);
         }
@@ -162,8 +170,25 @@ void DrawEdit(Grid& grid, const SceneControl& c, const CellRect& r, uint8_t flag
     bool bar = (v.style & win::WS_VSCROLL) != 0 && r.width() > 1;
     int width = r.width() - (bar ? 1 : 0);
     grid.Fill(r.left, r.top, r.left + width, r.bottom, Role::Field, flags & kDim);
-    auto lines = EditLines(v.text);
-    int first = std::max(0, v.firstVisibleLine);
+    // The edit's own lines; without ES_AUTOHSCROLL each is broken at blanks to fit, as
+    // shown, and the first line shown is where the edit's first visible line begins.
+    auto logical = EditLines(v.text);
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    int first = 0;
+    bool wrap = (v.style & win::ES_AUTOHSCROLL) == 0;
+    for (std::size_t i = 0; i < logical.size(); ++i) {
+        if (static_cast<int>(i) == v.firstVisibleLine) {
+            first = static_cast<int>(lines.size());
+        }
+        auto [start, length] = logical[i];
+        if (!wrap) {
+            lines.emplace_back(start, length);
+            continue;
+        }
+        for (auto [s, n] : WrapText(std::string_view(v.text).substr(start, length), width)) {
+            lines.emplace_back(start + s, n);
+        }
+    }
     for (int i = 0; i < r.height(); ++i) {
         std::size_t line = static_cast<std::size_t>(first + i);
         if (line >= lines.size()) {
@@ -213,6 +238,19 @@ void DrawControl(Grid& grid, const SceneControl& c, bool parentEnabled, RenderSt
         return;
     }
     CellRect r = Cells(v.screenRect);
+    // A control less than two cells high is one line, on the row that holds its middle, so
+    // that a label and the edit beside it (of another height) share a row.
+    int height = v.screenRect.bottom - v.screenRect.top;
+    uint32_t kind = v.style & 0xF;
+    bool area = (v.className == "button" && kind == win::BS_GROUPBOX) ||
+                (v.className == "edit" && (v.style & win::ES_MULTILINE) != 0) ||
+                (v.className == "static" && kind != win::SS_LEFT && kind != win::SS_CENTER &&
+                 kind != win::SS_RIGHT && kind != win::SS_LEFTNOWORDWRAP);
+    if (height < 2 * kCellHeight && !area) {
+        int middle = (v.screenRect.top + v.screenRect.bottom) / 2;
+        r.top = middle >= 0 ? middle / kCellHeight : -((-middle + kCellHeight - 1) / kCellHeight);
+        r.bottom = r.top + 1;
+    }
     bool enabled = parentEnabled && v.enabled;
     uint8_t flags = (enabled ? 0 : kDim) | (v.focused ? kReverse : 0);
     if (v.className == "static") {

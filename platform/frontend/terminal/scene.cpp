@@ -13,7 +13,11 @@ SceneControl TakeControl(const win::tree::WindowView& view, int depth) {
     control.view = view;
     if (view.className == "edit") {
         win::LRESULT sel = win::SendMessage(view.handle, win::EM_GETSEL, 0, 0);
-        control.caret = std::min<std::size_t>(win::HIWORD(sel), view.text.size());
+        std::size_t a = std::min<std::size_t>(win::LOWORD(sel), view.text.size());
+        std::size_t b = std::min<std::size_t>(win::HIWORD(sel), view.text.size());
+        control.caret = b;
+        control.selectionStart = std::min(a, b);
+        control.selectionEnd = std::max(a, b);
     }
     if (depth < kMaxDepth) {
         for (win::HWND child : view.children) {

@@ -14,7 +14,8 @@ namespace terminal {
 
 struct SceneControl {
     win::tree::WindowView view;
-    std::size_t caret = 0;  // edits: the caret's offset in the text
+    std::size_t caret = 0;                             // edits: the caret's offset in the text
+    std::size_t selectionStart = 0, selectionEnd = 0;  // edits: the selected characters
     std::vector<SceneControl> children;
 };
 

@@ -51,6 +51,7 @@ Scene TerminalDriver::MakeScene() {
     Scene scene = TakeScene(config.screenWidth, config.screenHeight);
     scene.diskettes = fileSystem_ != nullptr && !fileSystem_->config().floppies.empty();
     scene.message = message_;
+    scene.box = box_;
     return scene;
 }
 
@@ -242,9 +243,8 @@ int TerminalDriver::AnswerBox(const ui::BoxRequest& request) {
         answer = batch::CancelBoxButton(request.style);
     }
     while (answer == 0) {
-        Scene scene = MakeScene();
-        scene.box = box;
-        Grid grid = Draw(scene);
+        box_ = box;
+        Grid grid = Draw(MakeScene());
         CursesScreen::Input in = screen_.Read();
         message_.clear();
         if (in.key.kind == Key::Kind::Mouse) {
@@ -267,6 +267,7 @@ int TerminalDriver::AnswerBox(const ui::BoxRequest& request) {
             answer = *id;
         }
     }
+    box_.reset();
     if (screen_.isOpen()) {
         Draw(MakeScene());  // the box is gone while the program goes on
     }

@@ -54,6 +54,7 @@ class TerminalDriver : public ui::FrontEnd {
     CursesScreen screen_;
     RenderState state_;
     std::string message_;
+    std::optional<BoxOverlay> box_;       // the box being answered, under any list
     std::vector<batch::Action> carried_;  // actions waiting for the window's next rule
     std::set<win::HWND> typed_;           // edits typed into since the last rule
     bool unrecorded_ = false;             // boxes come from input a response file cannot give

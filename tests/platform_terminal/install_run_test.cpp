@@ -1,0 +1,177 @@
+// The installer at a terminal: the sample distribution installed from its three diskettes,
+// the diskettes changed with the diskette list, the screen checked at each step; the record
+// replayed in a batch run must install the same tree.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "tests/platform_terminal/tmux_session.h"
+
+namespace terminal::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every file under dir by its relative path, with its bytes; the platform's own instance
+// records left out.
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string name = fs::relative(entry.path(), dir).generic_string();
+        if (name.rfind(".instances", 0) == 0) {
+            continue;
+        }
+        files[name] = entry.is_regular_file() ? ReadText(entry.path()) : std::string("<dir>");
+    }
+    return files;
+}
+
+// The line of the screen that holds text ("" when none).
+std::string LineWith(const std::string& screen, const std::string& text) {
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(text) != std::string::npos) {
+            return line;
+        }
+    }
+    return {};
+}
+
+class InstallRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef INSTALL_BINARY
+        GTEST_SKIP() << "the installer or the sample diskettes are not built here";
+#else
+        if (!TmuxSession::Available()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+        root_ = fs::temp_directory_path() / ("vt_terminal_install_" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "term" / "C");
+        fs::create_directories(root_ / "batch" / "C");
+        fs::path disks = SAMPLE_DISKETTES;
+        floppy_ = "A=" + (disks / "disk1").string() + "," + (disks / "disk2").string() + "," +
+                  (disks / "disk3").string();
+#endif
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    fs::path Record() const {
+        return root_ / "recorded.txt";
+    }
+
+    fs::path root_;
+    std::string floppy_;
+};
+
+#ifdef INSTALL_BINARY
+TEST_F(InstallRunTest, SampleInstalledAtTheTerminalAndReplayed) {
+    std::string shown;
+    {
+        TmuxSession session(
+            "install", root_,
+            {INSTALL_BINARY, "--floppy", floppy_, "--drive", "C=" + (root_ / "term" / "C").string(),
+             "--record", Record().string()});
+        // The prompt over the main window: its question wrapped to fit, the answer suggested.
+        ASSERT_TRUE(session.WaitFor("Your initials", &shown)) << shown;
+        EXPECT_NE(shown.find("Please type your initials, three letters."), std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("Vantrel Notes puts them on every new card."), std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("VTN"), std::string::npos) << shown;
+        session.Keys({"End", "BSpace", "BSpace", "BSpace"});
+        session.Text("JQR");
+        ASSERT_TRUE(session.WaitFor("JQR", &shown)) << shown;
+        session.Keys({"Enter"});
+
+        // The main window waits, with its directories and buttons.
+        ASSERT_TRUE(session.WaitUntil(
+            [](const std::string& s) {
+                return s.find("Your initials") == std::string::npos &&
+                       s.find("< Install  >") != std::string::npos;
+            },
+            &shown))
+            << shown;
+        for (const char* text :
+             {"Install Vantrel Notes", "Program:  C:\\VNOTES", "Data:     C:\\VNOTES\\DATA",
+              "[  Cancel   ]", "[Options...]", "F10 system menu", "F2 diskettes"}) {
+            EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+        }
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitFor("Make sure the floppy diskette marked", &shown)) << shown;
+        EXPECT_NE(shown.find("/!\\"), std::string::npos) << shown;
+        session.Keys({"Enter"});
+
+        // Each diskette asked for is chosen already in the list; Enter puts it in.
+        for (const char* disk : {"2", "3"}) {
+            SCOPED_TRACE(disk);
+            std::string asked =
+                std::string("insert the diskette labeled \"Vantrel Notes Disk ") + disk + "\"";
+            ASSERT_TRUE(session.WaitUntil(
+                [&](const std::string& s) {
+                    // The box text is wrapped; its start is enough.
+                    return s.find("Remove the diskette labeled") != std::string::npos &&
+                           s.find(std::string("Disk ") + disk) != std::string::npos &&
+                           s.find("Enter inserts") == std::string::npos;
+                },
+                &shown))
+                << shown;
+            (void)asked;
+            session.Keys({"F2"});
+            ASSERT_TRUE(session.WaitFor("Enter inserts", &shown)) << shown;
+            EXPECT_NE(LineWith(shown, std::string("A: ") + disk).find("(asked for)"),
+                      std::string::npos)
+                << shown;
+            session.Keys({"Enter"});
+            ASSERT_TRUE(
+                session.WaitFor(std::string("Diskette ") + disk + " is in drive A:.", &shown))
+                << shown;
+            session.Keys({"Enter"});
+        }
+        ASSERT_TRUE(session.WaitFor("Vantrel Notes is installed.", &shown)) << shown;
+        EXPECT_NE(shown.find("(i)"), std::string::npos) << shown;
+        session.Keys({"Enter"});
+        EXPECT_EQ(session.WaitForExit(), 0);
+    }
+    std::map<std::string, std::string> installed = Tree(root_ / "term" / "C");
+    EXPECT_TRUE(installed.count("VNOTES/VNOTES.EXE"));
+    EXPECT_TRUE(installed.count("VNOTES/DATA/WORDS.TXT"));
+    EXPECT_NE(installed["WINDOWS/WIN.INI"].find("JQR"), std::string::npos)
+        << installed["WINDOWS/WIN.INI"];
+
+    std::string recorded = ReadText(Record());
+    EXPECT_NE(recorded.find("once dialog INSTALLPROMPT set 200 \"JQR\" click 1"), std::string::npos)
+        << recorded;
+    int status =
+        RunWithoutTerminal({INSTALL_BINARY, "--batch", "--floppy", floppy_, "--answers",
+                            Record().string(), "--drive", "C=" + (root_ / "batch" / "C").string()},
+                           root_);
+    EXPECT_EQ(status, 0) << ReadText(root_ / "batch-output.txt");
+    std::map<std::string, std::string> replayed = Tree(root_ / "batch" / "C");
+    EXPECT_EQ(replayed.size(), installed.size());
+    for (const auto& [name, bytes] : installed) {
+        auto it = replayed.find(name);
+        ASSERT_NE(it, replayed.end()) << name;
+        EXPECT_TRUE(it->second == bytes) << name;
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace terminal::testing
