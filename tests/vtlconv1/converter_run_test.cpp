@@ -122,6 +122,15 @@ TEST_F(ConverterRunTest, ConvertsEveryFileOfTheDirectory) {
               std::string::npos);
 }
 
+TEST_F(ConverterRunTest, FilesWhoseLengthFitsBothLayoutsAreConverted) {
+    // 105 reports and 23 transfers of the 1.0 layout fill whole 1.1 records too.
+    SampleDirectory sample = MakeSampleDirectory({.reports = 105, .transfers = 23});
+    WriteSampleInput(sample, data());
+    EXPECT_EQ(Run(), 0);
+    ExpectDirectory(sample.expected);
+    EXPECT_EQ(Transcript().find("already converted"), std::string::npos) << Transcript();
+}
+
 TEST_F(ConverterRunTest, StartUpFindsTestsAndRefusesDirectories) {
     struct Case {
         const char* what;

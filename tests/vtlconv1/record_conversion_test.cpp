@@ -85,11 +85,19 @@ std::vector<FrameCase> FrameCases() {
 
 class FrameTest : public DataDirTest {};
 
+// The head of a converted file: objects.pim keeps the 1.0 signature (the directory test looks
+// for it), the others carry "QX010" and a sixth byte of 1 until stamping, so that a later run
+// knows them by their head whatever their length.
+Bytes ConvertedHead(const FrameCase& c) {
+    return std::string(c.file) == "objects.pim" ? Bytes::Signature10()
+                                                : Bytes().Text(0, "QX010").Byte(5, 1);
+}
+
 TEST_F(FrameTest, ConvertsEveryRecordAndReplacesTheFile) {
     for (const FrameCase& c : FrameCases()) {
         SCOPED_TRACE(c.name);
         Bytes input = Bytes::Signature10();
-        Bytes expected = Bytes::Signature10();
+        Bytes expected = ConvertedHead(c);
         for (unsigned r = 0; r < 3; ++r) {
             Bytes old = c.oldRecord(r * 17 + 1);
             input.Append(old);
@@ -104,12 +112,12 @@ TEST_F(FrameTest, ConvertsEveryRecordAndReplacesTheFile) {
     }
 }
 
-TEST_F(FrameTest, SignatureAloneConvertsToTheSignatureAlone) {
+TEST_F(FrameTest, SignatureAloneConvertsToTheHeadAlone) {
     for (const FrameCase& c : FrameCases()) {
         SCOPED_TRACE(c.name);
         Write(c.file, Bytes::Signature10());
         EXPECT_EQ(c.run(dir(), path(c.file)), CV_OK);
-        EXPECT_BYTES_EQ(Read(c.file), Bytes::Signature10().vector());
+        EXPECT_BYTES_EQ(Read(c.file), ConvertedHead(c).vector());
     }
 }
 
@@ -154,14 +162,30 @@ TEST_F(FrameTest, AMissingFileIsSkippedButAMissingObjectsFileIsAnError) {
     }
 }
 
-TEST_F(FrameTest, AReportsFileOf105OldRecordsCountsAsConverted) {
-    Bytes input = Bytes::Signature10();
-    for (unsigned r = 0; r < 105; ++r) {
-        input.Append(OldReport(r, {1, 1, 1, 1}));
+TEST_F(FrameTest, AFileWhoseLengthFitsBothLayoutsIsConvertedOnce) {
+    // 105 old reports, 23 old transfers and 1362 old imports fill a whole number of new records
+    // too; they are 1.0 files all the same, and a second run knows the result by its head.
+    struct Case {
+        std::size_t frame;  // index into FrameCases()
+        unsigned records;
+    };
+    const std::vector<FrameCase> frames = FrameCases();
+    for (const Case& k : std::vector<Case>{{0, 105}, {2, 23}, {2, 46}, {1, 1362}}) {
+        const FrameCase& c = frames[k.frame];
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k.records));
+        Bytes input = Bytes::Signature10();
+        Bytes expected = ConvertedHead(c);
+        for (unsigned r = 0; r < k.records; ++r) {
+            Bytes old = c.oldRecord(r);
+            input.Append(old);
+            expected.Append(c.expected(old));
+        }
+        Write(c.file, input);
+        EXPECT_EQ(c.run(dir(), path(c.file)), CV_OK);
+        EXPECT_BYTES_EQ(Read(c.file), expected.vector());
+        EXPECT_EQ(c.run(dir(), path(c.file)), CV_ALREADY);
+        EXPECT_BYTES_EQ(Read(c.file), expected.vector());
     }
-    Write("reports.pim", input);
-    EXPECT_EQ(ConvertReports(dir(), path("reports.pim")), CV_ALREADY);
-    EXPECT_BYTES_EQ(Read("reports.pim"), input.vector());
 }
 
 TEST_F(FrameTest, AReadOnlySourceCannotBeSwappedAndStaysWhole) {

@@ -194,7 +194,7 @@ SampleDirectory MakeSampleDirectory(const SampleCounts& counts) {
             out.Append(expect(old));
         }
         put(name, in, Signed11(out));
-        s.convertedUnsigned[name] = Signed10(out).vector();
+        s.convertedUnsigned[name] = Bytes().Text(0, "QX010").Byte(5, 1).Append(out).vector();
     };
     records(
         "reports.pim", counts.reports,

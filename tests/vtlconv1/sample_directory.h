@@ -20,8 +20,8 @@ struct SampleCounts {
 struct SampleDirectory {
     std::map<std::string, ByteVector> input;     // file name -> 1.0 content
     std::map<std::string, ByteVector> expected;  // file name -> content after the conversion
-    // The record files in the 1.1 layout that still carry their 1.0 head (what an
-    // interrupted run may leave), by file name.
+    // The record files in the 1.1 layout before stamping (what an interrupted run may leave):
+    // objects.pim under the 1.0 signature, the others under "QX010" and a sixth byte of 1.
     std::map<std::string, ByteVector> convertedUnsigned;
 };
 

@@ -14,7 +14,8 @@ bool LooksConverted(int32_t body, const RecordConversion& conversion) {
     }
     switch (conversion.convertedTest) {
         case ConvertedTest::BodyFitsNewRecord:
-            return body % static_cast<int32_t>(conversion.newSize) == 0;
+            return body % static_cast<int32_t>(conversion.newSize) == 0 &&
+                   body % static_cast<int32_t>(conversion.oldSize) != 0;
         case ConvertedTest::BodyMissesOldRecord:
             return body % static_cast<int32_t>(conversion.oldSize) != 0;
     }
@@ -87,8 +88,10 @@ StepResult RunRecordConversion(std::string_view dir, std::string_view path,
         AbortConversion(source, temp, *tempPath);
         return CV_READ;
     }
-    // 7. The converted file's signature.
-    if (WriteFull(temp.get(), SIGNATURE_10) != static_cast<int64_t>(SIGNATURE_10.size())) {
+    // 7. The converted file's head.
+    const Signature& convertedHead =
+        conversion.marksConvertedLayout ? CONVERTED_LAYOUT_10 : SIGNATURE_10;
+    if (WriteFull(temp.get(), convertedHead) != static_cast<int64_t>(convertedHead.size())) {
         AbortConversion(source, temp, *tempPath);
         return CV_TEMP_WRITE;
     }

@@ -17,7 +17,10 @@ inline constexpr std::string_view kTemporaryFileName = "__temp.vtl";
 
 // How a file in the 1.1 layout is recognised by the length of its body (length - 6).
 enum class ConvertedTest {
-    BodyFitsNewRecord,    // the body is a multiple of the new record size
+    // The body is a multiple of the new record size and not of the old one. A body that fits
+    // both (105 reports, 23 transfers) is a 1.0 file: a file this converter made carries
+    // CONVERTED_LAYOUT_10 and is known by its head.
+    BodyFitsNewRecord,
     BodyMissesOldRecord,  // the body is not a multiple of the old record size
 };
 
@@ -26,6 +29,9 @@ struct RecordConversion {
     std::size_t newSize = 0;
     ConvertedTest convertedTest = ConvertedTest::BodyFitsNewRecord;
     StepResult openFailure = CV_SKIPPED;  // the result when the source cannot be opened
+    // The converted file's head: CONVERTED_LAYOUT_10, or SIGNATURE_10 for objects.pim, whose
+    // 1.0 signature tells the directory test that the directory still needs converting.
+    bool marksConvertedLayout = true;
     // Builds the new record from the old one; newRecord arrives all zero.
     void (*build)(std::span<const std::byte> oldRecord, std::span<std::byte> newRecord) = nullptr;
 };

@@ -54,6 +54,7 @@ StepResult ConvertObjects(std::string_view dir, std::string_view path) {
         .newSize = kObjectRecordSize11,
         .convertedTest = ConvertedTest::BodyMissesOldRecord,
         .openFailure = CV_OPEN,
+        .marksConvertedLayout = false,
         .build = BuildObjectRecord,
     };
     return RunRecordConversion(dir, path, kObjects);

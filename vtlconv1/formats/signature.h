@@ -16,8 +16,9 @@ inline constexpr Signature SIGNATURE_10 = {std::byte{'Q'}, std::byte{'X'}, std::
 inline constexpr Signature SIGNATURE_11 = {std::byte{'Q'}, std::byte{'X'}, std::byte{'0'},
                                            std::byte{'1'}, std::byte{'1'}, std::byte{0}};
 
-// The head that the calendar conversion writes: "QX010" with a sixth byte of 1. A calendar file
-// in the 1.1 layout still waiting for its 1.1 signature carries it, so that a later run
+// The head that the conversions of calendar.vtl, reports.pim, import.vtl and transfer.vtl
+// write: "QX010" with a sixth byte of 1. A file in the 1.1 layout still waiting for its 1.1
+// signature carries it, so that a later run
 // recognises it (its head is not the 1.0 signature) while stamping turns it into SIGNATURE_11
 // like any other file (stamping looks at the first five bytes only).
 inline constexpr std::byte kConvertedLayoutMark{1};
