@@ -298,4 +298,53 @@ TEST_F(BatchModesTest, HardDiskSwitchWithAnotherDrive) {
     EXPECT_EQ(Read("C/VANTREL/PROG.EXE"), "from d\r\n");
 }
 
+// A re-installation whose directory is emptied first: the space its files take may come back.
+const std::string kReclaimableDir =
+    "(\"Prog\", \"&Program:\", \"\", \"C:\\VANTREL\", \"Copying...\", \"\", 100, 100, 0, "
+    "40, DELETE)\n";
+
+TEST_F(BatchModesTest, ReinstallationWhereAMinimalOneFitsTriesAFullOne) {
+    Write("A/INSTALL.INF", Script("LOOK_FOR_EXE", kReclaimableDir,
+                                  "(0, 0, \"PROG.EXE\", \"PROG.EXE\", NONE)\n"
+                                  "(0, 0, \"DATA.DAT\", \"DATA.DAT\", NO_MIN_INSTALL)\n"));
+    Write("C/VANTREL/VANTREL.EXE", "old program");
+    EXPECT_EQ(Run("box \"a full installation might be possible\" Yes\n",
+                  "--free C=61 --path "
+                  "'C:\\VANTREL'"),
+              0)
+        << All();
+    EXPECT_EQ(Lines({"(INFO 304)",
+                     "There is sufficient disk space on Drive C: for a minimal "
+                     "installation.",
+                     "\"answer\":\"Yes\""})
+                  .size(),
+              1u)
+        << All();
+    EXPECT_EQ(Lines({"\"window\":\"QXINSTALL\"", "Previous installation found."}).size(), 1u);
+    EXPECT_EQ(Read("C/VANTREL/PROG.EXE"), "program\r\n");
+    EXPECT_EQ(Read("C/VANTREL/DATA.DAT"), "data\r\n");
+    EXPECT_FALSE(Exists("C/VANTREL/VANTREL.EXE"));  // deleted by the DELETE rule
+}
+
+TEST_F(BatchModesTest, ReinstallationWhereNothingFitsMayBeMinimal) {
+    Write("A/INSTALL.INF", Script("LOOK_FOR_EXE", kReclaimableDir,
+                                  "(0, 0, \"PROG.EXE\", \"PROG.EXE\", NONE)\n"
+                                  "(0, 0, \"DATA.DAT\", \"DATA.DAT\", NO_MIN_INSTALL)\n"));
+    Write("C/VANTREL/VANTREL.EXE", "old program");
+    EXPECT_EQ(Run("box \"an installation might be possible\" Yes\n"
+                  "box \"Install the minimal subset\" Yes\n",
+                  "--free C=60 --path 'C:\\VANTREL'"),
+              0)
+        << All();
+    EXPECT_EQ(Lines({"(INFO 306)",
+                     "There is insufficient disk space on Drive C: to install "
+                     "Vantrel."})
+                  .size(),
+              1u)
+        << All();
+    EXPECT_EQ(Lines({"(INFO 305)", "\"style\":35", "\"answer\":\"Yes\""}).size(), 1u) << All();
+    EXPECT_EQ(Read("C/VANTREL/PROG.EXE"), "program\r\n");
+    EXPECT_FALSE(Exists("C/VANTREL/DATA.DAT"));
+}
+
 }  // namespace
