@@ -145,10 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"aa", "Ab", true, "Ab"}, FormatCase{"aa", "A1", false, "A1"},
                       FormatCase{"X*", "q", true, "Q"}, FormatCase{"X*", "", false, ""},
                       FormatCase{"X*", "q-rest", true, "Q-rest"}, FormatCase{"*", "", true, ""},
-                      FormatCase{"\\#9", "#9", true, "#9"},
-                      FormatCase{"\\#9", "19", false, "19"}, FormatCase{"Nn", "ab", true, "Ab"},
-                      FormatCase{"N", "-", false, "-"}, FormatCase{"xX", "ab", true, "aB"},
-                      FormatCase{"Z", "z", false, "z"},
+                      FormatCase{"\\#9", "#9", true, "#9"}, FormatCase{"\\#9", "19", false, "19"},
+                      FormatCase{"Nn", "ab", true, "Ab"}, FormatCase{"N", "-", false, "-"},
+                      FormatCase{"xX", "ab", true, "aB"}, FormatCase{"Z", "z", false, "z"},
                       // 41 characters can be typed, 40 are taken.
                       FormatCase{"*", std::string(41, 'k'), true, std::string(40, 'k')}));
 
