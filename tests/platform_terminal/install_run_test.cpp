@@ -113,6 +113,21 @@ TEST_F(InstallRunTest, SampleInstalledAtTheTerminalAndReplayed) {
               "[  Cancel   ]", "[Options...]", "F10 system menu", "F2 diskettes"}) {
             EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
         }
+        // The system menu (Alt+Space) has the installer's About... item: A shows the box.
+        session.Keys({"M-Space"});
+        ASSERT_TRUE(session.WaitFor("About...", &shown)) << shown;
+        EXPECT_NE(shown.find("Close"), std::string::npos) << shown;
+        session.Keys({"a"});
+        ASSERT_TRUE(session.WaitFor("Version 1.1d", &shown)) << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitUntil(
+            [](const std::string& s) {
+                return s.find("Version 1.1d") == std::string::npos &&
+                       s.find("< Install  >") != std::string::npos;
+            },
+            &shown))
+            << shown;
+
         session.Keys({"Enter"});
         ASSERT_TRUE(session.WaitFor("Make sure the floppy diskette marked", &shown)) << shown;
         EXPECT_NE(shown.find("/!\\"), std::string::npos) << shown;
@@ -121,8 +136,6 @@ TEST_F(InstallRunTest, SampleInstalledAtTheTerminalAndReplayed) {
         // Each diskette asked for is chosen already in the list; Enter puts it in.
         for (const char* disk : {"2", "3"}) {
             SCOPED_TRACE(disk);
-            std::string asked =
-                std::string("insert the diskette labeled \"Vantrel Notes Disk ") + disk + "\"";
             ASSERT_TRUE(session.WaitUntil(
                 [&](const std::string& s) {
                     // The box text is wrapped; its start is enough.
@@ -132,7 +145,6 @@ TEST_F(InstallRunTest, SampleInstalledAtTheTerminalAndReplayed) {
                 },
                 &shown))
                 << shown;
-            (void)asked;
             session.Keys({"F2"});
             ASSERT_TRUE(session.WaitFor("Enter inserts", &shown)) << shown;
             EXPECT_NE(LineWith(shown, std::string("A: ") + disk).find("(asked for)"),

@@ -148,6 +148,13 @@ TEST(ListKeyTest, SkipsWhatCannotBeChosen) {
     EXPECT_TRUE(ListKey(K(Key::Kind::Escape), choosable, selected).left);
     EXPECT_TRUE(ListKey(K(Key::Kind::SystemMenu), choosable, selected).left);
     EXPECT_FALSE(ListKey(K(Key::Kind::Char, 'q'), choosable, selected).left);
+    // A letter chooses the entry it is the shortcut of, unless that cannot be chosen.
+    std::vector<char> shortcuts = {'C', 'X', 'A', 0};
+    ListStep step = ListKey(K(Key::Kind::Char, 'a'), choosable, selected, shortcuts);
+    EXPECT_TRUE(step.chosen);
+    EXPECT_EQ(selected, 2u);
+    EXPECT_FALSE(ListKey(K(Key::Kind::Char, 'x'), choosable, selected, shortcuts).chosen);
+    EXPECT_EQ(selected, 2u);
 }
 
 }  // namespace

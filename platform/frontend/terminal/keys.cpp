@@ -207,7 +207,8 @@ std::optional<int> BoxKey(const Key& key, const std::vector<int>& buttons, std::
     }
 }
 
-ListStep ListKey(const Key& key, const std::vector<bool>& choosable, std::size_t& selected) {
+ListStep ListKey(const Key& key, const std::vector<bool>& choosable, std::size_t& selected,
+                 const std::vector<char>& shortcuts) {
     ListStep step;
     std::size_t n = choosable.size();
     auto move = [&](bool back) {
@@ -238,6 +239,15 @@ ListStep ListKey(const Key& key, const std::vector<bool>& choosable, std::size_t
         case Key::Kind::Char:
             if (key.ch == ' ') {
                 step.chosen = selected < n && choosable[selected];
+                break;
+            }
+            for (std::size_t i = 0; i < n && i < shortcuts.size(); ++i) {
+                char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key.ch)));
+                if (shortcuts[i] != 0 && shortcuts[i] == upper && choosable[i]) {
+                    selected = i;
+                    step.chosen = true;
+                    break;
+                }
             }
             break;
         case Key::Kind::Escape:

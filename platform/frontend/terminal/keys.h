@@ -73,6 +73,8 @@ struct ListStep {
     bool chosen = false;
     bool left = false;
 };
-ListStep ListKey(const Key& key, const std::vector<bool>& choosable, std::size_t& selected);
+// shortcuts: each entry's "&" letter (upper case, 0 for none); a letter chooses its entry.
+ListStep ListKey(const Key& key, const std::vector<bool>& choosable, std::size_t& selected,
+                 const std::vector<char>& shortcuts = {});
 
 }  // namespace terminal

@@ -1,5 +1,6 @@
 #include "platform/frontend/terminal/terminal_driver.h"
 
+#include <cctype>
 #include <optional>
 
 #include "platform/frontend/batch/batch_driver.h"
@@ -111,7 +112,15 @@ std::optional<ListOverlay> TerminalDriver::RunList(ListOverlay list,
             quit_ = true;
             return std::nullopt;
         }
-        ListStep step = ListKey(in.key, choosable, list.selected);
+        std::vector<char> shortcuts;
+        for (const std::string& item : list.items) {
+            ShownText shown = WithoutPrefix(item);
+            shortcuts.push_back(shown.shortcut
+                                    ? static_cast<char>(std::toupper(
+                                          static_cast<unsigned char>(shown.text[*shown.shortcut])))
+                                    : 0);
+        }
+        ListStep step = ListKey(in.key, choosable, list.selected, shortcuts);
         if (step.left) {
             return std::nullopt;
         }
