@@ -127,6 +127,16 @@ TEST_F(TextCheckTest, TheEndOfObjectsFile) {
     EXPECT_EQ(context_.messageFileName, "OBJECTS.PIM");
 }
 
+TEST_F(TextCheckTest, AFailedReadOfObjectsFileNamesItAfterTheTextFilesBeforeIt) {
+    // Object 0 calls for E0000002.MED, which passes; then objects.pim ends in the middle of a
+    // field table, and the failure names the file being read.
+    Bytes objects = Bytes::Signature11().Append(Object11(2, 1, {{2, 0, 2}}));
+    Write("objects.pim", objects.Append(Bytes(43 + 100)));
+    Write("E0000002.MED", Med({10}, Item("text", 1)));
+    EXPECT_EQ(Run(), CV_READ);
+    EXPECT_EQ(context_.messageFileName, "OBJECTS.PIM");
+}
+
 class TextCheckWithoutMemoryTest : public TextCheckTest {
   protected:
     TextCheckWithoutMemoryTest() { memoryLimit_ = 3000; }  // less than a field table

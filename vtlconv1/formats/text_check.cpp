@@ -145,6 +145,7 @@ StepResult CheckTextFiles(std::string_view dir, StepContext& context) {
                 if (r != CV_OK) {
                     return r;
                 }
+                context.SetMessageFileName(kObjectsName);  // reading objects.pim again
             }
         }
     }
