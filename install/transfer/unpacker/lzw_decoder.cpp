@@ -8,13 +8,16 @@ namespace lzw {
 
 namespace {
 
-constexpr uint32_t kBlockMask = 0xFFF;  // shape_: the entry holding the string before the tail
-constexpr int kLengthShift = 12;
-constexpr uint32_t kLengthMask = 0xFFF;
-constexpr int kFirstShift = 24;
+// A string copy may store up to this many bytes past the string's end.
+constexpr ptrdiff_t kCopyOverrun = 15;
+// Output positions are counted in 32 bits: the count restarts at the start of a call once it
+// has passed this, and one call writes at most this much.
+constexpr uint32_t kPositionLimit = uint32_t{1} << 31;
 
-inline void Store8(uint8_t* at, uint64_t bytes) {
-    std::memcpy(at, &bytes, sizeof bytes);
+inline void Copy16(uint8_t* to, const uint8_t* from) {
+    uint8_t block[16];
+    std::memcpy(block, from, sizeof block);
+    std::memcpy(to, block, sizeof block);
 }
 
 inline uint32_t FromBigEndian(uint32_t word) {
@@ -32,6 +35,40 @@ inline int16_t Wrap16(int value) {
     return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
+// Table values read as indices: unsigned, so they need no widening.
+inline size_t Index(int16_t value) {
+    return static_cast<uint16_t>(value);
+}
+
+// Branch-free choices of a table index: whether an entry joins or leaves the reuse list follows
+// the data, so a branch would often guess wrong.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// if_zero when value is 0, else otherwise.
+[[gnu::always_inline]] inline size_t PickIfZero(int value, size_t if_zero, size_t otherwise) {
+    asm("testl %[v], %[v]\n\tcmovzq %[z], %[r]"
+        : [r] "+r"(otherwise)
+        : [v] "r"(value), [z] "r"(if_zero)
+        : "cc");
+    return otherwise;
+}
+// if_negative when value is below 0, else otherwise.
+[[gnu::always_inline]] inline size_t PickIfNegative(int value, size_t if_negative,
+                                                    size_t otherwise) {
+    asm("testl %[v], %[v]\n\tcmovsq %[n], %[r]"
+        : [r] "+r"(otherwise)
+        : [v] "r"(value), [n] "r"(if_negative)
+        : "cc");
+    return otherwise;
+}
+#else
+inline size_t PickIfZero(int value, size_t if_zero, size_t otherwise) {
+    return value == 0 ? if_zero : otherwise;
+}
+inline size_t PickIfNegative(int value, size_t if_negative, size_t otherwise) {
+    return value < 0 ? if_negative : otherwise;
+}
+#endif
+
 }  // namespace
 
 LzwDecoder::LzwDecoder() {
@@ -40,15 +77,13 @@ LzwDecoder::LzwDecoder() {
 
 void LzwDecoder::Reset() {
     tables_.Reset();
-    tail_.fill(0);
-    shape_.fill(0);
-    // Tails hold string bytes in memory order (they are stored to the output as they are).
+    length_.fill(0);
     for (int code = kFirstLiteral; code <= kLastLiteral; ++code) {
-        const auto byte = static_cast<uint8_t>(code - 1);
-        std::memcpy(&tail_[code], &byte, 1);
-        shape_[code] = (1u << kLengthShift) | (uint32_t{byte} << kFirstShift);
+        length_[code] = 1;
     }
-    open_ = OpenEntry{};
+    where_.fill(0);
+    written_ = 1;  // no string has been written at position 0 or later in this call
+    open_ = 0;
     exact_ = false;
     bits_ = 0;
     bitCount_ = 0;
@@ -58,92 +93,104 @@ void LzwDecoder::Reset() {
 // One code while the tables keep their well-formed shape: no entry on the reuse list has a child
 // and no chain loops. That holds while every code is a literal or an assigned slot other than the
 // one being recycled for this very code; for any other code, or (kCheckRoom) when its string does
-// not fit in the output with the 7 bytes a block write may run over, nothing is changed and false
-// returned. The steps on the tables are the format's own; the string is written block by block
-// from the entry's tail and block chain. kTableFull: the free chain is known to be used up.
+// not fit in the output, nothing is changed and false returned. The steps on the tables are the
+// format's own. The string is copied from where it was last written in this call's output, or
+// else spelled out backwards from the code table. kTableFull: the free chain is known to be used
+// up.
 template <bool kTableFull, bool kCheckRoom>
-[[gnu::always_inline]] inline bool LzwDecoder::DecodeWellFormed(unsigned code, uint8_t*& out,
+[[gnu::always_inline]] inline bool LzwDecoder::DecodeWellFormed(size_t code, uint8_t*& out,
                                                                 const uint8_t* out_end,
-                                                                OpenEntry& open) {
+                                                                Cursor& cursor) {
     LzwTables& t = tables_;
-    // Indices are kept unsigned: table values read as such need no widening.
-    auto index = [](int16_t value) { return static_cast<unsigned>(static_cast<uint16_t>(value)); };
     const bool full = kTableFull || t.freeSlot == -1;
-    unsigned slot;
+    size_t slot;
     if (full) {
-        slot = index(t.link[0]);
+        slot = Index(t.link[0]);
         if (code == slot) {  // the callers have ruled out the end code
             return false;
         }
     } else {
-        slot = index(t.freeSlot);
+        slot = Index(t.freeSlot);
         if (code - 1 >= slot - 1) {
             return false;
         }
     }
-    const uint32_t shape = shape_[code];
-    const uint32_t length = (shape >> kLengthShift) & kLengthMask;
-    if (kCheckRoom && out_end - out < static_cast<ptrdiff_t>(length) + 7) {
-        return false;
+    const uint32_t length = length_[code];
+    bool tight = false;  // no room for a copy's overrun
+    if (kCheckRoom) {
+        const ptrdiff_t room = out_end - out;
+        if (room < static_cast<ptrdiff_t>(length)) {
+            return false;
+        }
+        tight = room < static_cast<ptrdiff_t>(length) + kCopyOverrun;
     }
 
     // Take the slot: the next free one, or the oldest on the reuse list, whose old prefix loses
     // a child and joins the newest end when that was its last. Whether it joins follows the
     // data, so a branch would often guess wrong: when it does not, the same writes go to the
-    // slot itself, which nothing refers to any more and Attach below writes over.
+    // slot itself, which nothing refers to any more and the steps below write over.
     if (full) {
-        const unsigned newer = index(t.link[slot]);
+        const size_t newer = Index(t.link[slot]);
         t.link[0] = static_cast<int16_t>(newer);
         t.next[newer] = 0;
-        const unsigned p = index(t.prefix[slot]);
+        const size_t p = Index(t.prefix[slot]);
         const int children = t.link[p] + 1;
         t.link[p] = static_cast<int16_t>(children);
-        const unsigned stays =
-            0u - static_cast<unsigned>(children != 0);  // all ones if not joining
-        const unsigned h = index(t.next[0]);
-        t.next[p ^ ((p ^ slot) & stays)] = static_cast<int16_t>(h);
-        t.next[slot & stays] = static_cast<int16_t>(p);
-        t.link[h ^ ((h ^ slot) & stays)] = static_cast<int16_t>(p);
+        const size_t h = Index(t.next[0]);
+        t.next[PickIfZero(children, 0, slot)] = static_cast<int16_t>(p);
+        t.next[PickIfZero(children, p, slot)] = static_cast<int16_t>(h);
+        t.link[PickIfZero(children, h, slot)] = static_cast<int16_t>(p);
     } else {
         t.freeSlot = t.next[slot];
     }
 
-    // The previous code's entry is completed with this string's first byte before any byte of
-    // this string is written: the code may name that entry itself. (Before the first code the
-    // open entry is 0, whose suffix and tail are never read.)
-    const uint32_t first = shape >> kFirstShift;
-    t.suffix[open.slot] = static_cast<int16_t>(first + 1);
-    reinterpret_cast<uint8_t*>(tail_.data())[open.tailByte] = static_cast<uint8_t>(first);
-
-    const uint64_t tail = tail_[code];
-    uint8_t* block = out + ((length - 1) & ~7u);
-    Store8(block, tail);
-    for (uint32_t e = shape & kBlockMask; e != 0; e = shape_[e] & kBlockMask) {
-        block -= 8;
-        Store8(block, tail_[e]);
+    // The string, and the previous code's entry completed with its first byte. (Before the
+    // first code the open entry is 0, whose suffix is never read.) A code that names the open
+    // entry ends with that same first byte: the copy reads it from the first byte written.
+    uint8_t* const o = out;
+    const uint32_t now = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o) - cursor.origin);
+    const uint32_t where = where_[code];
+    if (__builtin_expect(where >= cursor.base, 1) && !tight) {
+        const auto* from = reinterpret_cast<const uint8_t*>(cursor.origin + where);
+        const uint8_t first = from[0];
+        o[0] = first;
+        t.suffix[cursor.open] = static_cast<int16_t>(first + 1);
+        Copy16(o, from);
+        for (uint32_t done = 16; done < length; done += 16) {
+            Copy16(o + done, from + done);
+        }
+    } else {
+        // Spelled out backwards; every entry on the way starts here too.
+        size_t x = code;
+        for (uint32_t i = length - 1; i > 0; --i) {
+            o[i] = static_cast<uint8_t>(t.suffix[x] - 1);
+            where_[x] = now;
+            x = Index(t.prefix[x]);
+        }
+        const auto first = static_cast<uint8_t>(x - 1);
+        o[0] = first;
+        where_[code] = now;
+        t.suffix[cursor.open] = static_cast<int16_t>(first + 1);
+        if (code == cursor.open) {
+            o[length - 1] = first;
+        }
     }
-    out += length;
+    out = o + length;
 
     // The code gains a child (AddChild): a childless code leaves the reuse list. For a code that
     // has children already, the unlinking writes go to the slot, as above.
     const int v = t.link[code];
-    const unsigned hasChildren = static_cast<unsigned>(v >> 31);  // all ones when v < 0
-    const unsigned a = index(t.next[code]);
-    const unsigned b = index(static_cast<int16_t>(v));
-    t.link[a ^ ((a ^ slot) & hasChildren)] = static_cast<int16_t>(v);
-    t.next[b ^ ((b ^ slot) & hasChildren)] = static_cast<int16_t>(a);
-    t.link[code] = static_cast<int16_t>((v - 1) | static_cast<int>(~hasChildren));
+    const size_t a = Index(t.next[code]);
+    t.link[PickIfNegative(v, slot, a)] = static_cast<int16_t>(v);
+    t.next[PickIfNegative(v, slot, static_cast<uint16_t>(v))] = static_cast<int16_t>(a);
+    t.link[code] = static_cast<int16_t>(PickIfNegative(v, static_cast<size_t>(v - 1), ~size_t{0}));
 
-    // The new entry extends the code and is newest on the reuse list. Its string is the code's
-    // plus one byte: the same tail block with one more byte, or, when that block is full, a new
-    // block behind the code's string.
+    // The new entry extends the code and is newest on the reuse list; its string starts where
+    // the code's was just written.
     t.Attach(static_cast<int>(slot), static_cast<int>(code));
-    const uint32_t used = length & 7;
-    const uint32_t longer = shape + (1u << kLengthShift);
-    shape_[slot] = used != 0 ? longer : ((longer & ~kBlockMask) | code);
-    tail_[slot] = used != 0 ? tail : 0;
-    open.tailByte = 8 * slot + used;
-    open.slot = static_cast<int>(slot);
+    where_[slot] = now;
+    length_[slot] = static_cast<uint16_t>(length + 1);
+    cursor.open = static_cast<unsigned>(slot);
     return true;
 }
 
@@ -196,10 +243,10 @@ LzwDecoder::Outcome LzwDecoder::DecodeExact(int code, uint8_t*& out, const uint8
         }
     }
 
-    if (open_.slot != 0 && literal != 0) {
-        t.suffix[open_.slot] = Wrap16(literal);
+    if (open_ != 0 && literal != 0) {
+        t.suffix[open_] = Wrap16(literal);
     }
-    open_.slot = slot;
+    open_ = slot;
 
     uint8_t* at = out + length;
     for (x = code; x > kLastLiteral; x = t.prefix[x]) {
@@ -235,12 +282,13 @@ LzwDecoder::Outcome LzwDecoder::DecodeExact(int code, uint8_t*& out, const uint8
     return Outcome::Ok;
 }
 
-LzwDecoder::Outcome LzwDecoder::DecodeOne(int code, uint8_t*& out, const uint8_t* out_end) {
+LzwDecoder::Outcome LzwDecoder::DecodeOne(int code, uint8_t*& out, const uint8_t* out_end,
+                                          Cursor& cursor) {
     if (code == kEndCode) {
         return Outcome::End;
     }
     if (!exact_) {
-        if (DecodeWellFormed<false, true>(static_cast<unsigned>(code), out, out_end, open_)) {
+        if (DecodeWellFormed<false, true>(static_cast<unsigned>(code), out, out_end, cursor)) {
             return Outcome::Ok;
         }
         if (static_cast<unsigned>(code - 1) < static_cast<unsigned>(kLastLiteral) ||
@@ -250,6 +298,7 @@ LzwDecoder::Outcome LzwDecoder::DecodeOne(int code, uint8_t*& out, const uint8_t
         // The stream leaves the well-formed shape; from here on every code goes step by step.
         exact_ = true;
         tables_.suffix[0] = 0;
+        open_ = static_cast<int>(cursor.open);
     }
     return DecodeExact(code, out, out_end);
 }
@@ -262,7 +311,7 @@ LzwDecoder::Outcome LzwDecoder::DecodeOne(int code, uint8_t*& out, const uint8_t
 template <bool kTableFull>
 [[gnu::noinline]] bool LzwDecoder::FastCodes(const uint8_t*& in, const uint8_t* in_end,
                                              uint8_t*& out, const uint8_t* out_end, uint32_t& codes,
-                                             uint32_t max_codes) {
+                                             uint32_t max_codes, Cursor& cursor) {
     // Each triple is read as four bytes: the loop leaves the last byte to the code-by-code path.
     const auto size = static_cast<size_t>(in_end - in);
     const size_t pairs =
@@ -270,10 +319,10 @@ template <bool kTableFull>
     const uint8_t* i = in;
     const uint8_t* const stop = in + 3 * pairs;
     uint8_t* o = out;
-    // Below this, two of the longest strings always fit.
-    const uint8_t* const roomy =
-        out_end - std::min<ptrdiff_t>(out_end - o, 2 * static_cast<ptrdiff_t>(kMinOutputSize));
-    OpenEntry open = open_;
+    // Below this, two of the longest strings always fit with a copy's overrun.
+    constexpr ptrdiff_t kPairRoom = 2 * (kMaxStringLength + kCopyOverrun);
+    const uint8_t* const roomy = out_end - std::min<ptrdiff_t>(out_end - o, kPairRoom);
+    Cursor c = cursor;
     bool tableFilled = false;
     uint32_t extra = 0;  // a first code decoded in a triple not finished
     while (i != stop) {
@@ -286,22 +335,22 @@ template <bool kTableFull>
         word = FromBigEndian(word);
         const unsigned first = word >> 20;
         const unsigned second = (word >> 8) & 0xFFF;
-        if ((first == kEndCode) | (second == kEndCode)) {
+        if (__builtin_expect((first == kEndCode) | (second == kEndCode), 0)) {
             break;  // the end of the stream: left to the code-by-code path
         }
-        if (o < roomy) {
-            if (!DecodeWellFormed<kTableFull, false>(first, o, out_end, open)) {
+        if (__builtin_expect(o < roomy, 1)) {
+            if (!DecodeWellFormed<kTableFull, false>(first, o, out_end, c)) {
                 break;
             }
-            if (!DecodeWellFormed<kTableFull, false>(second, o, out_end, open)) {
+            if (!DecodeWellFormed<kTableFull, false>(second, o, out_end, c)) {
                 extra = 1;
                 break;
             }
         } else {
-            if (!DecodeWellFormed<kTableFull, true>(first, o, out_end, open)) {
+            if (!DecodeWellFormed<kTableFull, true>(first, o, out_end, c)) {
                 break;
             }
-            if (!DecodeWellFormed<kTableFull, true>(second, o, out_end, open)) {
+            if (!DecodeWellFormed<kTableFull, true>(second, o, out_end, c)) {
                 extra = 1;
                 break;
             }
@@ -316,7 +365,7 @@ template <bool kTableFull>
     }
     in = i;
     out = o;
-    open_ = open;
+    cursor = c;
     return tableFilled;
 }
 
@@ -325,18 +374,30 @@ DecodeStep LzwDecoder::Decode(std::span<const uint8_t> input, bool input_ends,
     if (final_ != DecodeStatus::NeedInput) {
         return {.status = final_};
     }
+    if (output.size() > kPositionLimit) {
+        output = output.first(kPositionLimit);
+    }
+    // Every string written before lies outside this call's output: positions from earlier
+    // calls are below written_. Restart the count before it could pass 32 bits in this call.
+    if (written_ >= kPositionLimit) {
+        where_.fill(0);
+        written_ = 1;
+    }
     const uint8_t* in = input.data();
     const uint8_t* const in_end = in + input.size();
     uint8_t* out = output.data();
     uint8_t* const out_end = out + output.size();
+    Cursor cursor{.open = static_cast<unsigned>(open_),
+                  .base = written_,
+                  .origin = reinterpret_cast<uintptr_t>(out) - written_};
     uint32_t codes = 0;
     DecodeStatus status = DecodeStatus::NeedInput;
     for (;;) {
         if (bitCount_ == 0 && !exact_) {
             if (tables_.freeSlot == -1 ||
-                FastCodes<false>(in, in_end, out, out_end, codes, max_codes)) {
+                FastCodes<false>(in, in_end, out, out_end, codes, max_codes, cursor)) {
                 if (bitCount_ == 0) {
-                    FastCodes<true>(in, in_end, out, out_end, codes, max_codes);
+                    FastCodes<true>(in, in_end, out, out_end, codes, max_codes, cursor);
                 }
             }
         }
@@ -353,7 +414,7 @@ DecodeStep LzwDecoder::Decode(std::span<const uint8_t> input, bool input_ends,
             break;
         }
         const int code = static_cast<int>((bits_ >> (bitCount_ - kCodeBits)) & 0xFFF);
-        const Outcome outcome = DecodeOne(code, out, out_end);
+        const Outcome outcome = DecodeOne(code, out, out_end, cursor);
         if (outcome == Outcome::NoRoom) {
             status = DecodeStatus::OutputFull;
             break;
@@ -369,6 +430,10 @@ DecodeStep LzwDecoder::Decode(std::span<const uint8_t> input, bool input_ends,
         }
         ++codes;
     }
+    if (!exact_) {
+        open_ = static_cast<int>(cursor.open);
+    }
+    written_ += static_cast<uint32_t>(out - output.data());
     if (status == DecodeStatus::Done || status == DecodeStatus::Truncated ||
         status == DecodeStatus::Damaged) {
         final_ = status;

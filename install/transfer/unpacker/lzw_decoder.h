@@ -7,9 +7,10 @@
 // does no I/O of its own, so the caller decides where bytes come from and go, when to run the
 // message pump (Decode can stop after a given number of codes) and when to give up.
 //
-// The decoder keeps the format's tables (32 KB) and, for a fast expansion of each code, the last
-// block of up to 8 bytes of each entry's string with the entry that holds the string before it
-// (48 KB); it needs no other memory. Its output buffer is the caller's.
+// The decoder keeps the format's tables (32 KB) and, for a fast expansion of each code, the length
+// of each entry's string and where in the output it was last written (24 KB); it needs no other
+// memory. Its output buffer is the caller's: a string written earlier in the same call is copied
+// from there, any other is spelled out from the code table.
 //
 // A stream that ends before its end code is Truncated. A damaged stream can tie an entry into a
 // loop of prefixes (a code that names the very slot recycled for it, for instance); expanding
@@ -47,8 +48,8 @@ struct DecodeStep {
 
 class LzwDecoder {
   public:
-    // The smallest output buffer Decode can always make progress with: the longest string plus
-    // the few bytes its block writes may run over.
+    // The smallest output buffer Decode can always make progress with: the longest string, with
+    // a few bytes to spare.
     static constexpr size_t kMinOutputSize = kMaxStringLength + 8;
 
     LzwDecoder();
@@ -57,8 +58,9 @@ class LzwDecoder {
 
     // Decodes codes from input into output. input_ends says that no byte follows input. Stops
     // at the end code, when the input is used up, when the next string does not fit in output,
-    // or after max_codes codes. Bytes of output beyond produced may have been overwritten. After
-    // Done, Truncated or Damaged, further calls return the same status and do nothing.
+    // or after max_codes codes (one call fills at most the first 2 GB of output). Bytes of
+    // output beyond produced may have been overwritten. After Done, Truncated or Damaged,
+    // further calls return the same status and do nothing.
     DecodeStep Decode(std::span<const uint8_t> input, bool input_ends, std::span<uint8_t> output,
                       uint32_t max_codes = UINT32_MAX);
 
@@ -67,30 +69,34 @@ class LzwDecoder {
 
   private:
     enum class Outcome { Ok, End, NoRoom, Damaged };
-    // The entry made for the previous code, whose suffix is still open, and where its suffix
-    // byte goes: the byte offset in tail_.
-    struct OpenEntry {
-        int slot = 0;
-        unsigned tailByte = 0;
+    // Where the decoder stands inside one Decode call's output: the entry made for the previous
+    // code (its suffix still open), the position of the call's first output byte in the running
+    // output count, and the address that position 0 would have.
+    struct Cursor {
+        unsigned open = 0;
+        uint32_t base = 0;
+        uintptr_t origin = 0;
     };
 
     template <bool kTableFull>
     bool FastCodes(const uint8_t*& in, const uint8_t* in_end, uint8_t*& out, const uint8_t* out_end,
-                   uint32_t& codes, uint32_t max_codes);
+                   uint32_t& codes, uint32_t max_codes, Cursor& cursor);
     template <bool kTableFull, bool kCheckRoom>
-    bool DecodeWellFormed(unsigned code, uint8_t*& out, const uint8_t* out_end, OpenEntry& open);
-    Outcome DecodeOne(int code, uint8_t*& out, const uint8_t* out_end);
+    bool DecodeWellFormed(size_t code, uint8_t*& out, const uint8_t* out_end, Cursor& cursor);
+    Outcome DecodeOne(int code, uint8_t*& out, const uint8_t* out_end, Cursor& cursor);
     Outcome DecodeExact(int code, uint8_t*& out, const uint8_t* out_end);
 
     LzwTables tables_;
-    OpenEntry open_;
-    // Fast expansion, kept beside the format's tables while the state is well formed: each entry
-    // keeps the last block of up to 8 bytes of its string, the entry whose string is everything
-    // before that block, its length and its first byte.
-    std::array<uint64_t, kTableSize> tail_;
-    std::array<uint32_t, kTableSize> shape_;  // block entry | length << 12 | first byte << 24
-    bool exact_ = false;  // the state has left the well-formed shape; decode step by step
-    uint32_t bits_ = 0;   // bits read ahead, the newest at the bottom
+    int open_ = 0;  // the entry made for the previous code, whose suffix is still open
+    // Fast expansion, kept beside the format's tables while the state is well formed: the length
+    // of each entry's string and where in the output (a position of the running count written_)
+    // the string was last written. A string written in this call's output is copied from there;
+    // any other is spelled out from the code table.
+    std::array<uint32_t, kTableSize> where_;
+    std::array<uint16_t, kTableSize> length_;
+    uint32_t written_ = 0;  // output bytes counted so far (from 1, restarted now and then)
+    bool exact_ = false;    // the state has left the well-formed shape; decode step by step
+    uint32_t bits_ = 0;     // bits read ahead, the newest at the bottom
     int bitCount_ = 0;
     DecodeStatus final_ = DecodeStatus::NeedInput;  // Done, Truncated or Damaged once reached
 };
