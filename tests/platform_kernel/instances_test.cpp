@@ -85,7 +85,9 @@ class OtherProcess {
     }
     // Kills the program: it leaves its instance files behind.
     void Kill() {
-        ::kill(pid_, SIGKILL);
+        if (pid_ > 0) {  // never signal a process group or every process
+            ::kill(pid_, SIGKILL);
+        }
         End();
     }
 

@@ -381,6 +381,7 @@ TEST_F(ConverterRunTest, RunsKilledAtRandomMomentsLoseNothingAndARerunFinishesEx
         // One or two kills before the run that may finish.
         for (int kill = 0; kill <= trial % 2; ++kill) {
             pid_t pid = Start();
+            ASSERT_GT(pid, 0);  // never signal a process group or every process
             std::this_thread::sleep_for(
                 std::chrono::microseconds(trial % 4 < 2 ? anywhere(random) : late(random)));
             ::kill(pid, SIGKILL);
