@@ -31,6 +31,13 @@ class LocalCopy {
     LocalCopy(const LocalCopy&) = delete;
     LocalCopy& operator=(const LocalCopy&) = delete;
     void Keep(std::string path) { path_ = std::move(path); }
+    // Deletes the copy now, once nothing is to be read from it any more.
+    void Drop() {
+        if (!path_.empty()) {
+            dos::Remove(path_);
+            path_.clear();
+        }
+    }
     bool exists() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
 
@@ -159,6 +166,7 @@ int16_t InstallSpecialFile(TransferContext& c, SplitState& split, const FileReco
         if (UnpackFile(c, working, destination, header) != 1) {
             return 0;
         }
+        local.Drop();
         working = destination;
     }
     if (type == kListArchive || type == kPackedListArchive) {

@@ -1,5 +1,6 @@
 // InstallSpecialFile: the header checks, packed files, packed list archives, list archives of
 // packed files, the local copy and the clean-up of every temporary file and directory.
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -89,11 +90,14 @@ TEST(SpecialFiles, PackedFileWithAndWithoutRoomForTheLocalCopy) {
         return d;
     }();
     const Bytes packed = instpack::MakePackedFile(data);
-    for (bool room : {true, false}) {
+    const uint64_t needed = packed.size() + data.size();
+    // No limit, one byte more than needed, exactly what is needed: the room must exceed both.
+    for (const std::optional<uint64_t> free :
+         {std::optional<uint64_t>{}, std::optional<uint64_t>{needed + 1},
+          std::optional<uint64_t>{needed}}) {
+        const bool room = !free || *free > needed;
         MachineOptions o;
-        if (!room) {
-            o.freeOnC = packed.size() + data.size();  // just short: the room must exceed both
-        }
+        o.freeOnC = free;
         SpecialMachine m(o);
         std::size_t largestLocal = 0;
         m.during = [&] {
@@ -151,6 +155,30 @@ TEST(SpecialFiles, PackedListArchiveMemberWithTheDestinationsNameIsRefused) {
                                 "67)"}));
     EXPECT_EQ(m.Tree('C'), (std::vector<std::string>{"APP", "APP/A.TXT", "TEMP"}));
     EXPECT_EQ(m.Get('C', "APP/A.TXT"), ToBytes("first"));
+}
+
+// The local copy of a packed list archive goes as soon as the archive is unpacked: it does not
+// take room on the drive while the members are written.
+TEST(SpecialFiles, PackedListArchiveDropsItsLocalCopyBeforeTheMembersAreWritten) {
+    SpecialMachine m;
+    bool localSeen = false;
+    bool localWhileWriting = false;
+    m.during = [&] {
+        bool local = false;
+        for (const std::string& e : m.TempEntries()) {
+            local = local || e.rfind("~SPC", 0) == 0;
+        }
+        localSeen = localSeen || local;
+        localWhileWriting = localWhileWriting || (local && m.Get('C', "APP/A.TXT"));
+    };
+    const Bytes archive =
+        instpack::MakeListArchive(3, {{"A.TXT", Bytes(70000, 'a')}, {"B.TXT", Bytes(70000, 'b')}});
+    const Outcome r = Install(m, "DOCS.PLA", archive, "C:\\APP\\DOCS.LST");
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(m.Get('C', "APP/B.TXT"), Bytes(70000, 'b'));
+    EXPECT_TRUE(localSeen);
+    EXPECT_FALSE(localWhileWriting);
+    EXPECT_TRUE(m.TempEntries().empty());
 }
 
 TEST(SpecialFiles, ListArchiveOfPackedFilesUnpacksEachMember) {
