@@ -33,7 +33,8 @@ struct TransferContext {
 
 // 1 when the whole source (less the header in modes 0x44 and 0x55) has been written, else 0:
 // after error 40, 41, 42, 43 or 44, or silently after a cancel. A destination left incomplete
-// is deleted.
+// is deleted. A destination that is the source file itself is left as it is: a whole copy counts
+// as done, the other modes are refused with error 41 or 42.
 int CopyOneFile(TransferContext& c, std::string_view source, std::string_view destination,
                 CopyMode mode);
 

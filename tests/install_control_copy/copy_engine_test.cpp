@@ -193,6 +193,40 @@ TEST(CopyEngineTest, AHeldBufferRefusesTheCopyWithoutAMessageOrAFile) {
     ReleaseTransferBuffer(m.state().transfer);
 }
 
+TEST(CopyEngineTest, ACopyOfAFileOntoItselfLeavesItAsItIs) {
+    // However the destination names the source, the file keeps its bytes: a whole copy is
+    // already done; a header-less copy or an append cannot be made in place and is refused.
+    struct Case {
+        const char* destination;
+        CopyMode mode;
+        int result;
+        const char* box;
+    } cases[] = {
+        {"C:\\SRC\\FILE.BIN", CopyWhole, 1, nullptr},
+        {"c:\\src\\file.bin", CopyWhole, 1, nullptr},
+        {"C:\\SRC\\..\\SRC\\FILE.BIN", CopyWhole, 1, nullptr},
+        {"C:\\SRC\\FILE.BIN", CopyData, 0, "Could not open file C:\\SRC\\FILE.BIN for writing."},
+        {"C:\\SRC\\FILE.BIN", AppendData, 0,
+         "Could not open file C:\\SRC\\FILE.BIN for appending."},
+    };
+    for (const Case& c : cases) {
+        CopyMachine m;
+        Engine e(m);
+        const std::string data = Pattern(70000);
+        m.Write("C/SRC/FILE.BIN", data);
+        EXPECT_EQ(CopyOneFile(e.context, "C:\\SRC\\FILE.BIN", c.destination, c.mode), c.result)
+            << c.destination << ' ' << c.mode;
+        EXPECT_TRUE(m.Read("C/SRC/FILE.BIN") == data) << c.destination << ' ' << c.mode;
+        if (c.box == nullptr) {
+            EXPECT_TRUE(m.frontEnd().boxes.empty());
+        } else {
+            EXPECT_EQ(m.BoxTexts(),
+                      std::vector<std::string>{Info(c.box, c.mode == CopyData ? 41 : 42)});
+        }
+        EXPECT_EQ(m.state().transfer.heldBlock, 0u);
+    }
+}
+
 TEST(CopyBytesTest, CopiesCountBytesAndLeavesTheSourceCountBytesOn) {
     struct Case {
         int32_t start;

@@ -191,6 +191,21 @@ TEST(FileInstallationTest, DirectoryToDirectoryCopiesWithoutADiskette) {
     EXPECT_EQ(m.Read("C/DATA/ONE.HLP"), "help a");
 }
 
+TEST(FileInstallationTest, CopiesOntoTheSourceItselfKeepTheFiles) {
+    // A directory copied into itself, and a record whose destination is its own source.
+    CopyMachine m(WithFloppies());
+    m.Write("A1/A.HLP", "help a");
+    m.Write("A1/B.HLP", "help b");
+    ASSERT_TRUE(m.ReadScript(Script(kDirs,
+                                    "(0, 0, \"*.HLP\", \"\", NONE)\n"
+                                    "(0, 0, \"*.HLP\", \"\", DIR2DIR)\n"
+                                    "(0, 0, \"A.HLP\", \"A.HLP\", DIR2DIR)\n")));
+    EXPECT_EQ(InstallAll(m), -1);
+    EXPECT_EQ(m.frontEnd().boxes.size(), 1u);  // only 209
+    EXPECT_EQ(m.Read("C/APP/A.HLP"), "help a");
+    EXPECT_EQ(m.Read("C/APP/B.HLP"), "help b");
+}
+
 TEST(FileInstallationTest, DirectoryToDirectoryFromAMissingDirectoryEndsWithAMessage) {
     CopyMachine m(WithFloppies());
     ASSERT_TRUE(m.ReadScript(Script(kDirs, "(4, 1, \"*.HLP\", \"\", DIR2DIR)\n")));
