@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -68,6 +69,18 @@ int Spawn(const std::vector<std::string>& argv, std::string* output,
 }
 
 constexpr auto kPatience = std::chrono::seconds(60);
+
+// The last row of the screen (capture-pane prints every row, each ending in a newline) is drawn.
+bool Complete(const std::string& screen) {
+    if (screen.empty() || screen.back() != '\n') {
+        return false;
+    }
+    std::string_view rows(screen.data(), screen.size() - 1);
+    std::size_t start = rows.rfind('\n');
+    std::string_view last = start == std::string_view::npos ? rows : rows.substr(start + 1);
+    return last.find_first_not_of(' ') != std::string_view::npos;
+}
+
 constexpr auto kPoll = std::chrono::milliseconds(50);
 
 }  // namespace
@@ -148,11 +161,15 @@ bool TmuxSession::WaitUntil(const std::function<bool(const std::string&)>& done,
                             std::string* screen) {
     auto deadline = std::chrono::steady_clock::now() + kPatience;
     std::string shown;
+    std::string before;
     for (;;) {
         shown = Screen();
-        if (done(shown)) {
+        // A screen is taken once it is whole (the status bar, drawn last, is there) and the
+        // same twice in a row: not one caught while the terminal was still being drawn.
+        if (shown == before && Complete(shown) && done(shown)) {
             break;
         }
+        before = shown;
         if (std::chrono::steady_clock::now() > deadline) {
             if (screen != nullptr) {
                 *screen = shown;
