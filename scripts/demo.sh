@@ -12,10 +12,21 @@ echo "== Setting up"
 bash scripts/setup.sh || { echo "demo: setup failed"; exit 1; }
 
 echo "== Building"
-cmake -S . -B "$build" -G Ninja >/dev/null || { echo "demo: configuration failed"; exit 1; }
-if ! cmake --build "$build"; then
-    echo "demo: the full build failed; building only the installer, instpack and the sample"
-    cmake --build "$build" --target install_program instpack sample_diskettes || true
+mkdir -p "$build"
+buildlog=$build/demo-build.log
+cmake -S . -B "$build" -G Ninja >"$buildlog" 2>&1 || {
+    tail -n 20 "$buildlog"
+    echo "demo: configuration failed (all of it in $buildlog)"
+    exit 1
+}
+if cmake --build "$build" >>"$buildlog" 2>&1; then
+    echo "built in $build"
+else
+    tail -n 20 "$buildlog"
+    echo "demo: the full build failed (all of it in $buildlog);" \
+        "building only the installer, instpack and the sample"
+    cmake --build "$build" --target install_program instpack sample_diskettes >>"$buildlog" 2>&1 ||
+        tail -n 20 "$buildlog"
 fi
 installer=$build/bin/install
 disks=$build/samples/diskettes
