@@ -63,7 +63,17 @@ class RenderTest : public testing::Test {
         low.y = 200;  // row 25: below an 80 by 25 terminal's view
         low.cy = 32;
         low.controls = {Control("static", 100, SS_LEFT, "Down here", 8, 8, 80, 8)};
-        resources_.dialogs = {d, low};
+        win::DialogTemplate rows = d;
+        rows.name = "ROWSDLG";
+        rows.controls = {
+            // A label and an edit of other heights, both centred on y = 48.
+            Control("static", 100, SS_LEFT, "Label", 8, 44, 40, 8),
+            Control("edit", 101, WS_TABSTOP, "Selected", 48, 42, 40, 12),
+            // A question in a multi-line edit: broken at blanks to fit its 12 columns.
+            Control("edit", 102, ES_MULTILINE | ES_READONLY | WS_VSCROLL,
+                    "Please type your initials here", 8, 64, 52, 32),
+        };
+        resources_.dialogs = {d, low, rows};
         win::SetResources(&resources_);
     }
     ~RenderTest() override { win::SetResources(nullptr); }
@@ -230,6 +240,26 @@ TEST_F(RenderTest, MessageBoxCentredOverItsOwnerWithIconAndButtons) {
     EXPECT_NE(g.At(static_cast<int>(ok) + 3, textRow + 2).flags & kUnderline, 0);  // O
     EXPECT_NE(g.RowText(textRow - 2).find("Install"), std::string::npos) << all;
     EXPECT_FALSE(g.cursorShown);
+}
+
+TEST_F(RenderTest, OneLineControlsShareTheRowOfTheirMiddleAndTheSelectionShows) {
+    win::HWND dialog = win::CreateDialog(0, "ROWSDLG", 0, QuietProc);
+    ASSERT_NE(dialog, 0);
+    win::HWND edit = win::GetDlgItem(dialog, 101);
+    win::SetFocus(edit);
+    win::SendMessage(edit, win::EM_SETSEL, 0, win::MAKELPARAM(2, 5));
+    Grid g = RenderNow();
+    EXPECT_EQ(At(g, 7, 9, 5), "Label") << g.AllText();
+    EXPECT_EQ(At(g, 17, 9, 8), "Selected") << g.AllText();
+    for (int column = 17; column < 25; ++column) {
+        bool selected = column >= 19 && column < 22;
+        EXPECT_EQ((g.At(column, 9).flags & kReverse) != 0, selected) << column;
+    }
+    // The multi-line text, 13 columns less its scroll bar, broken at blanks.
+    EXPECT_EQ(At(g, 7, 11, 12), "Please type ") << g.AllText();
+    EXPECT_EQ(At(g, 7, 12, 12), "your        ") << g.AllText();
+    EXPECT_EQ(At(g, 7, 13, 12), "initials    ") << g.AllText();
+    EXPECT_EQ(At(g, 7, 14, 12), "here        ") << g.AllText();
 }
 
 TEST_F(RenderTest, BoxIcons) {
