@@ -110,10 +110,10 @@ int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
     }
 }
 
-// The files in the install subdirectories of directory i, by its SubRule. d.Path ends with a
-// backslash.
-int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d, int i) {
-    const std::string base(Text(d.Path));
+// The files in the install subdirectories of directory i, by its SubRule. base is the
+// directory's path with a trailing backslash.
+int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
+                 const std::string& base, int i) {
     const bool verify = (d.Options & DIR_VERIFY_SUB) != 0;
     for (int k = 0; k < kMaxSubdirectories; ++k) {
         std::optional<std::string> name = GetSubdirectory(st.script, i, k);
@@ -211,7 +211,7 @@ int PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus) {
         if (IsDirectoryEmpty(path, kSearchFilesAndDirectories) != 0) {
             continue;
         }
-        int result = ApplySubRule(st, window, d, i);
+        int result = ApplySubRule(st, window, d, path, i);
         if (result != kGoOn) {
             return result;
         }

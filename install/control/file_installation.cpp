@@ -131,8 +131,10 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
         Repaint(window);
     }
 
-    const std::string destination =
-        std::string(Text(st.targetDirectory.Path)) + std::string(Text(f.Dest));
+    // The path of the longest length has no room for its backslash in the record: add it here.
+    std::string destination(Text(st.targetDirectory.Path));
+    AppendBackslash(destination);
+    destination += Text(f.Dest);
     if (MakeDestinationDirectories(st, f, destination) != 1) {
         return 0;
     }

@@ -316,6 +316,28 @@ INSTANTIATE_TEST_SUITE_P(
                  {"APP/SUB/S.TXT", "SAVED"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PrepareDirectoriesTest, TheSubdirectoriesOfAPathOfTheLongestLengthAreFound) {
+    // 98 characters: the trailing backslash added before the sub-rule must not cut it short.
+    std::string path = "C:";
+    std::string host = "C";
+    for (int i = 0; i < 10; ++i) {
+        path += "\\ABCDEFGH";
+        host += "/ABCDEFGH";
+    }
+    path += "\\ABCDE";
+    host += "/ABCDE";
+    ASSERT_EQ(path.size(), 98u);
+    CopyMachine m;
+    ASSERT_TRUE(m.ReadScript(Script("(\"N\", \"&Dir:\", \"\", \"" + path +
+                                        "\", \"S\", \"\", 0, 0, 0, 0, OVERWRITE DELETE_SUB)\n",
+                                    "(0, 0, \"S.TXT\", \"BIN\\S.TXT\", NONE)\n")));
+    m.Write(host + "/BIN/OLD.TXT", "old");
+    uint16_t focus = 9;
+    EXPECT_EQ(PrepareDirectories(m.state(), 0, focus), 1);
+    EXPECT_FALSE(m.Exists(host + "/BIN/OLD.TXT"));
+    EXPECT_TRUE(m.frontEnd().boxes.empty());
+}
+
 TEST(EmptyDirectoryTest, DeletesPlainFilesOnlyAndStopsAtACancel) {
     CopyMachine m;
     for (const char* f : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) {

@@ -206,6 +206,28 @@ TEST(FileInstallationTest, CopiesOntoTheSourceItselfKeepTheFiles) {
     EXPECT_EQ(m.Read("C/APP/B.HLP"), "help b");
 }
 
+TEST(FileInstallationTest, ADirectoryPathOfTheLongestLengthGetsItsFiles) {
+    // 98 characters: the trailing backslash added for installing must not cut it short.
+    std::string path = "C:";
+    std::string host = "C";
+    for (int i = 0; i < 10; ++i) {
+        path += "\\ABCDEFGH";
+        host += "/ABCDEFGH";
+    }
+    path += "\\ABCDE";
+    host += "/ABCDE";
+    ASSERT_EQ(path.size(), 98u);
+    CopyMachine m(WithFloppies());
+    m.Write("A1/ONE.EXE", "one");
+    m.Write("A1/TWO.DLL", "two");
+    ASSERT_TRUE(m.ReadScript(Script(
+        "(\"P\", \"&Program:\", \"\", \"" + path + "\", \"Copying...\", \"\", 0, 0, 0, 0, NONE)\n",
+        "(0, 0, \"ONE.EXE\", \"ONE.EXE\", NONE)\n(0, 0, \"TWO.DLL\", \"BIN\\TWO.DLL\", NONE)\n")));
+    EXPECT_EQ(InstallAll(m), -1);
+    EXPECT_EQ(m.Read(host + "/ONE.EXE"), "one");
+    EXPECT_EQ(m.Read(host + "/BIN/TWO.DLL"), "two");
+}
+
 TEST(FileInstallationTest, DirectoryToDirectoryFromAMissingDirectoryEndsWithAMessage) {
     CopyMachine m(WithFloppies());
     ASSERT_TRUE(m.ReadScript(Script(kDirs, "(4, 1, \"*.HLP\", \"\", DIR2DIR)\n")));
