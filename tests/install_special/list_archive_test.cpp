@@ -76,16 +76,22 @@ TEST(ListArchive, LongListIsReadAcrossChunks) {
     }
 }
 
-// A destination without a backslash is cut to its drive letter and colon.
+// A destination without a backslash is cut to its drive letter and colon, for each kind of list
+// archive; a packed list archive unpacked there is gone afterwards.
 TEST(ListArchive, DestinationWithoutBackslashIsCutToTheDrive) {
-    SpecialMachine m;
-    m.Put('A', "DOCS.ARC", instpack::MakeListArchive(1, {{"ONE.TXT", ToBytes("1")}}));
-    std::string destination = "C:DOCS.ARC";
-    ASSERT_EQ(InstallSpecialFile(m.context(), m.split, RecordNamed("DOCS.ARC"), "A:\\DOCS.ARC",
-                                 destination),
-              1);
-    EXPECT_EQ(destination, "C:");
-    EXPECT_EQ(m.Get('C', "ONE.TXT"), ToBytes("1"));
+    for (uint8_t type : {uint8_t{1}, uint8_t{3}, uint8_t{4}}) {
+        SpecialMachine m;
+        m.Put('A', "DOCS.ARC", instpack::MakeListArchive(type, {{"ONE.TXT", ToBytes("1")}}));
+        std::string destination = "C:DOCS.ARC";
+        ASSERT_EQ(InstallSpecialFile(m.context(), m.split, RecordNamed("DOCS.ARC"), "A:\\DOCS.ARC",
+                                     destination),
+                  1)
+            << int{type};
+        EXPECT_EQ(destination, "C:") << int{type};
+        EXPECT_EQ(m.Tree('C'), (std::vector<std::string>{"ONE.TXT", "TEMP"})) << int{type};
+        EXPECT_EQ(m.Get('C', "ONE.TXT"), ToBytes("1")) << int{type};
+        EXPECT_TRUE(m.BoxTexts().empty()) << int{type};
+    }
 }
 
 struct BadList {
