@@ -133,6 +133,31 @@ INSTANTIATE_TEST_SUITE_P(
                       BadList{"TwoDots", "OK.TXT 1\r\nA.B.C 1|ab"}),
     [](const ::testing::TestParamInfo<BadList>& info) { return std::string(info.param.what); });
 
+// Error 67 names the file the list is read from: the local copy when the temporary drive has
+// room for one, else the diskette's file. Either way the local copy is gone afterwards.
+TEST(ListArchive, BadListNamesTheFileItIsReadFrom) {
+    const Bytes archive = WithHeader(6, 1, 0, 0, ToBytes("OK.TXT 1\r\nLONELY|ab"));
+    for (bool room : {true, false}) {
+        MachineOptions o;
+        if (!room) {
+            o.freeOnC = archive.size();  // the list and the member fit, a copy would not
+        }
+        SpecialMachine m(o);
+        EXPECT_EQ(InstallArchive(m, archive), 0);
+        ASSERT_EQ(m.BoxTexts().size(), 1u) << room;
+        const std::string box = m.BoxTexts()[0];
+        if (room) {
+            EXPECT_EQ(box.rfind("Improper header format in packed file C:\\TEMP\\~SPC", 0), 0u)
+                << box;
+            EXPECT_NE(box.find(".TMP.   (INFO 67)"), std::string::npos) << box;
+        } else {
+            EXPECT_EQ(box, kBadFormat);
+        }
+        EXPECT_EQ(m.Get('C', "APP/OK.TXT"), ToBytes("a")) << room;
+        EXPECT_TRUE(m.TempEntries().empty()) << room;
+    }
+}
+
 TEST(ListArchive, PlainMemberNames) {
     for (const char* good : {"A", "README.TXT", "X1_$~.B-!", "12345678.123"}) {
         EXPECT_TRUE(IsPlainMemberName(good)) << good;
