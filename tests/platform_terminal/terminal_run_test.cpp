@@ -213,6 +213,25 @@ TEST_F(TerminalRunTest, CtrlCEndsTheProgram) {
     ExpectFiles(C("term") / "DATA", data.input);
 }
 
+TEST_F(TerminalRunTest, AnUnusableTerminalIsSaidAndTheProgramEnds) {
+    SampleDirectory data = MakeSampleDirectory({});
+    WriteSampleInput(data, C("term") / "DATA");
+    fs::path errors = root_ / "errors.txt";
+    {
+        TmuxSession session(
+            name_, root_,
+            {"sh", "-c",
+             ShellQuote(VTLCONV1_BINARY) + " --drive " + ShellQuote("C=" + C("term").string()) +
+                 " -- 'C:\\DATA' 2>" + ShellQuote(errors.string())},
+            "no-such-terminal");
+        EXPECT_EQ(session.WaitForExit(), 1);
+    }
+    EXPECT_NE(ReadText(errors).find("(TERM=no-such-terminal) cannot be used; run with --batch"),
+              std::string::npos)
+        << ReadText(errors);
+    ExpectFiles(C("term") / "DATA", data.input);
+}
+
 TEST_F(TerminalRunTest, RecordAndAnswersNeedTheirKindOfRun) {
     // --record without a terminal, --answers at one: bad options, nothing runs.
     int status = RunWithoutTerminal(

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -106,6 +107,7 @@ TmuxSession::TmuxSession(const std::string& name, const std::filesystem::path& d
                          const std::vector<std::string>& argv, const std::string& term, int columns,
                          int rows)
     : socket_("vt-" + name + "-" + std::to_string(getpid())), statusFile_(dir / "exit-status") {
+    ::unsetenv("TMUX");  // a session of its own, also when the tests run inside tmux
     std::filesystem::remove(statusFile_);
     std::string command;
     for (const std::string& a : argv) {

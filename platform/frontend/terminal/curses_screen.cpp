@@ -63,10 +63,13 @@ bool CursesScreen::Open() {
         return true;
     }
     std::setlocale(LC_ALL, "");
-    set_escdelay(40);
-    if (initscr() == nullptr) {
+    // newterm, unlike initscr, comes back (with null) when the terminal cannot be used.
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
         return false;
     }
+    set_term(screen_);
+    set_escdelay(40);
     open_ = true;
     raw();
     noecho();
@@ -93,6 +96,8 @@ void CursesScreen::Close() {
     if (open_) {
         curs_set(1);
         endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
         open_ = false;
     }
 }

@@ -5,6 +5,8 @@
 #include "platform/frontend/terminal/keys.h"
 #include "platform/frontend/terminal/screen_grid.h"
 
+struct screen;  // the library's SCREEN
+
 namespace terminal {
 
 class CursesScreen {
@@ -32,6 +34,7 @@ class CursesScreen {
     Input Read();
 
   private:
+    ::screen* screen_ = nullptr;
     bool open_ = false;
     bool colour_ = false;
 };

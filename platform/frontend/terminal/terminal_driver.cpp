@@ -1,6 +1,8 @@
 #include "platform/frontend/terminal/terminal_driver.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <iostream>
 #include <optional>
 
 #include "platform/frontend/batch/batch_driver.h"
@@ -44,7 +46,17 @@ bool TerminalDriver::OpenScreen() {
     if (screen_.isOpen()) {
         return true;
     }
-    return !ended_ && screen_.Open();
+    if (ended_ || failed_) {
+        return false;
+    }
+    if (!screen_.Open()) {
+        failed_ = true;
+        const char* term = std::getenv("TERM");
+        std::cerr << "the terminal (TERM=" << (term != nullptr ? term : "")
+                  << ") cannot be used; run with --batch\n";
+        return false;
+    }
+    return true;
 }
 
 Scene TerminalDriver::MakeScene() {

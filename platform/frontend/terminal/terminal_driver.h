@@ -59,6 +59,7 @@ class TerminalDriver : public ui::FrontEnd {
     std::set<win::HWND> typed_;           // edits typed into since the last rule
     bool unrecorded_ = false;             // boxes come from input a response file cannot give
     bool quit_ = false;
+    bool failed_ = false;  // the terminal could not be used
     bool ended_ = false;
 };
 
