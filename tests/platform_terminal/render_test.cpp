@@ -321,6 +321,20 @@ TEST_F(RenderTest, BusyIndicatorAndDisketteKeyOnTheStatusBar) {
     EXPECT_EQ(g.RowText(24).find("F2"), std::string::npos);
 }
 
+TEST_F(RenderTest, TheWaitCursorIsTheBusyIndicator) {
+    MakeDialog();
+    EXPECT_FALSE(TakeScene(640, 480).busy);
+    win::HCURSOR arrow = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
+    EXPECT_TRUE(TakeScene(640, 480).busy);
+    Grid g = RenderNow();
+    EXPECT_NE(g.RowText(24).find("[ Busy ]"), std::string::npos);
+    win::ShowCursor(false);  // a hidden cursor shows nothing
+    EXPECT_FALSE(TakeScene(640, 480).busy);
+    win::ShowCursor(true);
+    win::SetCursor(arrow);
+    EXPECT_FALSE(TakeScene(640, 480).busy);
+}
+
 TEST(WrapTextTest, Cases) {
     using Lines = std::vector<std::pair<std::size_t, std::size_t>>;
     struct Case {
