@@ -64,6 +64,9 @@ bool CursesScreen::Open() {
     }
     std::setlocale(LC_ALL, "");
     // newterm, unlike initscr, comes back (with null) when the terminal cannot be used.
+    if (!TerminalTypeKnown()) {
+        return false;
+    }
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         return false;

@@ -9,6 +9,9 @@ struct screen;  // the library's SCREEN
 
 namespace terminal {
 
+// Whether the terminal library has a description of the terminal (TERM).
+bool TerminalTypeKnown();
+
 class CursesScreen {
   public:
     CursesScreen() = default;
