@@ -1,7 +1,9 @@
 #include "install/control/save_dialog.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "install/control/destination_checks.h"
 #include "install/control/file_services.h"
@@ -33,6 +35,32 @@ std::optional<std::string> ComparableFullPath(std::string_view path) {
     return full;
 }
 
+// Whether the host directory of the save directory, or one above it, is the directory itself,
+// however the two are written (another drive over the same host directory, a link).
+bool InsideOnTheHost(std::string_view saveDir, std::string_view directory) {
+    std::optional<std::filesystem::path> to = dos::HostPath(saveDir);
+    std::optional<std::filesystem::path> from = dos::HostPath(directory);
+    if (!to || !from) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::path p = std::filesystem::weakly_canonical(*to, error);
+    if (error) {
+        return false;
+    }
+    for (;;) {
+        std::error_code notThere;
+        if (std::filesystem::equivalent(p, *from, notThere) && !notThere) {
+            return true;
+        }
+        std::filesystem::path parent = p.parent_path();
+        if (parent.empty() || parent == p) {
+            return false;
+        }
+        p = std::move(parent);
+    }
+}
+
 // Whether the save directory is the directory itself or lies inside it: its files would be
 // copied onto themselves, or into a directory that is emptied afterwards.
 bool InsideSavedDirectory(std::string_view saveDir, std::string_view directory) {
@@ -41,7 +69,7 @@ bool InsideSavedDirectory(std::string_view saveDir, std::string_view directory) 
     if (!to || !from) {
         return false;
     }
-    if (*to == *from) {
+    if (*to == *from || InsideOnTheHost(saveDir, directory)) {
         return true;
     }
     std::string prefix = *from;

@@ -68,6 +68,9 @@ CopyMachine::CopyMachine(MachineOptions options) : root_(FreshDirectory()) {
         std::filesystem::create_directories(root_ / std::string(1, letter));
         config.drives[letter] = root_ / std::string(1, letter);
     }
+    for (const auto& [letter, same] : options.sameAs) {
+        config.drives[letter] = root_ / std::string(1, same);
+    }
     for (const auto& [letter, count] : options.floppies) {
         dos::DiskettesConfig d;
         for (int i = 1; i <= count; ++i) {

@@ -45,6 +45,7 @@ struct MachineOptions {
     std::map<char, uint64_t> freeLimit;
     std::optional<std::size_t> memoryLimit;
     std::vector<char> extraDrives;  // host directories under the root, named by the letter
+    std::map<char, char> sameAs;    // drive -> the drive whose host directory it also is
     std::map<char, int> floppies;   // drive -> number of diskettes (root/<letter><n>)
     std::string workingDirectory = "C:\\";
 };

@@ -338,6 +338,34 @@ TEST(PrepareDirectoriesTest, TheSubdirectoriesOfAPathOfTheLongestLengthAreFound)
     EXPECT_TRUE(m.frontEnd().boxes.empty());
 }
 
+TEST(PrepareDirectoriesTest, ASaveDirectoryThatIsTheDirectoryUnderAnotherDriveIsRefused) {
+    // Drive D: is the same host directory as C:, so D:\\APP is C:\\APP written differently.
+    testing::MachineOptions o;
+    o.sameAs['D'] = 'C';
+    CopyMachine m(o);
+    ASSERT_TRUE(
+        m.ReadScript(Script("(\"N\", \"&Dir:\", \"\", \"C:\\APP\", \"S\", \"?:\\SAVED\", 0, 0, 0, "
+                            "0, SAVE)\n",
+                            "(0, 0, \"OLD.TXT\", \"OLD.TXT\", NONE)\n")));
+    m.Write("C/APP/OLD.TXT", "old");
+    m.frontEnd().answers = {win::IDYES};
+    const std::vector<std::string> typed = {"D:\\APP", "D:\\APP\\SUB", "C:\\KEEP"};
+    std::size_t step = 0;
+    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+        if (wait.templateName != "INSTALLSAVEDIR" || step >= typed.size()) {
+            return false;
+        }
+        win::input::TypeText(win::GetDlgItem(wait.window, 210), typed[step++]);
+        return win::input::Click(win::GetDlgItem(wait.window, win::IDOK));
+    };
+    uint16_t focus = 9;
+    EXPECT_EQ(PrepareDirectories(m.state(), 0, focus), 1);
+    EXPECT_EQ(InfoNumbers(m.BoxTexts()), (std::vector<int>{402, 406, 406}));
+    EXPECT_EQ(m.Read("C/KEEP/OLD.TXT"), "old");
+    EXPECT_FALSE(m.Exists("C/APP/OLD.TXT"));
+    EXPECT_FALSE(m.Exists("C/APP/SUB"));
+}
+
 TEST(EmptyDirectoryTest, DeletesPlainFilesOnlyAndStopsAtACancel) {
     CopyMachine m;
     for (const char* f : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) {
