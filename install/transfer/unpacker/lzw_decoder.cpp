@@ -183,7 +183,7 @@ template <bool kTableFull, bool kCheckRoom>
     const size_t a = Index(t.next[code]);
     t.link[PickIfNegative(v, slot, a)] = static_cast<int16_t>(v);
     t.next[PickIfNegative(v, slot, static_cast<uint16_t>(v))] = static_cast<int16_t>(a);
-    t.link[code] = static_cast<int16_t>(PickIfNegative(v, static_cast<size_t>(v - 1), ~size_t{0}));
+    t.link[code] = static_cast<int16_t>((v & (v >> 31)) - 1);  // one more child
 
     // The new entry extends the code and is newest on the reuse list; its string starts where
     // the code's was just written.
