@@ -296,6 +296,27 @@ TEST(LzwDecoder, SameBytesInAnyPiecesAndBuffers) {
     }
 }
 
+// Long runs make long strings and codes that name the entry still open; repeated phrases are
+// copied from where they were last written. Output buffers around the longest string's size
+// leave varying room after each string, down to none.
+TEST(LzwDecoder, LongStringsInTightOutputBuffers) {
+    Bytes data(20000, 'a');
+    const std::string phrase = "a phrase of some forty bytes, repeated; ";
+    for (int i = 0; i < 300; ++i) {
+        data.insert(data.end(), phrase.begin(), phrase.end() - (i % 7));
+        data.push_back(static_cast<uint8_t>(i));
+    }
+    data.insert(data.end(), 9000, 0);
+    const Bytes stream = instpack::PackStream(data);
+    for (size_t extra = 0; extra <= 40; extra += 3) {
+        SCOPED_TRACE(extra);
+        const Decoded got =
+            DecodeInPieces(stream, 1000, lzw::LzwDecoder::kMinOutputSize + extra, UINT32_MAX);
+        EXPECT_EQ(got.status, DecodeStatus::Done);
+        EXPECT_TRUE(got.bytes == data);
+    }
+}
+
 TEST(LzwDecoder, AgreesWithReferenceOnPackedAndDamagedStreams) {
     std::mt19937 rng(12345);
     for (int round = 0; round < 120; ++round) {
