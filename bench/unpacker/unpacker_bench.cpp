@@ -1,4 +1,4 @@
-// Helper of run.sh, which compares the unpacker with a peer decoder of 12-bit LZW streams.
+// Helper of run.py, which compares the unpacker with a peer decoder of 12-bit LZW streams.
 //   unpacker_bench pack INPUT OUTPUT   writes the packed stream of INPUT (no special header)
 //   unpacker_bench decode INPUT        decodes a packed stream to standard output, block by
 //                                      block through a 32,767-byte buffer, as the installer does
