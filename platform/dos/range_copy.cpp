@@ -67,7 +67,7 @@ void CopyThroughBuffer(int from, int64_t& fromOffset, int to, int64_t& toOffset,
                 if (errno == EINTR) {
                     continue;
                 }
-                if (errno == ENOSPC || errno == EDQUOT) {
+                if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
                     out.full = true;
                 } else {
                     out.writeFailed = true;
@@ -99,7 +99,7 @@ void CopyInKernel(int from, int64_t& fromOffset, int to, int64_t& toOffset, int6
             if (errno == EINTR) {
                 continue;
             }
-            if (errno == ENOSPC || errno == EDQUOT) {
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
                 out.full = true;
                 return;
             }
@@ -117,6 +117,9 @@ void CopyInKernel(int from, int64_t& fromOffset, int to, int64_t& toOffset, int6
         count -= n;
     }
 }
+
+RangeCopy CopyRangeCarefully(FileSystem::Impl& impl, OpenFile* source, OpenFile* dest,
+                             int64_t count);
 
 }  // namespace
 
@@ -143,13 +146,34 @@ RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
     // host that cannot) takes the careful way below, which tells the cases apart.
     DriveState* drive = dest != nullptr ? detail::FindDrive(impl, dest->drive) : nullptr;
     const bool limited = drive != nullptr && drive->freeLimit.has_value();
+    // A short kernel copy may be the source's end or a host that refused more bytes: the
+    // careful way goes on from there and tells which.
+    int64_t done = 0;
     if (dest != nullptr && dest->canWrite && !limited && count > 0) {
         ssize_t n = ::copy_file_range(in, nullptr, dest->fd.get(), nullptr,
                                       static_cast<std::size_t>(count), 0);
-        if (n >= 0) {
+        if (n == count) {
             return {n, n};
         }
+        if (n > 0) {
+            done = n;
+            count -= n;
+        }
     }
+    RangeCopy rest = CopyRangeCarefully(impl, source, dest, count);
+    if (rest.read < 0) {
+        return done > 0 ? RangeCopy{done, done} : rest;
+    }
+    return {rest.read + done, rest.written + done};
+}
+
+namespace {
+
+RangeCopy CopyRangeCarefully(FileSystem::Impl& impl, OpenFile* source, OpenFile* dest,
+                             int64_t count) {
+    const int in = source->fd.get();
+    DriveState* drive = dest != nullptr ? detail::FindDrive(impl, dest->drive) : nullptr;
+    const bool limited = drive != nullptr && drive->freeLimit.has_value();
     struct stat st {};
     off_t inPos = ::lseek(in, 0, SEEK_CUR);
     if (inPos < 0 || ::fstat(in, &st) != 0) {
@@ -223,5 +247,7 @@ RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
     }
     return {read, result.copied};
 }
+
+}  // namespace
 
 }  // namespace dos
