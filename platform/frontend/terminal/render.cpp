@@ -134,14 +134,17 @@ void DrawEdit(Grid& grid, const SceneControl& c, const CellRect& r, uint8_t flag
     const WindowView& v = c.view;
     uint8_t f = (flags & kDim) | kUnderline;
     bool focus = v.focused;
+    // Offsets past the text are taken as its end.
+    std::size_t caret = std::min(c.caret, v.text.size());
+    std::size_t selectionEnd = std::min(c.selectionEnd, v.text.size());
     if ((v.style & win::ES_MULTILINE) == 0) {
         int width = r.width();
         std::size_t& scroll = state.editScroll[v.handle];
         scroll = std::min(scroll, v.text.size());
-        if (c.caret < scroll) {
-            scroll = c.caret;
-        } else if (width > 0 && c.caret >= scroll + static_cast<std::size_t>(width)) {
-            scroll = c.caret - static_cast<std::size_t>(width) + 1;
+        if (caret < scroll) {
+            scroll = caret;
+        } else if (width > 0 && caret >= scroll + static_cast<std::size_t>(width)) {
+            scroll = caret - static_cast<std::size_t>(width) + 1;
         }
         grid.Fill(r.left, r.top, r.right, r.top + 1, Role::Field, f);
         std::string_view shown = std::string_view(v.text).substr(scroll);
@@ -149,7 +152,7 @@ void DrawEdit(Grid& grid, const SceneControl& c, const CellRect& r, uint8_t flag
         if (focus) {
             // The selection shows reversed (typing replaces it).
             for (std::size_t i = std::max(c.selectionStart, scroll);
-                 i < c.selectionEnd && i < scroll + static_cast<std::size_t>(width); ++i) {
+                 i < selectionEnd && i < scroll + static_cast<std::size_t>(width); ++i) {
                 grid.Put(r.left + static_cast<int>(i - scroll), r.top, v.text[i], Role::Field,
                          f | kReverse);
             }
@@ -162,7 +165,7 @@ void DrawEdit(Grid& grid, const SceneControl& c, const CellRect& r, uint8_t flag
         }
         if (focus) {
             grid.cursorShown = true;
-            grid.cursorColumn = r.left + static_cast<int>(c.caret - scroll);
+            grid.cursorColumn = r.left + static_cast<int>(caret - scroll);
             grid.cursorRow = r.top;
         }
         return;
@@ -202,9 +205,9 @@ void DrawEdit(Grid& grid, const SceneControl& c, const CellRect& r, uint8_t flag
         for (std::size_t line = 0; line < lines.size(); ++line) {
             auto [start, length] = lines[line];
             bool last = line + 1 == lines.size();
-            if (c.caret >= start && (c.caret <= start + length || last)) {
+            if (caret >= start && (caret <= start + length || last)) {
                 int row = static_cast<int>(line) - first;
-                int column = static_cast<int>(c.caret - start);
+                int column = static_cast<int>(caret - start);
                 if (row >= 0 && row < r.height() && column < width) {
                     grid.cursorShown = true;
                     grid.cursorColumn = r.left + column;
