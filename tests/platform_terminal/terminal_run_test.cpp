@@ -201,6 +201,33 @@ TEST_F(TerminalRunTest, KeepsWorkingAfterAResizeAndWithoutColours) {
     ExpectFiles(C("term") / "DATA", data.input);
 }
 
+TEST_F(TerminalRunTest, ClicksPressButtonsAndAnswerBoxesAndAreReplayed) {
+    SampleDirectory data = DataFilesOnly(MakeSampleDirectory({}));
+    WriteSampleInput(data, C("term") / "DATA");
+    WriteSampleInput(data, C("batch") / "DATA");
+    std::string shown;
+    {
+        TmuxSession session(name_, root_,
+                            {VTLCONV1_BINARY, "--drive", "C=" + C("term").string(), "--record",
+                             Record().string(), "--", "C:\\DATA"});
+        ASSERT_TRUE(session.WaitFor("<Convert >", &shown)) << shown;
+        ASSERT_TRUE(session.ClickOn("<Convert >"));
+        ASSERT_TRUE(session.WaitFor("make sure that you have a backup", &shown)) << shown;
+        ASSERT_TRUE(session.ClickOn("[ Cancel ]"));  // the box's: the first on the screen
+        // Cancelling the backup question ends the program.
+        EXPECT_EQ(session.WaitForExit(), 1);
+    }
+    ExpectFiles(C("term") / "DATA", data.input);
+    std::string recorded = ReadText(Record());
+    EXPECT_NE(recorded.find("once dialog CONVERT click 2003\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("backup your data.\" Cancel\n"), std::string::npos) << recorded;
+    int status = RunWithoutTerminal({VTLCONV1_BINARY, "--batch", "--answers", Record().string(),
+                                     "--drive", "C=" + C("batch").string(), "--", "C:\\DATA"},
+                                    root_);
+    EXPECT_EQ(status, 1) << ReadText(root_ / "batch-output.txt");
+    ExpectSameFiles(C("batch") / "DATA", C("term") / "DATA");
+}
+
 TEST_F(TerminalRunTest, CtrlCEndsTheProgram) {
     SampleDirectory data = MakeSampleDirectory({});
     WriteSampleInput(data, C("term") / "DATA");

@@ -147,6 +147,31 @@ void TmuxSession::Resize(int columns, int rows) {
           &out);
 }
 
+void TmuxSession::Click(int column, int row) {
+    auto at = [](int v) { return static_cast<char>(32 + 1 + v); };
+    std::string press = std::string("\x1b[M") + static_cast<char>(32) + at(column) + at(row);
+    std::string release = std::string("\x1b[M") + static_cast<char>(32 + 3) + at(column) + at(row);
+    Text(press + release);
+}
+
+bool TmuxSession::ClickOn(const std::string& text) {
+    std::istringstream lines(Screen());
+    int row = 0;
+    for (std::string line; std::getline(lines, line); ++row) {
+        std::size_t at = line.find(text);
+        if (at != std::string::npos) {
+            // Columns count characters: the line is UTF-8 (frames are drawn with lines).
+            int column = 0;
+            for (std::size_t i = 0; i < at; ++i) {
+                column += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 ? 1 : 0;
+            }
+            Click(column + static_cast<int>(text.size()) / 2, row);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string TmuxSession::Screen() {
     std::string out;
     Spawn({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "run"}, &out);

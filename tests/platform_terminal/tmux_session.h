@@ -29,6 +29,10 @@ class TmuxSession {
     void Keys(const std::vector<std::string>& keys);
     void Text(const std::string& text);
     void Resize(int columns, int rows);
+    // A click of the left button at a cell (0-based), as a terminal reports it (X10 form).
+    void Click(int column, int row);
+    // Clicks the middle of the first place on the screen that shows text; false when none.
+    bool ClickOn(const std::string& text);
     // The screen's text now.
     std::string Screen();
     // Waits until the screen shows text (up to a minute); the last screen either way.
