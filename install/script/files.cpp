@@ -95,7 +95,7 @@ int ParseFileRecord(ScriptState& s, FileRecord& r, std::size_t start) {
 int CheckFileName(ScriptState& s, std::string_view spec, bool absoluteAllowed,
                   bool relativeAllowed) {
     if (spec.size() >= 2 && spec[1] == ':') {
-        // A drive has no place in a file specification of the script.
+        // A drive has no place in the file names of the script.
         ReportError(s, 24, {ScriptLineNumber(s), spec});
         return 0;
     }
