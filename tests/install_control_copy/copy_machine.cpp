@@ -1,4 +1,5 @@
 #include "tests/install_control_copy/copy_machine.h"
+#include "tests/support/fresh_directory.h"
 
 #include <atomic>
 #include <fstream>
@@ -16,21 +17,7 @@ namespace install::testing {
 namespace {
 
 std::filesystem::path FreshDirectory() {
-    static std::atomic<int> counter{0};
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info != nullptr ? std::string(info->test_suite_name()) + "_" + info->name()
-                                       : std::string("copy");
-    for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            c = '_';
-        }
-    }
-    auto dir =
-        std::filesystem::path(::testing::TempDir()) /
-        ("vt_copy_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return vt::testing::FreshTestDirectory("copy");
 }
 
 }  // namespace

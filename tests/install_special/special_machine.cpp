@@ -1,4 +1,5 @@
 #include "tests/install_special/special_machine.h"
+#include "tests/support/fresh_directory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,18 +16,7 @@ namespace install::testing {
 
 namespace {
 std::filesystem::path FreshDirectory() {
-    static std::atomic<int> counter{0};
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info != nullptr ? std::string(info->name()) : std::string("special");
-    for (char& c : name) {
-        if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
-            c = '_';
-        }
-    }
-    auto dir =
-        std::filesystem::path(::testing::TempDir()) /
-        ("vt_special_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + name);
-    std::filesystem::remove_all(dir);
+    std::filesystem::path dir = vt::testing::FreshTestDirectory("special");
     std::filesystem::create_directories(dir / "c");
     std::filesystem::create_directories(dir / "a");
     return dir;
