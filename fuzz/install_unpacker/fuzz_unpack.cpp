@@ -1,14 +1,17 @@
 // Decodes arbitrary bytes as a packed stream, whole and in pieces, and checks that the unpacker
 // and the plain reference decoder agree: the same outcome (done, truncated, damaged) and, when
-// done, the same bytes. The first byte chooses the piece sizes.
+// done, the same bytes. The first byte chooses the piece sizes, and whether the bytes follow a
+// well-formed start that fills the dictionary, so that they are decoded with the table full.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "install/transfer/unpacker/lzw_decoder.h"
 #include "tests/install_unpacker/reference_decoder.h"
+#include "tools/instpack/lzw_encoder.h"
 
 namespace {
 
@@ -18,6 +21,45 @@ void Check(bool ok) {
     }
 }
 
+// The codes of a packed text before its end code, an even number of them, so that they end on
+// a byte boundary: some 17,000 codes, enough to fill the dictionary and reuse slots many times.
+const std::vector<uint8_t>& FullTableStart() {
+    static const std::vector<uint8_t> start = [] {
+        static const char* const kWords[] = {"unpack ", "the ", "slot ",  "reuse ", "list ",
+                                             "\r\n",    "0000", "entry ", "prefix "};
+        std::vector<uint8_t> text;
+        uint32_t seed = 1;
+        while (text.size() < 60000) {
+            seed = seed * 1103515245 + 12345;
+            const char* word = kWords[(seed >> 16) % std::size(kWords)];
+            text.insert(text.end(), word, word + std::char_traits<char>::length(word));
+            if ((seed >> 8) % 5 == 0) {
+                text.push_back(static_cast<uint8_t>(seed >> 24));
+            }
+        }
+        const std::vector<uint8_t> packed = instpack::PackStream(text);
+        std::vector<int> codes;
+        for (size_t bit = 0; bit + 12 <= packed.size() * 8; bit += 12) {
+            const size_t at = bit / 8;
+            const int pair = (packed[at] << 8) | (at + 1 < packed.size() ? packed[at + 1] : 0);
+            const int code = (bit % 8 == 0) ? pair >> 4 : pair & 0xFFF;
+            if (code == 0) {
+                break;
+            }
+            codes.push_back(code);
+        }
+        codes.resize(codes.size() & ~size_t{1});
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i < codes.size(); i += 2) {
+            bytes.push_back(static_cast<uint8_t>(codes[i] >> 4));
+            bytes.push_back(static_cast<uint8_t>(((codes[i] & 0x0F) << 4) | (codes[i + 1] >> 8)));
+            bytes.push_back(static_cast<uint8_t>(codes[i + 1]));
+        }
+        return bytes;
+    }();
+    return start;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,7 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const uint8_t choice = data[0];
-    const std::span<const uint8_t> stream(data + 1, size - 1);
+    std::span<const uint8_t> stream(data + 1, size - 1);
+    std::vector<uint8_t> joined;
+    if ((choice & 0x40) != 0) {
+        joined = FullTableStart();
+        joined.insert(joined.end(), stream.begin(), stream.end());
+        stream = joined;
+    }
 
     const reference::Result expected = reference::Decode(stream);
 

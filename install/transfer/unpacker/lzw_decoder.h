@@ -7,10 +7,12 @@
 // does no I/O of its own, so the caller decides where bytes come from and go, when to run the
 // message pump (Decode can stop after a given number of codes) and when to give up.
 //
-// The decoder keeps the format's tables (32 KB) and, for a fast expansion of each code, the length
-// of each entry's string and where in the output it was last written (24 KB); it needs no other
-// memory. Its output buffer is the caller's: a string written earlier in the same call is copied
-// from there, any other is spelled out from the code table.
+// The decoder keeps the format's tables (32 KB, the fields of an entry side by side) and, for a
+// fast expansion of each code, the length of each entry's string and where in the output it was
+// last written (16 KB); it needs no other memory. On x86-64 the common step of a well-formed
+// stream runs as hand-written instructions, elsewhere as the same steps in C++. Its output buffer
+// is the caller's: a string written earlier in the same call is copied from there, any other is
+// spelled out from the code table.
 //
 // A stream that ends before its end code is Truncated. A damaged stream can tie an entry into a
 // loop of prefixes (a code that names the very slot recycled for it, for instance); expanding
@@ -58,45 +60,61 @@ class LzwDecoder {
 
     // Decodes codes from input into output. input_ends says that no byte follows input. Stops
     // at the end code, when the input is used up, when the next string does not fit in output,
-    // or after max_codes codes (one call fills at most the first 2 GB of output). Bytes of
+    // or after max_codes codes (one call fills at most the first 512 KB of output). Bytes of
     // output beyond produced may have been overwritten. After Done, Truncated or Damaged,
     // further calls return the same status and do nothing.
     DecodeStep Decode(std::span<const uint8_t> input, bool input_ends, std::span<uint8_t> output,
                       uint32_t max_codes = UINT32_MAX);
 
-    // The dictionary as the format defines it, for inspection.
-    const LzwTables& Tables() const { return tables_; }
+    // The dictionary as the format defines it, for inspection. A suffix is kept as the byte it
+    // adds, so one never written (0) shows as 256, which adds the same byte 0xFF.
+    LzwTables Tables() const;
 
   private:
+    // One entry of both tables: the code table's prefix and suffix, the link table's next and
+    // link, with the meanings lzw_tables.h gives them.
+    struct Entry {
+        int16_t prefix;
+        uint8_t byte;  // the byte the entry adds: its suffix minus one
+        uint8_t unused;
+        int16_t next;
+        int16_t link;
+    };
     enum class Outcome { Ok, End, NoRoom, Damaged };
-    // Where the decoder stands inside one Decode call's output: the entry made for the previous
-    // code (its suffix still open), the position of the call's first output byte in the running
-    // output count, and the address that position 0 would have.
+    // Where the decoder stands inside one Decode call's output, in output positions (the
+    // running count written_): position p is at origin + p, the next byte goes to pos, and the
+    // output ends before end. base is the call's first position shifted as in spot_.
     struct Cursor {
-        unsigned open = 0;
-        uint32_t base = 0;
-        uintptr_t origin = 0;
+        uint8_t* origin;
+        uint32_t pos;
+        uint32_t end;
+        uint32_t base;
     };
 
     template <bool kTableFull>
-    bool FastCodes(const uint8_t*& in, const uint8_t* in_end, uint8_t*& out, const uint8_t* out_end,
-                   uint32_t& codes, uint32_t max_codes, Cursor& cursor);
+    void FastCodes(const uint8_t*& in, const uint8_t* in_end, uint32_t& codes, uint32_t max_codes,
+                   Cursor& cursor);
     template <bool kTableFull, bool kCheckRoom>
-    bool DecodeWellFormed(size_t code, uint8_t*& out, const uint8_t* out_end, Cursor& cursor);
-    Outcome DecodeOne(int code, uint8_t*& out, const uint8_t* out_end, Cursor& cursor);
+    bool DecodeWellFormed(size_t code, uint8_t* origin, uint32_t& pos, uint32_t end, uint32_t base,
+                          unsigned& open, int& free_slot);
+    Outcome DecodeOne(int code, Cursor& cursor);
     Outcome DecodeExact(int code, uint8_t*& out, const uint8_t* out_end);
 
-    LzwTables tables_;
-    int open_ = 0;  // the entry made for the previous code, whose suffix is still open
-    // Fast expansion, kept beside the format's tables while the state is well formed: the length
-    // of each entry's string and where in the output (a position of the running count written_)
-    // the string was last written. A string written in this call's output is copied from there;
-    // any other is spelled out from the code table.
-    std::array<uint32_t, kTableSize> where_;
-    std::array<uint16_t, kTableSize> length_;
-    uint32_t written_ = 0;  // output bytes counted so far (from 1, restarted now and then)
-    bool exact_ = false;    // the state has left the well-formed shape; decode step by step
-    uint32_t bits_ = 0;     // bits read ahead, the newest at the bottom
+    // The format's tables, and beside them, for a fast expansion of each code kept while the
+    // state is well formed, each entry's spot: the output position where its string was last
+    // written (in the running count written_) above its length in the low 12 bits. A string
+    // written in this call's output is copied from there; any other is spelled out from the
+    // code table.
+    struct Dictionary {
+        std::array<Entry, kTableSize> entries;
+        std::array<uint32_t, kTableSize> spots;
+    };
+    Dictionary dict_;
+    int freeSlot_ = kFirstSlot;  // head of the free chain, -1 once it is used up
+    unsigned open_ = 0;          // the entry made for the previous code, whose suffix is still open
+    uint32_t written_ = 1;       // output bytes counted so far (from 1, restarted now and then)
+    bool exact_ = false;         // the state has left the well-formed shape; decode step by step
+    uint32_t bits_ = 0;          // bits read ahead, the newest at the bottom
     int bitCount_ = 0;
     DecodeStatus final_ = DecodeStatus::NeedInput;  // Done, Truncated or Damaged once reached
 };
