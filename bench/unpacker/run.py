@@ -43,16 +43,23 @@ def gather(pattern_sets, size, out_path):
     return written
 
 
-def best_time(command, runs):
-    """The least processor time (user and system) of the runs: less disturbed by other work on
-    the machine than the time on the clock."""
-    best = None
+def run_time(command):
+    """The processor time (user and system) of one run: less disturbed by other work on the
+    machine than the time on the clock."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def best_times(commands, runs):
+    """The least time of each command over the runs, taken in turn, so that both decoders meet
+    the same conditions on the machine."""
+    best = [None] * len(commands)
     for _ in range(runs):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        used = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-        best = used if best is None else min(best, used)
+        for i, command in enumerate(commands):
+            used = run_time(command)
+            best[i] = used if best[i] is None else min(best[i], used)
     return best
 
 
@@ -69,7 +76,7 @@ def instructions(command, work):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default="build")
-    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--size", type=int, default=4 << 20, help="bytes of each corpus part")
     args = parser.parse_args()
 
@@ -104,10 +111,11 @@ def main():
                     sys.exit(f"run.py: {command[0]} did not give back the {name} part")
             our_cmd = [bench, "decode", ours]
             their_cmd = ["compress", "-dc", theirs]
+            our_time, their_time = best_times([our_cmd, their_cmd], args.runs)
             rows.append({
                 "name": name, "size": size,
                 "our_packed": os.path.getsize(ours), "their_packed": os.path.getsize(theirs),
-                "our_time": best_time(our_cmd, args.runs), "their_time": best_time(their_cmd, args.runs),
+                "our_time": our_time, "their_time": their_time,
                 "our_ir": instructions(our_cmd, work), "their_ir": instructions(their_cmd, work),
             })
 

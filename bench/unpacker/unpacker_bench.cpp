@@ -2,12 +2,13 @@
 //   unpacker_bench pack INPUT OUTPUT   writes the packed stream of INPUT (no special header)
 //   unpacker_bench decode INPUT        decodes a packed stream to standard output, block by
 //                                      block through a 32,767-byte buffer, as the installer does
+// It does its I/O with plain system calls and is linked statically, so that a run costs little
+// more than the decoding itself, as for the peer, a small C program.
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,17 +17,54 @@
 
 namespace {
 
+void Complain(std::string_view what, std::string_view path = {}) {
+    std::string message = "unpacker_bench: ";
+    message.append(what);
+    if (!path.empty()) {
+        message.append(" ").append(path);
+    }
+    message.append("\n");
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, message.data(), message.size());
+}
+
+// Closes a file descriptor when it goes out of scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
 // The whole file, in a buffer that is not cleared first (the decoder's own work is measured).
 std::unique_ptr<uint8_t[]> ReadFile(const char* path, size_t& size) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    const Descriptor in(open(path, O_RDONLY));
+    if (in.get() < 0) {
         return nullptr;
     }
-    size = static_cast<size_t>(in.tellg());
+    const off_t end = lseek(in.get(), 0, SEEK_END);
+    if (end < 0 || lseek(in.get(), 0, SEEK_SET) != 0) {
+        return nullptr;
+    }
+    size = static_cast<size_t>(end);
     auto data = std::make_unique_for_overwrite<uint8_t[]>(size);
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(size));
-    return in ? std::move(data) : nullptr;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(in.get(), data.get() + done, size - done);
+        if (n <= 0) {
+            return nullptr;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return data;
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -45,7 +83,7 @@ int Decode(const char* path) {
     size_t size = 0;
     const auto stream = ReadFile(path, size);
     if (!stream) {
-        std::cerr << "unpacker_bench: cannot read " << path << "\n";
+        Complain("cannot read", path);
         return 1;
     }
     lzw::LzwDecoder decoder;
@@ -57,14 +95,14 @@ int Decode(const char* path) {
             decoder.Decode(input, true, std::span<uint8_t>(buffer.get(), kTransferBufferSize));
         input = input.subspan(step.consumed);
         if (!WriteAll(STDOUT_FILENO, buffer.get(), step.produced)) {
-            std::cerr << "unpacker_bench: write failed\n";
+            Complain("write failed");
             return 1;
         }
         if (step.status == lzw::DecodeStatus::Done) {
             return 0;
         }
         if (step.status != lzw::DecodeStatus::OutputFull) {
-            std::cerr << "unpacker_bench: damaged or truncated stream\n";
+            Complain("damaged or truncated stream");
             return 1;
         }
     }
@@ -74,15 +112,17 @@ int Pack(const char* from, const char* to) {
     size_t size = 0;
     const auto data = ReadFile(from, size);
     if (!data) {
-        std::cerr << "unpacker_bench: cannot read " << from << "\n";
+        Complain("cannot read", from);
         return 1;
     }
     const std::vector<uint8_t> stream =
         instpack::PackStream(std::span<const uint8_t>(data.get(), size));
-    std::ofstream out(to, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(stream.data()),
-              static_cast<std::streamsize>(stream.size()));
-    return out ? 0 : 1;
+    const Descriptor out(open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    if (out.get() < 0 || !WriteAll(out.get(), stream.data(), stream.size())) {
+        Complain("cannot write", to);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -95,6 +135,6 @@ int main(int argc, char** argv) {
     if (mode == "pack" && argc == 4) {
         return Pack(argv[2], argv[3]);
     }
-    std::cerr << "usage: unpacker_bench pack INPUT OUTPUT | unpacker_bench decode INPUT\n";
+    Complain("usage: unpacker_bench pack INPUT OUTPUT | unpacker_bench decode INPUT");
     return 2;
 }

@@ -33,6 +33,11 @@ constexpr size_t kGroupBytes = 6;
 constexpr size_t kGroupRead = 8;
 // Room for a group of short strings, each with a copy's overrun.
 constexpr ptrdiff_t kGroupRoom = kGroupCodes * (kBlock + kCopyOverrun);
+// The x86-64 loop of a full table takes groups twice as wide: eight codes from twelve bytes.
+constexpr int kWideCodes = 2 * kGroupCodes;
+constexpr size_t kWideBytes = 2 * kGroupBytes;
+constexpr size_t kWideRead = kGroupBytes + kGroupRead;
+constexpr ptrdiff_t kWideRoom = kWideCodes * (kBlock + kCopyOverrun);
 
 inline void CopyBlock(uint8_t* to, const uint8_t* from) {
     uint8_t block[kBlock];
@@ -135,7 +140,7 @@ struct ChildStep {
 // its steps in the same order on the same fields. Any other code leaves the loop at EXIT before
 // anything is changed.
 // clang-format off
-#define LZW_SHORT_STEP(EXTRACT, EXIT, SPELL, JOIN)                                                \
+#define LZW_SHORT_STEP(EXTRACT, EXIT, LONG, SPELL, JOIN)                                          \
     EXTRACT                                                                                       \
     "movzwl 6(%[e]), %k[t6]\n\t"                /* slot = link[0], the oldest */                  \
     "cmpq %[t6], %[c]\n\t"                                                                        \
@@ -144,7 +149,7 @@ struct ChildStep {
     "movl %k[t1], %k[t2]\n\t"                                                                     \
     "andl $4095, %k[t2]\n\t"                    /* length */                                      \
     "cmpl $16, %k[t2]\n\t"                                                                        \
-    "ja " EXIT "\n\t"                           /* longer than one block, or the end code */      \
+    "ja " LONG "\n\t"                           /* longer than one block, or the end code */      \
     "cmpl %[base], %k[t1]\n\t"                                                                    \
     "jb " SPELL "\n\t"                          /* not in this call's output */                   \
     "shrl $12, %k[t1]\n\t"                      /* where it was written */                        \
@@ -164,31 +169,30 @@ struct ChildStep {
     "movw $0, 4(%[e],%[t1],8)\n\t"              /* next[newer] = 0 */                             \
     "movzwl (%[e],%[t6],8), %k[t1]\n\t"         /* p = prefix[slot] */                            \
     "movzwl 4(%[e]), %k[t2]\n\t"                /* h = next[0] */                                 \
-    "movq %[t6], %[t3]\n\t"                                                                       \
+    "movq %[t2], %[t3]\n\t"                     /* the newest, written to next[0] below */        \
     "movq %[t6], %[t4]\n\t"                                                                       \
     "movq %[t6], %[t5]\n\t"                                                                       \
     "addw $1, 6(%[e],%[t1],8)\n\t"              /* p loses a child; ZF: none left */              \
-    "cmovzq %[zero], %[t3]\n\t"                 /* then p joins the newest end */                 \
+    "cmovzq %[t1], %[t3]\n\t"                   /* then p joins the newest end */                 \
     "cmovzq %[t1], %[t4]\n\t"                                                                     \
     "cmovzq %[t2], %[t5]\n\t"                                                                     \
-    "movw %w[t1], 4(%[e],%[t3],8)\n\t"          /* next[0] = p */                                 \
     "movw %w[t2], 4(%[e],%[t4],8)\n\t"          /* next[p] = h */                                 \
     "movw %w[t1], 6(%[e],%[t5],8)\n\t"          /* link[h] = p */                                 \
     "movzwl 6(%[e],%[c],8), %k[t1]\n\t"         /* v = link[code] */                              \
     "movzwl 4(%[e],%[c],8), %k[t2]\n\t"         /* a = next[code] */                              \
     "leal -1(%q[t1]), %k[t5]\n\t"                                                                 \
-    "movq %[t2], %[t3]\n\t"                                                                       \
-    "testw %w[t1], %w[t1]\n\t"                  /* SF: the code has children already */           \
-    "cmovsq %[t6], %[t3]\n\t"                                                                     \
-    "movw %w[t1], 6(%[e],%[t3],8)\n\t"          /* link[a] = v */                                 \
+    "movq %[t2], %[t4]\n\t"                                                                       \
+    "testw %w[t1], %w[t1]\n\t"                  /* SF: it has children; ZF: it is newest */       \
+    "cmovsq %[t6], %[t4]\n\t"                                                                     \
+    "movw %w[t1], 6(%[e],%[t4],8)\n\t"          /* link[a] = v */                                 \
+    "cmovzq %[t2], %[t3]\n\t"                   /* then a is newest after it */                   \
     "cmovsq %[t6], %[t1]\n\t"                                                                     \
     "movw %w[t2], 4(%[e],%[t1],8)\n\t"          /* next[v] = a */                                 \
     "cmovnsl %[m1], %k[t5]\n\t"                                                                   \
     "movw %w[t5], 6(%[e],%[c],8)\n\t"           /* link[code]: one child more */                  \
-    "movzwl 4(%[e]), %k[t1]\n\t"                /* h = next[0] */                                 \
     "movw %w[t6], 4(%[e])\n\t"                  /* next[0] = slot */                              \
-    "movw %w[t6], 6(%[e],%[t1],8)\n\t"          /* link[h] = slot */                              \
-    "movl %k[t1], 4(%[e],%[t6],8)\n\t"          /* next[slot] = h, link[slot] = 0 */              \
+    "movw %w[t6], 6(%[e],%[t3],8)\n\t"          /* link[h] = slot, h the newest */                \
+    "movl %k[t3], 4(%[e],%[t6],8)\n\t"          /* next[slot] = h, link[slot] = 0 */              \
     "movw %w[c], (%[e],%[t6],8)\n\t"            /* prefix[slot] = code */                         \
     "movq %[t6], %[open]\n\t"
 // clang-format on
@@ -225,48 +229,121 @@ struct ChildStep {
     "jmp " JOIN "b\n"
 // clang-format on
 
-// Runs LZW_SHORT_STEP over groups of four codes, each group six bytes read as one 8-byte word,
-// while in is not stop and pos is not above roomy. It starts with code k of the group at in
-// (the checks of a group are made at its start). It returns with k = 4 when the groups or the
-// room run out, else with k the code of the group at in that it left alone.
+// The string of a step longer than one block: copied block by block when there is room for it
+// and a group of short strings more, spelled out when it was not written in this call's output. The
+// end code, or too little room, leaves the loop at EXIT. Returns to the step at JOIN with the
+// first byte.
+// clang-format off
+#define LZW_LONG(LONG, EXIT, SPELL, JOIN)                                                         \
+    LONG ":\n\t"                                                                                  \
+    "testq %[c], %[c]\n\t"                                                                        \
+    "je " EXIT "\n\t"                           /* the end code */                                \
+    "movq %[end], %[t3]\n\t"                                                                      \
+    "subq %[pos], %[t3]\n\t"                                                                      \
+    "leaq %c[room](%[t2]), %[t4]\n\t"                                                                  \
+    "cmpq %[t4], %[t3]\n\t"                                                                       \
+    "jb " EXIT "\n\t"                           /* no room for it and a group more */         \
+    "cmpl %[base], %k[t1]\n\t"                                                                    \
+    "jb " SPELL "\n\t"                                                                            \
+    "shrl $12, %k[t1]\n\t"                                                                        \
+    "movzbl (%[o],%[t1]), %k[t3]\n\t"                                                             \
+    "movb %b[t3], (%[o],%[pos])\n\t"                                                              \
+    "leaq (%[o],%[t1]), %[t4]\n\t"                                                                \
+    "leaq (%[o],%[pos]), %[t5]\n\t"                                                               \
+    "xorl %k[t3], %k[t3]\n"                                                                       \
+    "1:\n\t"                                                                                      \
+    "movdqu (%[t4],%[t3]), %%xmm0\n\t"                                                            \
+    "movdqu %%xmm0, (%[t5],%[t3])\n\t"                                                            \
+    "addq $16, %[t3]\n\t"                                                                         \
+    "cmpq %[t2], %[t3]\n\t"                                                                       \
+    "jb 1b\n\t"                                                                                   \
+    "movzbl (%[o],%[pos]), %k[t3]\n\t"          /* the first byte */                              \
+    "jmp " JOIN "b\n"
+// clang-format on
+
+// Runs LZW_SHORT_STEP over groups of eight codes, each group twelve bytes read as two 8-byte
+// words, while in is not stop and pos is not above roomy. It starts with code k of the group at
+// in (the checks of a group are made at its start). It returns with k = 8 when the groups or
+// the room run out, else with k the code of the group at in that it left alone.
 [[gnu::always_inline]] inline void ShortSteps(void* entries, uint8_t* origin, size_t& pos,
                                               size_t& open, const uint8_t*& in, size_t& k,
-                                              const uint8_t* stop, size_t roomy, uint32_t base) {
-    static constexpr size_t kZero = 0;
+                                              const uint8_t* stop, size_t roomy, size_t end,
+                                              uint32_t base) {
     static constexpr int kMinusOne = -1;
     uint64_t word;
     size_t t1, t2, t3, t4, t5, t6;
     asm("testq %[c], %[c]\n\t"
         "je 1f\n\t"
+        "cmpq $4, %[c]\n\t"
+        "jae 3f\n\t"
         "movq (%[in]), %[word]\n\t"
         "bswapq %[word]\n\t"
         "cmpq $2, %[c]\n\t"
         "jb 21f\n\t"
         "je 22f\n\t"
         "jmp 23f\n"
+        "3:\n\t"
+        "movq 6(%[in]), %[word]\n\t"
+        "bswapq %[word]\n\t"
+        "cmpq $5, %[c]\n\t"
+        "jb 24f\n\t"
+        "je 25f\n\t"
+        "cmpq $6, %[c]\n\t"
+        "je 26f\n\t"
+        "jmp 27f\n"
         "0:\n\t"
         "movq (%[in]), %[word]\n\t"
         "bswapq %[word]\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $52, %[c]\n\t", "50f", "60f", "70")
+        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $52, %[c]\n\t",
+                       "50f", "80f", "60f", "70")
         "21:\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $40, %[c]\n\tandl $4095, %k[c]\n\t", "51f",
-                       "61f", "71")
+        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $40, %[c]\n\tandl $4095, %k[c]\n\t",
+                       "51f", "81f", "61f", "71")
         "22:\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $28, %[c]\n\tandl $4095, %k[c]\n\t", "52f",
-                       "62f", "72")
+        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $28, %[c]\n\tandl $4095, %k[c]\n\t",
+                       "52f", "82f", "62f", "72")
         "23:\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $16, %[c]\n\tandl $4095, %k[c]\n\t", "53f",
-                       "63f", "73")
-        "addq $6, %[in]\n"
+        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $16, %[c]\n\tandl $4095, %k[c]\n\t",
+                       "53f", "83f", "63f", "73")
+        "movq 6(%[in]), %[word]\n\t"
+        "bswapq %[word]\n\t"
+        "24:\n\t"
+        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $52, %[c]\n\t",
+                       "54f", "84f", "64f", "74")
+        "25:\n\t"
+        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $40, %[c]\n\tandl $4095, %k[c]\n\t",
+                       "55f", "85f", "65f", "75")
+        "26:\n\t"
+        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $28, %[c]\n\tandl $4095, %k[c]\n\t",
+                       "56f", "86f", "66f", "76")
+        "27:\n\t"
+        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $16, %[c]\n\tandl $4095, %k[c]\n\t",
+                       "57f", "87f", "67f", "77")
+        "addq $12, %[in]\n"
         "1:\n\t"
         "cmpq %[stop], %[in]\n\t"
         "je 40f\n\t"
         "cmpq %[roomy], %[pos]\n\t"
         "jbe 0b\n"
         "40:\n\t"
-        "movl $4, %k[c]\n\t"
+        "movl $8, %k[c]\n\t"
         "jmp 9f\n"
-        LZW_SPELL("60", "70") LZW_SPELL("61", "71") LZW_SPELL("62", "72") LZW_SPELL("63", "73")
+        LZW_LONG("80", "50f", "60f", "70")
+        LZW_LONG("81", "51f", "61f", "71")
+        LZW_LONG("82", "52f", "62f", "72")
+        LZW_LONG("83", "53f", "63f", "73")
+        LZW_LONG("84", "54f", "64f", "74")
+        LZW_LONG("85", "55f", "65f", "75")
+        LZW_LONG("86", "56f", "66f", "76")
+        LZW_LONG("87", "57f", "67f", "77")
+        LZW_SPELL("60", "70")
+        LZW_SPELL("61", "71")
+        LZW_SPELL("62", "72")
+        LZW_SPELL("63", "73")
+        LZW_SPELL("64", "74")
+        LZW_SPELL("65", "75")
+        LZW_SPELL("66", "76")
+        LZW_SPELL("67", "77")
         "50:\n\t"
         "movl $0, %k[c]\n\t"
         "jmp 9f\n"
@@ -277,18 +354,31 @@ struct ChildStep {
         "movl $2, %k[c]\n\t"
         "jmp 9f\n"
         "53:\n\t"
-        "movl $3, %k[c]\n"
+        "movl $3, %k[c]\n\t"
+        "jmp 9f\n"
+        "54:\n\t"
+        "movl $4, %k[c]\n\t"
+        "jmp 9f\n"
+        "55:\n\t"
+        "movl $5, %k[c]\n\t"
+        "jmp 9f\n"
+        "56:\n\t"
+        "movl $6, %k[c]\n\t"
+        "jmp 9f\n"
+        "57:\n\t"
+        "movl $7, %k[c]\n"
         "9:"
         : [c] "+r"(k), [pos] "+r"(pos), [open] "+r"(open), [in] "+r"(in), [word] "=&r"(word),
           [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
           [t6] "=&r"(t6)
         : [e] "r"(entries), [o] "r"(origin), [stop] "m"(stop), [roomy] "m"(roomy),
-          [base] "m"(base), [zero] "m"(kZero), [m1] "m"(kMinusOne),
-          [so] "i"(kTableSize * 8)
+          [end] "m"(end), [base] "m"(base), [m1] "m"(kMinusOne), [so] "i"(kTableSize * 8),
+          [room] "i"(kWideRoom)
         : "cc", "memory", "xmm0");
 }
 #undef LZW_SHORT_STEP
 #undef LZW_SPELL
+#undef LZW_LONG
 #endif
 
 }  // namespace
@@ -577,57 +667,72 @@ LzwDecoder::Outcome LzwDecoder::DecodeOne(int code, Cursor& cursor) {
 template <bool kTableFull>
 [[gnu::noinline]] void LzwDecoder::FastCodes(const uint8_t*& in, const uint8_t* in_end,
                                              uint32_t& codes, uint32_t max_codes, Cursor& cursor) {
+#ifdef LZW_X86_64
+    constexpr bool kWide = kTableFull;
+#else
+    constexpr bool kWide = false;
+#endif
+    constexpr size_t kCodes = kWide ? kWideCodes : kGroupCodes;
+    constexpr size_t kBytes = kWide ? kWideBytes : kGroupBytes;
+    constexpr size_t kRead = kWide ? kWideRead : kGroupRead;
+    constexpr ptrdiff_t kRoom = kWide ? kWideRoom : kGroupRoom;
     const auto size = static_cast<size_t>(in_end - in);
-    const size_t groups = std::min(size >= kGroupRead ? (size - 2) / kGroupBytes : 0,
-                                   static_cast<size_t>(max_codes - codes) / kGroupCodes);
-    if (groups == 0 || cursor.end - cursor.pos < kGroupRoom) {
+    const size_t groups = std::min(size >= kRead ? (size - kRead) / kBytes + 1 : 0,
+                                   static_cast<size_t>(max_codes - codes) / kCodes);
+    if (groups == 0 || cursor.end - cursor.pos < kRoom) {
         return;
     }
     const uint8_t* i = in;
-    const uint8_t* const stop = in + kGroupBytes * groups;
+    const uint8_t* const stop = in + kBytes * groups;
     uint8_t* const origin = cursor.origin;
     const uint32_t end = cursor.end;
     const uint32_t base = cursor.base;
-    const uint32_t roomy = end - kGroupRoom;
+    uint32_t roomy = end - kRoom;
     uint32_t pos = cursor.pos;
     unsigned open = open_;
     int freeSlot = freeSlot_;
-    unsigned done = 0;  // codes decoded in the group where the loop stopped
+    unsigned done = 0;   // codes decoded in the group where the loop stopped
+    bool narrow = true;  // go on with groups of four
 #ifdef LZW_X86_64
-    if (kTableFull) {
+    if constexpr (kWide) {
         static_assert(offsetof(Dictionary, spots) == kTableSize * 8 && sizeof(Entry) == 8);
         size_t at = pos;
         size_t opened = open;
         size_t k = 0;
         for (;;) {
-            ShortSteps(dict_.entries.data(), origin, at, opened, i, k, stop, roomy, base);
-            if (k == kGroupCodes) {
-                break;
+            ShortSteps(dict_.entries.data(), origin, at, opened, i, k, stop, roomy, end, base);
+            if (k == kCodes) {
+                break;  // the groups or the room ran out
             }
-            // Code k of the group at i is not a short string of this call: the general step.
-            const uint64_t word = ReadBigEndian64(i);
-            const size_t code = (word >> (52 - 12 * k)) & 0xFFF;
+            // Code k of the group at i is not a short string of this call, nor a long one with
+            // room to spare: the general step.
+            const uint64_t word = ReadBigEndian64(i + (k / kGroupCodes) * kGroupBytes);
+            const size_t code = (word >> (52 - 12 * (k % kGroupCodes))) & 0xFFF;
             uint32_t p32 = static_cast<uint32_t>(at);
             unsigned o32 = static_cast<unsigned>(opened);
             if (!DecodeWellFormed<true, false>(code, origin, p32, end, base, o32, freeSlot)) {
                 done = static_cast<unsigned>(k);
+                narrow = false;
                 break;
             }
             at = p32;
             opened = o32;
-            if (++k == kGroupCodes) {
-                i += kGroupBytes;
+            if (++k == kCodes) {
+                i += kBytes;
                 k = 0;
             } else if (at > roomy) {
                 done = static_cast<unsigned>(k);
+                narrow = false;
                 break;
             }
         }
         pos = static_cast<uint32_t>(at);
         open = static_cast<unsigned>(opened);
-    } else
+        // The last groups that the room allows, four codes at a time.
+        roomy = end - kGroupRoom;
+    }
 #endif
-    {
+    if (narrow) {
         while (i != stop && pos <= roomy) {
             if (!kTableFull && freeSlot > kLastSlot - kGroupCodes) {
                 break;
