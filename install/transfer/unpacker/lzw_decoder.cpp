@@ -261,6 +261,16 @@ struct ChildStep {
     "jmp " JOIN "b\n"
 // clang-format on
 
+// The pieces of the loop for code J of a group (0 to 7), with its labels: 2J the step, 5J its
+// leaving the loop, 6J its spelling out, 7J its joining, 8J its long string.
+#define LZW_FIRST_CODE "movq %[word], %[c]\n\tshrq $52, %[c]\n\t"
+#define LZW_CODE(SHIFT) "movq %[word], %[c]\n\tshrq $" #SHIFT ", %[c]\n\tandl $4095, %k[c]\n\t"
+#define LZW_STEP_AT(J, EXTRACT) \
+    "2" #J ":\n\t" LZW_SHORT_STEP(EXTRACT, "5" #J "f", "8" #J "f", "6" #J "f", "7" #J)
+#define LZW_OUT_OF_LINE(J) \
+    LZW_LONG("8" #J, "5" #J "f", "6" #J "f", "7" #J) LZW_SPELL("6" #J, "7" #J)
+#define LZW_LEAVE(J) "5" #J ":\n\tmovl $" #J ", %k[c]\n\tjmp 9f\n"
+
 // Runs LZW_SHORT_STEP over groups of eight codes, each group twelve bytes read as two 8-byte
 // words, while in is not stop and pos is not above roomy. It starts with code k of the group at
 // in (the checks of a group are made at its start). It returns with k = 8 when the groups or
@@ -294,31 +304,12 @@ struct ChildStep {
         "0:\n\t"
         "movq (%[in]), %[word]\n\t"
         "bswapq %[word]\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $52, %[c]\n\t",
-                       "50f", "80f", "60f", "70")
-        "21:\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $40, %[c]\n\tandl $4095, %k[c]\n\t",
-                       "51f", "81f", "61f", "71")
-        "22:\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $28, %[c]\n\tandl $4095, %k[c]\n\t",
-                       "52f", "82f", "62f", "72")
-        "23:\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $16, %[c]\n\tandl $4095, %k[c]\n\t",
-                       "53f", "83f", "63f", "73")
+        LZW_STEP_AT(0, LZW_FIRST_CODE) LZW_STEP_AT(1, LZW_CODE(40))
+        LZW_STEP_AT(2, LZW_CODE(28)) LZW_STEP_AT(3, LZW_CODE(16))
         "movq 6(%[in]), %[word]\n\t"
         "bswapq %[word]\n\t"
-        "24:\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $52, %[c]\n\t",
-                       "54f", "84f", "64f", "74")
-        "25:\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $40, %[c]\n\tandl $4095, %k[c]\n\t",
-                       "55f", "85f", "65f", "75")
-        "26:\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $28, %[c]\n\tandl $4095, %k[c]\n\t",
-                       "56f", "86f", "66f", "76")
-        "27:\n\t"
-        LZW_SHORT_STEP("movq %[word], %[c]\n\tshrq $16, %[c]\n\tandl $4095, %k[c]\n\t",
-                       "57f", "87f", "67f", "77")
+        LZW_STEP_AT(4, LZW_FIRST_CODE) LZW_STEP_AT(5, LZW_CODE(40))
+        LZW_STEP_AT(6, LZW_CODE(28)) LZW_STEP_AT(7, LZW_CODE(16))
         "addq $12, %[in]\n"
         "1:\n\t"
         "cmpq %[stop], %[in]\n\t"
@@ -328,45 +319,10 @@ struct ChildStep {
         "40:\n\t"
         "movl $8, %k[c]\n\t"
         "jmp 9f\n"
-        LZW_LONG("80", "50f", "60f", "70")
-        LZW_LONG("81", "51f", "61f", "71")
-        LZW_LONG("82", "52f", "62f", "72")
-        LZW_LONG("83", "53f", "63f", "73")
-        LZW_LONG("84", "54f", "64f", "74")
-        LZW_LONG("85", "55f", "65f", "75")
-        LZW_LONG("86", "56f", "66f", "76")
-        LZW_LONG("87", "57f", "67f", "77")
-        LZW_SPELL("60", "70")
-        LZW_SPELL("61", "71")
-        LZW_SPELL("62", "72")
-        LZW_SPELL("63", "73")
-        LZW_SPELL("64", "74")
-        LZW_SPELL("65", "75")
-        LZW_SPELL("66", "76")
-        LZW_SPELL("67", "77")
-        "50:\n\t"
-        "movl $0, %k[c]\n\t"
-        "jmp 9f\n"
-        "51:\n\t"
-        "movl $1, %k[c]\n\t"
-        "jmp 9f\n"
-        "52:\n\t"
-        "movl $2, %k[c]\n\t"
-        "jmp 9f\n"
-        "53:\n\t"
-        "movl $3, %k[c]\n\t"
-        "jmp 9f\n"
-        "54:\n\t"
-        "movl $4, %k[c]\n\t"
-        "jmp 9f\n"
-        "55:\n\t"
-        "movl $5, %k[c]\n\t"
-        "jmp 9f\n"
-        "56:\n\t"
-        "movl $6, %k[c]\n\t"
-        "jmp 9f\n"
-        "57:\n\t"
-        "movl $7, %k[c]\n"
+        LZW_OUT_OF_LINE(0) LZW_OUT_OF_LINE(1) LZW_OUT_OF_LINE(2) LZW_OUT_OF_LINE(3)
+        LZW_OUT_OF_LINE(4) LZW_OUT_OF_LINE(5) LZW_OUT_OF_LINE(6) LZW_OUT_OF_LINE(7)
+        LZW_LEAVE(0) LZW_LEAVE(1) LZW_LEAVE(2) LZW_LEAVE(3)
+        LZW_LEAVE(4) LZW_LEAVE(5) LZW_LEAVE(6) LZW_LEAVE(7)
         "9:"
         : [c] "+r"(k), [pos] "+r"(pos), [open] "+r"(open), [in] "+r"(in), [word] "=&r"(word),
           [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
@@ -377,6 +333,11 @@ struct ChildStep {
         : "cc", "memory", "xmm0");
 }
 #undef LZW_SHORT_STEP
+#undef LZW_FIRST_CODE
+#undef LZW_CODE
+#undef LZW_STEP_AT
+#undef LZW_OUT_OF_LINE
+#undef LZW_LEAVE
 #undef LZW_SPELL
 #undef LZW_LONG
 #endif
