@@ -621,10 +621,11 @@ LzwDecoder::Outcome LzwDecoder::DecodeOne(int code, Cursor& cursor) {
 }
 
 // The inner loop: four codes from every six input bytes, with no check of the input inside the
-// loop. It stops at the end of the input, after max_codes, when the output has no room for a
-// group of short strings, before the last free slot, or at a code it leaves to DecodeOne (the
-// end code, a code outside the well-formed shape, a long string that does not fit); the bits of
-// a code begun in the last byte used wait in the bit reader.
+// loop (on x86-64 with the table full, eight from every twelve through ShortSteps, until the
+// room for a group of eight runs out). It stops at the end of the input, after max_codes, when
+// the output has no room for a group of short strings, before the last free slot, or at a code
+// it leaves to DecodeOne (the end code, a code outside the well-formed shape, a long string that
+// does not fit); the bits of a code begun in the last byte used wait in the bit reader.
 template <bool kTableFull>
 [[gnu::noinline]] void LzwDecoder::FastCodes(const uint8_t*& in, const uint8_t* in_end,
                                              uint32_t& codes, uint32_t max_codes, Cursor& cursor) {
@@ -656,7 +657,12 @@ template <bool kTableFull>
     bool narrow = true;  // go on with groups of four
 #ifdef LZW_X86_64
     if constexpr (kWide) {
-        static_assert(offsetof(Dictionary, spots) == kTableSize * 8 && sizeof(Entry) == 8);
+        // The layout the instructions address: an entry's fields at 0, 2, 4 and 6, the spots
+        // right after the entries.
+        static_assert(sizeof(Entry) == 8 && offsetof(Entry, prefix) == 0 &&
+                      offsetof(Entry, byte) == 2 && offsetof(Entry, next) == 4 &&
+                      offsetof(Entry, link) == 6);
+        static_assert(offsetof(Dictionary, spots) == kTableSize * sizeof(Entry));
         size_t at = pos;
         size_t opened = open;
         size_t k = 0;
