@@ -3,9 +3,11 @@
 of text, C headers and binaries that it gathers from this machine.
 
 Each file is packed by our packer and by compress -b12; each decoder then decodes its own
-stream of the same data, as a process writing to /dev/null. Printed: the output throughput of
-both (bytes per second of processor time, best of several runs) and their instructions per
-output byte under callgrind, with the ratios. Goals: throughput at least twice ncompress's, at most 18 instructions per byte.
+stream of the same data, as a process reading a file and writing to /dev/null (ours as the
+installer unpacks a file). Printed: the output throughput of both (bytes per second of
+processor time, best of several runs taken in turn) and their instructions per output byte
+under callgrind, with the ratios. Goals: throughput at least twice ncompress's, at most 18
+instructions per byte.
 
     bench/unpacker/run.py [BUILD_DIR] [--runs N] [--size BYTES]
 """

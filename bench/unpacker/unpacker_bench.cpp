@@ -1,17 +1,19 @@
 // Helper of run.py, which compares the unpacker with a peer decoder of 12-bit LZW streams.
 //   unpacker_bench pack INPUT OUTPUT   writes the packed stream of INPUT (no special header)
-//   unpacker_bench decode INPUT        decodes a packed stream to standard output, block by
-//                                      block through a 32,767-byte buffer, as the installer does
+//   unpacker_bench decode INPUT        decodes a packed stream to standard output, as the
+//                                      installer unpacks a file
 // It does its I/O with plain system calls and is linked statically, so that a run costs little
 // more than the decoding itself, as for the peer, a small C program.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "install/transfer/unpack_file.h"
 #include "install/transfer/unpacker/lzw_decoder.h"
 #include "tools/instpack/lzw_encoder.h"
 
@@ -79,31 +81,65 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+// Decodes as the installer unpacks a file: the input read in blocks of the installer's size,
+// a pause after as many codes as the installer decodes between runs of its message pump, and
+// the output gathered in a transfer buffer of 32,767 bytes, written out whenever it is full.
 int Decode(const char* path) {
-    size_t size = 0;
-    const auto stream = ReadFile(path, size);
-    if (!stream) {
+    const Descriptor in(open(path, O_RDONLY));
+    if (in.get() < 0) {
         Complain("cannot read", path);
         return 1;
     }
     lzw::LzwDecoder decoder;
     constexpr size_t kTransferBufferSize = 32767;
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kTransferBufferSize);
-    std::span<const uint8_t> input(stream.get(), size);
+    const std::span<uint8_t> output(buffer.get(), kTransferBufferSize);
+    uint8_t input[install::kUnpackInputBlock];
+    size_t inBegin = 0;
+    size_t inEnd = 0;
+    bool inputEnds = false;
+    size_t held = 0;
+    uint32_t untilPause = install::kUnpackCodesPerPump;
     for (;;) {
         const lzw::DecodeStep step =
-            decoder.Decode(input, true, std::span<uint8_t>(buffer.get(), kTransferBufferSize));
-        input = input.subspan(step.consumed);
-        if (!WriteAll(STDOUT_FILENO, buffer.get(), step.produced)) {
-            Complain("write failed");
-            return 1;
+            decoder.DecodeAfter(std::span<const uint8_t>(input + inBegin, inEnd - inBegin),
+                                inputEnds, output, held, untilPause);
+        inBegin += step.consumed;
+        held += step.produced;
+        untilPause -= step.codes;
+        if (untilPause == 0) {
+            untilPause = install::kUnpackCodesPerPump;
         }
-        if (step.status == lzw::DecodeStatus::Done) {
-            return 0;
-        }
-        if (step.status != lzw::DecodeStatus::OutputFull) {
-            Complain("damaged or truncated stream");
-            return 1;
+        switch (step.status) {
+            case lzw::DecodeStatus::Paused:
+                continue;
+            case lzw::DecodeStatus::NeedInput: {
+                std::memmove(input, input + inBegin, inEnd - inBegin);
+                inEnd -= inBegin;
+                inBegin = 0;
+                const ssize_t n = read(in.get(), input + inEnd, sizeof input - inEnd);
+                if (n < 0) {
+                    Complain("cannot read", path);
+                    return 1;
+                }
+                inputEnds = n == 0;
+                inEnd += static_cast<size_t>(n);
+                continue;
+            }
+            case lzw::DecodeStatus::OutputFull:
+            case lzw::DecodeStatus::Done:
+                if (!WriteAll(STDOUT_FILENO, buffer.get(), held)) {
+                    Complain("write failed");
+                    return 1;
+                }
+                held = 0;
+                if (step.status == lzw::DecodeStatus::Done) {
+                    return 0;
+                }
+                continue;
+            default:
+                Complain("damaged or truncated stream");
+                return 1;
         }
     }
 }

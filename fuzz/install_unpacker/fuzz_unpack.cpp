@@ -87,23 +87,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t inPiece = 1 + (choice & 0x0F);
     const size_t outSize = lzw::LzwDecoder::kMinOutputSize + (choice >> 4) * 997;
     const uint32_t maxCodes = (choice & 0x80) != 0 ? 1 + (choice & 0x07) : UINT32_MAX;
+    // In pieces, the output gathered in one buffer until it is full, as the installer does.
     lzw::LzwDecoder decoder;
     std::vector<uint8_t> buffer(outSize);
     std::vector<uint8_t> pieces;
+    size_t held = 0;
     size_t at = 0;
     for (;;) {
         const size_t piece = std::min(inPiece, stream.size() - at);
         const bool ends = at + piece == stream.size();
         const lzw::DecodeStep step =
-            decoder.Decode(stream.subspan(at, piece), ends, buffer, maxCodes);
-        Check(step.consumed <= piece && step.produced <= buffer.size() && step.codes <= maxCodes);
+            decoder.DecodeAfter(stream.subspan(at, piece), ends, buffer, held, maxCodes);
+        Check(step.consumed <= piece && held + step.produced <= buffer.size() &&
+              step.codes <= maxCodes);
         at += step.consumed;
-        pieces.insert(pieces.end(), buffer.begin(),
-                      buffer.begin() + static_cast<ptrdiff_t>(step.produced));
+        held += step.produced;
         if (step.status == lzw::DecodeStatus::NeedInput ||
-            step.status == lzw::DecodeStatus::OutputFull ||
             step.status == lzw::DecodeStatus::Paused) {
             Check(step.status != lzw::DecodeStatus::NeedInput || !ends);
+            continue;
+        }
+        pieces.insert(pieces.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(held));
+        held = 0;
+        if (step.status == lzw::DecodeStatus::OutputFull) {
             continue;
         }
         Check(step.status == expected.status);

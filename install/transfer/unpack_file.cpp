@@ -88,9 +88,11 @@ Outcome DecodeStream(TransferContext& c, lzw::LzwDecoder& decoder, std::span<std
             FlushOutput(out, buffer, count);
             return Outcome::Cancelled;
         }
-        const lzw::DecodeStep step = decoder.Decode(
+        // The output gathers in the buffer until it is full; strings already in it are copied
+        // from there.
+        const lzw::DecodeStep step = decoder.DecodeAfter(
             std::span<const uint8_t>(input.data() + inBegin, inEnd - inBegin), inputEnds,
-            std::span<uint8_t>(out_bytes + count, buffer.size() - count), untilPump);
+            std::span<uint8_t>(out_bytes, buffer.size()), count, untilPump);
         inBegin += step.consumed;
         count += step.produced;
         untilPump -= step.codes;

@@ -50,20 +50,33 @@ Decoded DecodeWhole(const Bytes& stream) {
 }
 
 // Feeds the stream in pieces of in_piece bytes into an output buffer of out_size bytes, pausing
-// every max_codes codes, as a driver reading a file block by block does.
-Decoded DecodeInPieces(const Bytes& stream, size_t in_piece, size_t out_size, uint32_t max_codes) {
+// every max_codes codes, as a driver reading a file block by block does. gather: the output
+// gathers in the buffer until it is full (DecodeAfter), else each call's output is taken away
+// at once.
+Decoded DecodeInPieces(const Bytes& stream, size_t in_piece, size_t out_size, uint32_t max_codes,
+                       bool gather = false) {
     lzw::LzwDecoder decoder;
     Decoded d;
     Bytes buffer(out_size);
+    size_t held = 0;
     size_t at = 0;
     for (;;) {
         const size_t piece = std::min(in_piece, stream.size() - at);
         const bool ends = at + piece == stream.size();
-        const lzw::DecodeStep step = decoder.Decode(
-            std::span<const uint8_t>(stream).subspan(at, piece), ends, buffer, max_codes);
+        const std::span<const uint8_t> input = std::span<const uint8_t>(stream).subspan(at, piece);
+        const lzw::DecodeStep step = gather
+                                         ? decoder.DecodeAfter(input, ends, buffer, held, max_codes)
+                                         : decoder.Decode(input, ends, buffer, max_codes);
         EXPECT_LE(step.codes, max_codes);
         at += step.consumed;
-        d.bytes.insert(d.bytes.end(), buffer.begin(), buffer.begin() + step.produced);
+        held += step.produced;
+        const bool more =
+            step.status == DecodeStatus::NeedInput || step.status == DecodeStatus::Paused;
+        if (!gather || !more) {
+            d.bytes.insert(d.bytes.end(), buffer.begin(),
+                           buffer.begin() + static_cast<ptrdiff_t>(held));
+            held = 0;
+        }
         if (step.status == DecodeStatus::NeedInput) {
             EXPECT_FALSE(ends);
             EXPECT_EQ(step.consumed, piece);
@@ -283,10 +296,13 @@ TEST(LzwDecoder, SameBytesInAnyPiecesAndBuffers) {
         {stream.size(), 1 << 20, UINT32_MAX},
     };
     for (const Pieces& p : table) {
-        SCOPED_TRACE(testing::Message() << p.in << " " << p.out << " " << p.codes);
-        const Decoded got = DecodeInPieces(stream, p.in, p.out, p.codes);
-        EXPECT_EQ(got.status, DecodeStatus::Done);
-        EXPECT_TRUE(got.bytes == data);
+        for (const bool gather : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << p.in << " " << p.out << " " << p.codes << " " << gather);
+            const Decoded got = DecodeInPieces(stream, p.in, p.out, p.codes, gather);
+            EXPECT_EQ(got.status, DecodeStatus::Done);
+            EXPECT_TRUE(got.bytes == data);
+        }
     }
     // Cut anywhere before its end code, the stream is truncated, in pieces or whole.
     for (size_t cut : {size_t{0}, size_t{1}, size_t{2}, stream.size() / 2, stream.size() - 2}) {
@@ -310,10 +326,12 @@ TEST(LzwDecoder, LongStringsInTightOutputBuffers) {
     const Bytes stream = instpack::PackStream(data);
     for (size_t extra = 0; extra <= 40; extra += 3) {
         SCOPED_TRACE(extra);
-        const Decoded got =
-            DecodeInPieces(stream, 1000, lzw::LzwDecoder::kMinOutputSize + extra, UINT32_MAX);
-        EXPECT_EQ(got.status, DecodeStatus::Done);
-        EXPECT_TRUE(got.bytes == data);
+        for (const bool gather : {false, true}) {
+            const Decoded got = DecodeInPieces(
+                stream, 1000, lzw::LzwDecoder::kMinOutputSize + extra, UINT32_MAX, gather);
+            EXPECT_EQ(got.status, DecodeStatus::Done);
+            EXPECT_TRUE(got.bytes == data);
+        }
     }
 }
 

@@ -363,6 +363,8 @@ void LzwDecoder::Reset() {
     dict_.spots[kEndCode] = kEndSpot;
     freeSlot_ = kFirstSlot;
     written_ = 1;  // no string has been written at position 0 or later in this call
+    runStart_ = nullptr;
+    runEnd_ = nullptr;
     open_ = 0;
     exact_ = false;
     bits_ = 0;
@@ -742,28 +744,44 @@ template <bool kTableFull>
 
 DecodeStep LzwDecoder::Decode(std::span<const uint8_t> input, bool input_ends,
                               std::span<uint8_t> output, uint32_t max_codes) {
+    return DecodeAfter(input, input_ends, output, 0, max_codes);
+}
+
+DecodeStep LzwDecoder::DecodeAfter(std::span<const uint8_t> input, bool input_ends,
+                                   std::span<uint8_t> buffer, size_t held, uint32_t max_codes) {
     if (final_ != DecodeStatus::NeedInput) {
         return {.status = final_};
     }
+    held = std::min(held, buffer.size());
+    std::span<uint8_t> output = buffer.subspan(held);
     if (output.size() > kCallOutputLimit) {
         output = output.first(kCallOutputLimit);
     }
-    // Every string written before lies outside this call's output: positions from earlier
-    // calls are below written_. Restart the count before it could pass its bits in this call.
+    const auto start = reinterpret_cast<uintptr_t>(output.data());
+    if (start != reinterpret_cast<uintptr_t>(runEnd_)) {
+        runStart_ = output.data();  // the output does not go on from the latest
+    }
+    // Restart the position count before it could pass its bits in this call; no string
+    // written before keeps its position then.
     if (written_ + output.size() >= kPositionLimit) {
         for (uint32_t& spot : dict_.spots) {
             spot &= kLengthMask;
         }
         written_ = 1;
+        runStart_ = output.data();
     }
+    // The bytes before this call's output that are the latest calls' output, still in place,
+    // hold the positions just below written_; strings written before them count as gone.
+    const auto kept =
+        static_cast<uint32_t>(start - std::max(reinterpret_cast<uintptr_t>(buffer.data()),
+                                               reinterpret_cast<uintptr_t>(runStart_)));
     const uint8_t* in = input.data();
     const uint8_t* const in_end = in + input.size();
     // Output position p is at origin + p; this call's output holds positions written_ up.
-    Cursor cursor{
-        .origin = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(output.data()) - written_),
-        .pos = written_,
-        .end = written_ + static_cast<uint32_t>(output.size()),
-        .base = written_ << kLengthBits};
+    Cursor cursor{.origin = reinterpret_cast<uint8_t*>(start - written_),
+                  .pos = written_,
+                  .end = written_ + static_cast<uint32_t>(output.size()),
+                  .base = (written_ - kept) << kLengthBits};
     uint32_t codes = 0;
     DecodeStatus status = DecodeStatus::NeedInput;
     for (;;) {
@@ -805,6 +823,7 @@ DecodeStep LzwDecoder::Decode(std::span<const uint8_t> input, bool input_ends,
     }
     const uint32_t produced = cursor.pos - written_;
     written_ = cursor.pos;
+    runEnd_ = output.data() + produced;
     if (status == DecodeStatus::Done || status == DecodeStatus::Truncated ||
         status == DecodeStatus::Damaged) {
         final_ = status;

@@ -66,6 +66,13 @@ class LzwDecoder {
     DecodeStep Decode(std::span<const uint8_t> input, bool input_ends, std::span<uint8_t> output,
                       uint32_t max_codes = UINT32_MAX);
 
+    // As Decode, writing after the first held bytes of buffer. When those bytes are this
+    // decoder's latest output, left unchanged where the calls before wrote it (a caller that
+    // gathers the output in one buffer until it is full), strings among them are copied from
+    // there rather than spelled out from the code table.
+    DecodeStep DecodeAfter(std::span<const uint8_t> input, bool input_ends,
+                           std::span<uint8_t> buffer, size_t held, uint32_t max_codes = UINT32_MAX);
+
     // The dictionary as the format defines it, for inspection. A suffix is kept as the byte it
     // adds, so one never written (0) shows as 256, which adds the same byte 0xFF.
     LzwTables Tables() const;
@@ -113,8 +120,11 @@ class LzwDecoder {
     int freeSlot_ = kFirstSlot;  // head of the free chain, -1 once it is used up
     unsigned open_ = 0;          // the entry made for the previous code, whose suffix is still open
     uint32_t written_ = 1;       // output bytes counted so far (from 1, restarted now and then)
-    bool exact_ = false;         // the state has left the well-formed shape; decode step by step
-    uint32_t bits_ = 0;          // bits read ahead, the newest at the bottom
+    // Where the output of the latest calls, written end to end, begins and ends.
+    const uint8_t* runStart_ = nullptr;
+    const uint8_t* runEnd_ = nullptr;
+    bool exact_ = false;  // the state has left the well-formed shape; decode step by step
+    uint32_t bits_ = 0;   // bits read ahead, the newest at the bottom
     int bitCount_ = 0;
     DecodeStatus final_ = DecodeStatus::NeedInput;  // Done, Truncated or Damaged once reached
 };
