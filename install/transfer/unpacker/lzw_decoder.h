@@ -11,8 +11,9 @@
 // fast expansion of each code, the length of each entry's string and where in the output it was
 // last written (16 KB); it needs no other memory. On x86-64 the common step of a well-formed
 // stream runs as hand-written instructions, elsewhere as the same steps in C++. Its output buffer
-// is the caller's: a string written earlier in the same call is copied from there, any other is
-// spelled out from the code table.
+// is the caller's: a string written earlier in the same call (or held in the buffer from the
+// calls before, see DecodeAfter) is copied from there, any other is spelled out from the code
+// table.
 //
 // A stream that ends before its end code is Truncated. A damaged stream can tie an entry into a
 // loop of prefixes (a code that names the very slot recycled for it, for instance); expanding
