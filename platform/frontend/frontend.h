@@ -32,7 +32,7 @@ enum class WaitAnswer {
 };
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
     // A modal message box; returns the ID of the button pressed (IDOK, IDCANCEL, ...).
     virtual int AnswerBox(const BoxRequest& box) = 0;
