@@ -335,6 +335,46 @@ TEST(LzwDecoder, LongStringsInTightOutputBuffers) {
     }
 }
 
+// Runs of some tens of bytes among short strings put long strings between short ones in the
+// same group of codes. For every output size near the smallest, nothing is written past the
+// output: the bytes after it keep their guard value.
+TEST(LzwDecoder, LongStringsAmongShortOnesNeverWritePastTheOutput) {
+    std::mt19937 rng(3);
+    Bytes data;
+    while (data.size() < 300000) {
+        if (rng() % 3 == 0) {
+            data.insert(data.end(), 20 + rng() % 200, static_cast<uint8_t>('a' + rng() % 3));
+        } else {
+            for (int i = rng() % 6; i > 0; --i) {
+                data.push_back(static_cast<uint8_t>('a' + rng() % 4));
+            }
+        }
+    }
+    const Bytes stream = instpack::PackStream(data);
+    constexpr size_t kGuard = 64;
+    constexpr uint8_t kGuardByte = 0xA5;
+    for (size_t size = lzw::LzwDecoder::kMinOutputSize;
+         size < lzw::LzwDecoder::kMinOutputSize + 400; size += 7) {
+        SCOPED_TRACE(size);
+        lzw::LzwDecoder decoder;
+        Bytes buffer(size + kGuard, kGuardByte);
+        const std::span<uint8_t> output(buffer.data(), size);
+        Bytes got;
+        std::span<const uint8_t> input(stream);
+        DecodeStatus status = DecodeStatus::OutputFull;
+        while (status == DecodeStatus::OutputFull) {
+            const lzw::DecodeStep step = decoder.Decode(input, true, output);
+            input = input.subspan(step.consumed);
+            got.insert(got.end(), buffer.begin(), buffer.begin() + step.produced);
+            status = step.status;
+            ASSERT_TRUE(std::all_of(buffer.begin() + static_cast<ptrdiff_t>(size), buffer.end(),
+                                    [](uint8_t b) { return b == kGuardByte; }));
+        }
+        EXPECT_EQ(status, DecodeStatus::Done);
+        EXPECT_TRUE(got == data);
+    }
+}
+
 TEST(LzwDecoder, AgreesWithReferenceOnPackedAndDamagedStreams) {
     std::mt19937 rng(12345);
     for (int round = 0; round < 120; ++round) {

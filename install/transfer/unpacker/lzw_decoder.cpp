@@ -425,8 +425,10 @@ template <bool kTableFull, bool kCheckRoom>
             spell = true;  // no room for a copy's overrun
         }
     } else if (length > kBlock) {
+        // The room of a group counts short strings only: a long one needs its own room and
+        // that of the short strings that may follow it in the group.
         if (code == kEndCode || static_cast<ptrdiff_t>(end) - static_cast<ptrdiff_t>(pos) <
-                                    static_cast<ptrdiff_t>(length) + kCopyOverrun) {
+                                    static_cast<ptrdiff_t>(length) + kGroupRoom) {
             return false;
         }
     }
