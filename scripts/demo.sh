@@ -102,10 +102,20 @@ leftover=$(find "$scratch/C/TEMP" -mindepth 1 2>/dev/null | wc -l)
 echo "  temporary files left in C:\\TEMP: $leftover"
 
 echo
-if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ]; then
+echo "== Installing the sample a second time over the first: a re-installation"
+"$installer" --batch --floppy "A=$disks/disk1,$disks/disk2,$disks/disk3" --drive "C=$scratch/C" \
+    --answers samples/demo-answers.txt --transcript "$scratch/transcript2.jsonl" \
+    >"$scratch/output2.txt" 2>&1
+status2=$?
+echo "install exited with status $status2"
+sed 's/^/  | /' "$scratch/output2.txt"
+python3 scripts/show_transcript.py "$scratch/transcript2.jsonl" | grep -v '^       control'
+
+echo
+if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$status2" -eq 0 ]; then
     echo "demo: the sample installed completely ($scratch)"
 else
     echo "demo: the installation did not complete: $missing file(s) not installed as they should be," \
-        "install status $status ($scratch)"
+        "install status $status, re-installation status $status2 ($scratch)"
     exit 1
 fi

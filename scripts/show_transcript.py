@@ -7,6 +7,15 @@ import json
 import sys
 
 
+# What each exit status of a run means.
+STATUS_MEANINGS = {
+    0: "the program's job succeeded",
+    1: "the program ended otherwise (failed or cancelled)",
+    2: "bad platform options or response file; nothing ran",
+    3: "the batch run gave up, or an answer could not be applied",
+}
+
+
 def text_lines(text, indent):
     # A box text keeps the program's own line breaks ("\r"); show each on its own line.
     lines = text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
@@ -37,9 +46,12 @@ def main():
                     print(f"       control {control:>4}: {value}")
                 actions = event.get("actions", [])
                 print(f"       -> {', '.join(actions) if actions else '(no action)'}")
+                failed = event.get("failed", [])
+                if failed:
+                    print(f"       could not be given: {', '.join(failed)}")
             elif kind == "end":
                 status = event.get("status")
-                meaning = "the installation finished" if status == 0 else "it ended otherwise"
+                meaning = STATUS_MEANINGS.get(status, "an unknown status")
                 print(f"{number:3}  end, status {status} ({meaning})")
             else:
                 print(f"{number:3}  {line}")
