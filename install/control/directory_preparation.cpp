@@ -262,7 +262,11 @@ int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view sou
     const std::string_view lastName =
         slash == std::string_view::npos ? source : source.substr(slash + 1);
     if (HasWildcard(lastName) == 0) {
-        return CopyOneFile(transfer, source, destination, CopyWhole);
+        const int result = CopyOneFile(transfer, source, destination, CopyWhole);
+        if (result == 1) {
+            transfer.Installed(destination, 0);
+        }
+        return result;
     }
     // The name position: after the last backslash, or after the drive.
     const std::size_t namePos =
@@ -284,6 +288,7 @@ int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view sou
             DirFindClose(found);
             return 0;
         }
+        transfer.Installed(to, 0);
     } while (DirFindNext(found) == 0);
     DirFindClose(found);
     return 1;

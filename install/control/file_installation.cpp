@@ -7,6 +7,7 @@
 #include "install/control/destination_checks.h"
 #include "install/control/directory_preparation.h"
 #include "install/control/file_services.h"
+#include "install/control/installed_files.h"
 #include "install/resources/copy_resources.h"
 #include "install/resources/resources.h"
 #include "install/resources/string_ids.h"
@@ -139,6 +140,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
         return 0;
     }
 
+    InstalledFileReports reports(st, source, Text(st.diskLabel));
     BeginBusyCursor(st, win::IDC_WAIT);
     int result = 0;
     if ((f.Options & FILE_SPECIAL) != 0) {
@@ -173,6 +175,7 @@ int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& ta
     if (MakeDestinationDirectories(st, f, destination) != 1) {
         return 0;
     }
+    InstalledFileReports reports(st, source, {});
     BeginBusyCursor(st, win::IDC_WAIT);
     int result = CopyMatchingFiles(st, window, source, destination, 0);
     EndBusyCursor(st);

@@ -129,7 +129,8 @@ uint16_t WouldOverwriteFiles(InstallerState& st, std::string_view path, int inde
 
 TransferContext MakeTransferContext(InstallerState& st, win::HWND window) {
     return TransferContext{st.script, st.transfer,
-                           [&st, window] { return PumpMessages(st, window, kPumpCount); }};
+                           [&st, window] { return PumpMessages(st, window, kPumpCount); },
+                           st.installedFiles};
 }
 
 }  // namespace install

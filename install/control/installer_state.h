@@ -7,6 +7,7 @@
 
 #include "install/script/records.h"
 #include "install/script/script_state.h"
+#include "install/transfer/copy_engine.h"
 #include "install/transfer/split_files.h"
 #include "install/transfer/transfer_buffer.h"
 #include "platform/user/user.h"
@@ -62,6 +63,8 @@ struct InstallerState {
 
     TransferState transfer;  // the single transfer buffer
     SplitState split;        // the split file being joined, from record to record
+    // While a file record is installed: told of each file it installs (else empty).
+    InstalledFileSink installedFiles;
 };
 
 // The state of the running installer. Aborts when none is installed.

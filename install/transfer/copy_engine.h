@@ -23,12 +23,24 @@ enum CopyMode : uint16_t {
 
 inline constexpr int64_t kSpecialHeaderSize = 8;
 
+// Told of each file of the installation that is complete: its DOS path and the type of the
+// special file it came from (0 for a plain copy).
+using InstalledFileSink = std::function<void(std::string_view destination, uint8_t specialType)>;
+
 // What a transfer needs of the program: the message services for its errors, the transfer
-// buffer, and the message pump, which runs the main window's queue and returns cancelRequest.
+// buffer, the message pump, which runs the main window's queue and returns cancelRequest, and
+// whom to tell of the files installed (empty for other transfers: saving, temporary files).
 struct TransferContext {
     ScriptState& script;
     TransferState& buffer;
     std::function<uint16_t()> pump;
+    InstalledFileSink installed = {};
+
+    void Installed(std::string_view destination, uint8_t specialType) const {
+        if (installed) {
+            installed(destination, specialType);
+        }
+    }
 };
 
 // 1 when the whole source (less the header in modes 0x44 and 0x55) has been written, else 0:

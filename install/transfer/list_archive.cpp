@@ -232,6 +232,8 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive,
         if (CopyBytes(c, path, in.get(), out.get(), member->size) == -1) {
             return -1;
         }
+        out.reset();
+        c.Installed(path, kListArchive);
         ++written;
     }
     return written;
@@ -248,6 +250,7 @@ int32_t UnpackEachFile(TransferContext& c, std::string_view from, std::string_vi
         if (UnpackFile(c, fromDir + found.name, toDir + found.name, header) != 1) {
             return -1;
         }
+        c.Installed(toDir + found.name, header.fileType());
         ++unpacked;
     }
     return unpacked;

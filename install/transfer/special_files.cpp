@@ -111,7 +111,9 @@ int16_t InstallArchiveOfPackedFiles(TransferContext& c, std::string_view archive
         return 0;
     }
     MemberDirectory members(made);
-    const int32_t extracted = ExtractListArchive(c, archive, members.WithBackslash());
+    TransferContext toTemporary = c;  // the packed members are not yet what is installed
+    toTemporary.installed = {};
+    const int32_t extracted = ExtractListArchive(toTemporary, archive, members.WithBackslash());
     int32_t unpacked = 0;
     if (extracted > 0) {
         CutToDirectory(destination);
@@ -171,13 +173,21 @@ int16_t InstallSpecialFile(TransferContext& c, SplitState& split, const FileReco
     }
     if (type == kListArchive || type == kPackedListArchive) {
         CutToDirectory(destination);
-        const int32_t extracted = ExtractListArchive(c, working, destination);
+        // The members are told as of the archive's own type.
+        TransferContext members = c;
+        if (c.installed) {
+            members.installed = [&c, type](std::string_view path, uint8_t) {
+                c.Installed(path, type);
+            };
+        }
+        const int32_t extracted = ExtractListArchive(members, working, destination);
         if (type == kPackedListArchive) {
             dos::Remove(working);  // the unpacked archive, at the destination path as given
         }
         return extracted >= 0 ? 1 : 0;
     }
     if (type == kPackedFile) {
+        c.Installed(destination, type);
         return 1;
     }
     return InstallArchiveOfPackedFiles(c, working, destination, header);

@@ -42,6 +42,8 @@ struct SpecialHeader {
 };
 
 bool IsSpecialFileType(uint8_t type);
+// What a file of that type is, for people ("packed file"); 0 is a plain file.
+std::string_view SpecialFileTypeName(uint8_t type);
 
 // Reads the first 8 bytes of the file and its length. 1, or 0 after error 40 (cannot open) or
 // 43 (fewer than 8 bytes).

@@ -47,6 +47,7 @@ int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRec
     split.lastSegment = -1;
     split.splitType = 0;
     if (type == kSplitFile) {
+        c.Installed(destination, type);
         return 1;
     }
 
@@ -60,6 +61,9 @@ int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRec
     int16_t result = 0;
     if (UnpackFile(c, destination, *unpacked, header) == 1) {
         result = static_cast<int16_t>(CopyOneFile(c, *unpacked, destination, CopyWhole));
+        if (result == 1) {
+            c.Installed(destination, type);
+        }
     } else {
         dos::Remove(destination);
     }

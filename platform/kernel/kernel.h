@@ -14,6 +14,10 @@
 
 #include "platform/dos/dos.h"
 
+namespace platform {
+class RunObserver;  // platform/kernel/run_report.h
+}  // namespace platform
+
 namespace win {
 
 using HINSTANCE = uint16_t;  // 0 is none
@@ -195,8 +199,9 @@ struct KernelConfig {
     std::string windowsDirectory = "C:\\WINDOWS";
     std::vector<std::string> searchPath;  // empty: the Windows directory and its SYSTEM
     std::string tempDirectory = "C:\\TEMP";
-    std::optional<std::size_t> memoryLimit;  // bytes the global heap may hold
-    std::string programName;                 // the running program, for the instance rule
+    std::optional<std::size_t> memoryLimit;     // bytes the global heap may hold
+    std::string programName;                    // the running program, for the instance rule
+    platform::RunObserver* observer = nullptr;  // told what the run does (run_report.h)
 };
 
 class Kernel {

@@ -2,6 +2,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_impl.h"
 #include "platform/kernel/profile_text.h"
+#include "platform/kernel/run_report.h"
 
 namespace win {
 
@@ -55,7 +56,16 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
     if (file.status == WholeFile::Status::Read && updated == file.bytes) {
         return true;  // the value is already there
     }
-    return ReplaceWholeFile(path, updated);
+    if (!ReplaceWholeFile(path, updated)) {
+        return false;
+    }
+    std::optional<std::string> before;
+    if (file.status == WholeFile::Status::Read) {
+        before = profile::FindValue(file.bytes, section, key);
+    }
+    platform::ReportProfileChanged(platform::ProfileChanged{
+        path, std::string(section), std::string(key), std::move(before), std::string(value)});
+    return true;
 }
 
 }  // namespace win

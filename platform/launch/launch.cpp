@@ -17,6 +17,8 @@
 #include "platform/kernel/kernel.h"
 #include "platform/launch/machine.h"
 #include "platform/launch/options.h"
+#include "platform/launch/run_log.h"
+#include "platform/launch/run_record.h"
 #include "platform/user/user.h"
 #include "platform/user/window_manager.h"
 
@@ -51,6 +53,42 @@ std::optional<std::string> CheckInserts(const batch::ResponseFile& file, const O
     return std::nullopt;
 }
 
+// The command as given, an argument with a blank or a quote in single quotes.
+std::string CommandText(const Program& program, int argc, char** argv) {
+    std::string out = program.name;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i] ? argv[i] : "";
+        bool plain = !arg.empty() && arg.find_first_of(" \t'\"\\") == std::string::npos;
+        out += " " + (plain ? arg : "'" + arg + "'");
+    }
+    return out;
+}
+
+std::string DriveMap(const dos::Config& config) {
+    std::string out;
+    for (const auto& [letter, host] : config.drives) {
+        out += (out.empty() ? "" : ", ") + std::string(1, letter) + ": " + host.string();
+    }
+    for (const auto& [letter, floppy] : config.floppies) {
+        out += (out.empty() ? "" : ", ") + std::string(1, letter) + ": diskettes";
+        for (std::size_t i = 0; i < floppy.diskettes.size(); ++i) {
+            out += (i == 0 ? " " : ",") + floppy.diskettes[i].string();
+        }
+    }
+    return out;
+}
+
+// The rules of the response file that never matched: "FILE:3 (box ""x"" OK), FILE:5 (...)".
+std::string UnusedRulesText(const batch::ResponseFile& file,
+                            const std::vector<const batch::Rule*>& unused) {
+    std::string out;
+    for (const batch::Rule* rule : unused) {
+        out += (out.empty() ? "" : ", ") + file.fileName + ":" + std::to_string(rule->line) + " (" +
+               batch::FormatRule(*rule) + ")";
+    }
+    return out;
+}
+
 int Run(const Program& program, int argc, char** argv) {
     OptionsResult parsed = ParseOptions(argc, argv);
     if (!parsed.options) {
@@ -65,15 +103,33 @@ int Run(const Program& program, int argc, char** argv) {
     // A person at a terminal gets the terminal interface unless --batch is given; without a
     // terminal every run is a batch run.
     bool atTerminal = !options.batch && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+    RunLog log;
+    if (options.log) {
+        log.Open(*options.log);  // a log that cannot be written is reported at the end
+    }
+    log.Line("start", CommandText(program, argc, argv));
+    log.Line("mode", atTerminal ? "at the terminal" : "batch");
+    // The exit status, with the log's failure counted and its last line written.
+    auto finish = [&](int status, const std::string& outcome) {
+        log.Line("outcome", outcome + "; exit status " + std::to_string(status));
+        if (!log.Close()) {
+            Complain(program, "--log " + *options.log + ": " + log.error());
+            if (status == kExitSucceeded) {
+                status = kExitFailed;
+            }
+        }
+        return status;
+    };
     batch::Transcript transcript;
     if (options.transcript && !transcript.Open(*options.transcript)) {
-        Complain(program, "--transcript " + *options.transcript + ": cannot be written");
-        return kExitBadOptions;
+        std::string message = "--transcript " + *options.transcript + ": cannot be written";
+        Complain(program, message);
+        return finish(kExitBadOptions, message);
     }
     auto badOptions = [&](const std::string& message) {
         Complain(program, message);
         transcript.End(kExitBadOptions);
-        return kExitBadOptions;
+        return finish(kExitBadOptions, message);
     };
 
     if (options.record && !atTerminal) {
@@ -104,6 +160,7 @@ int Run(const Program& program, int argc, char** argv) {
     if (!drives) {
         return badOptions(error);
     }
+    log.Line("drives", DriveMap(*drives));
     dos::FileSystem fileSystem(std::move(*drives));
     dos::ScopedFileSystem useFileSystem(fileSystem);
 
@@ -112,13 +169,21 @@ int Run(const Program& program, int argc, char** argv) {
         return badOptions(error);
     }
     std::string commandLine = CommandLine(options, program);
+    log.Line("directories", "working " + dos::GetCurrentDirectory() + ", Windows " +
+                                kernelConfig.windowsDirectory + ", temporary " +
+                                kernelConfig.tempDirectory);
+    if (!commandLine.empty()) {
+        log.Line("program's command line", commandLine);
+    }
+    RunRecord record(program.name, !atTerminal && !options.quiet, log.IsOpen() ? &log : nullptr);
+    kernelConfig.observer = &record;
 
     win::Kernel kernel(std::move(kernelConfig));
     win::ScopedKernel useKernel(kernel);
     if (!kernel.StartInstance()) {
         Complain(program, "the program's instance cannot be claimed");
         transcript.End(kExitFailed);
-        return kExitFailed;
+        return finish(kExitFailed, "the program's instance cannot be claimed");
     }
     win::WindowManager windowManager;
     win::ScopedWindowManager useWindowManager(windowManager);
@@ -154,15 +219,39 @@ int Run(const Program& program, int argc, char** argv) {
         int status = platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
         terminalDriver.Ended(status);
         transcript.End(status);
-        return status;
+        return finish(status, status == kExitSucceeded ? record.SuccessText(fileSystem.config())
+                                                       : record.FailureText());
     }
-    bool gaveUp = driver.gaveUp() || ended || windowManager.endedForLackOfInput();
-    int status = gaveUp ? kExitGaveUp : platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
-    if (gaveUp) {
-        Complain(program, "the batch run gave up on a box or window that kept coming back");
+    // The last line: what the run did, or what ended it.
+    int status = platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
+    std::string outcome =
+        status == kExitSucceeded ? record.SuccessText(fileSystem.config()) : record.FailureText();
+    if (const std::optional<batch::BatchDriver::Stop>& stop = driver.stop()) {
+        status = kExitGaveUp;
+        outcome = stop->reason;
+    } else if (driver.gaveUp() || ended || windowManager.endedForLackOfInput()) {
+        status = kExitGaveUp;
+        outcome =
+            "the batch run gave up: the program kept waiting and the answers given had no "
+            "effect";
+    }
+    if (rules) {
+        std::vector<const batch::Rule*> unused = driver.UnusedRules();
+        if (!unused.empty()) {
+            std::string list = UnusedRulesText(*rules, unused);
+            if (options.strictAnswers) {
+                outcome += "; error (--strict-answers): rules that never matched: " + list;
+                status = kExitGaveUp;
+            } else {
+                outcome += "; warning: rules that never matched: " + list;
+            }
+        }
+    }
+    if (!options.quiet || status != kExitSucceeded) {
+        Complain(program, outcome);
     }
     driver.Ended(status);
-    return status;
+    return finish(status, outcome);
 }
 
 }  // namespace

@@ -114,6 +114,21 @@ OptionsResult ParseOptions(int argc, const char* const* argv) {
             options.help = true;
             continue;
         }
+        if (arg == "--quiet") {
+            options.quiet = true;
+            continue;
+        }
+        if (arg == "--strict-answers") {
+            options.strictAnswers = true;
+            continue;
+        }
+        if (arg == "--log") {
+            if (i + 1 >= argc || argv[i + 1] == nullptr || *argv[i + 1] == '\0') {
+                return fail("--log: a file must be named");
+            }
+            options.log = argv[++i];
+            continue;
+        }
         static constexpr std::string_view kWithValue[] = {
             "--drive",  "--floppy", "--cd",     "--windows", "--path",       "--temp",
             "--module", "--free",   "--memory", "--answers", "--transcript", "--record"};
@@ -268,6 +283,12 @@ std::string HelpText(const std::string& programName) {
            "                         answered\n"
            "  --record FILE          at the terminal: write what the person did as a response\n"
            "                         file that --batch --answers FILE replays\n"
+           "  --log FILE             a plain-text log of the run: options, boxes and answers,\n"
+           "                         files installed, WIN.INI changes, the outcome\n"
+           "  --quiet                a batch run writes only its last line, and only when\n"
+           "                         it failed\n"
+           "  --strict-answers       a response file rule that never matched is an error\n"
+           "                         (exit status 3)\n"
            "  --help                 this text\n"
            "\n"
            "When standard input and output are terminals and --batch is not given, the\n"
@@ -276,9 +297,12 @@ std::string HelpText(const std::string& programName) {
            "(or Alt+Space) opens the system menu, F2 changes diskettes, Ctrl+C ends the\n"
            "program.\n"
            "\n"
+           "A batch run writes a line to standard error for every box and the answer given,\n"
+           "and a last line with the outcome: the drives it installed on, or what ended it.\n"
+           "\n"
            "Exit status: 0 the program's job succeeded, 1 it ended otherwise, 2 bad platform\n"
            "options or response file, 3 the batch run gave up on a box or window that kept\n"
-           "coming back.\n";
+           "coming back, or a response file rule could not be carried out.\n";
 }
 
 }  // namespace launch

@@ -26,6 +26,9 @@ struct Options {
     std::optional<std::string> transcript;                        // --transcript
     std::optional<std::string> record;                            // --record
     bool help = false;                                            // --help
+    bool quiet = false;                                           // --quiet
+    bool strictAnswers = false;                                   // --strict-answers
+    std::optional<std::string> log;                               // --log
     std::vector<std::string> arguments;                           // the program's own
 };
 

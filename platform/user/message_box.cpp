@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/frontend/frontend.h"
+#include "platform/kernel/run_report.h"
 #include "platform/user/window_manager_impl.h"
 
 namespace win::user_detail {
@@ -94,6 +95,7 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     if (!known) {
         answer = hasCancel ? IDCANCEL : defaultButton;
     }
+    platform::ReportBox(platform::BoxAnswered{request.caption, request.text, type, answer});
     return answer;
 }
 

@@ -428,7 +428,13 @@ TEST_F(LaunchTest, ARepeatingBoxIsGivenUpAndEnded) {
     Result r = RunWith("", {"okbox"});
     EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_EQ(r.Get("okbox"), "<none>");  // the run was ended inside the box loop
-    EXPECT_EQ(r.err, "probe: the batch run gave up on a box or window that kept coming back\n");
+    EXPECT_EQ(r.err,
+              "probe: Again and again -> OK\n"
+              "probe: Again and again -> OK\n"
+              "probe: Again and again -> OK\n"
+              "probe: Again and again -> OK\n"
+              "probe: the batch run gave up on the box \"Again and again\" after it was shown 4 "
+              "times in a row (answered OK)\n");
     std::vector<jsoncheck::Value> events = Events();
     ASSERT_EQ(events.size(), 6u);
     for (int i = 0; i < 4; ++i) {
@@ -506,8 +512,10 @@ TEST_F(LaunchTest, DiskettesAreInsertedWhenAskedFor) {
 }
 
 TEST_F(LaunchTest, FailedActionsAreRecorded) {
+    // An action that cannot be given stops the run: nothing after it is given.
     Result r = RunWith("once dialog PROBE click 999 set 101 \"x\"\n", {"window"});
-    EXPECT_TRUE(r.Has("cancel"));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_FALSE(r.Has("ok edit=x check=0"));
     std::vector<jsoncheck::Value> events = Events();
     ASSERT_GE(events.size(), 2u);
     const jsoncheck::Value* failed = events[0].Get("failed");

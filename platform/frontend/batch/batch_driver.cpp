@@ -3,6 +3,8 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/frontend/batch/box_line.h"
+#include "platform/kernel/run_report.h"
 #include "platform/user/input.h"
 #include "platform/user/tree.h"
 
@@ -25,6 +27,45 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 std::string ButtonText(int id) {
     return std::string(ButtonName(static_cast<Button>(id)));
+}
+
+std::string ButtonList(const std::vector<int>& buttons) {
+    std::string out;
+    for (int b : buttons) {
+        out += (out.empty() ? "" : ", ") + ButtonText(b);
+    }
+    return out;
+}
+
+// The characters an edit would keep of a text typed into it (line breaks only in a
+// multi-line edit, one for "\r\n").
+std::size_t TypedLength(std::string_view text, bool multiline) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            length += multiline ? 2 : 0;
+            continue;
+        }
+        ++length;
+    }
+    return length;
+}
+
+// What keeps a control from taking input; nullopt when it can.
+std::optional<std::string> Unusable(const std::optional<win::tree::WindowView>& view, int id) {
+    if (!view) {
+        return "the window has no control " + std::to_string(id);
+    }
+    if (!view->visible) {
+        return "control " + std::to_string(id) + " is hidden";
+    }
+    if (!view->enabled) {
+        return "control " + std::to_string(id) + " is disabled";
+    }
+    return std::nullopt;
 }
 
 // The visible controls of a window, each ID once (the first in window order).
@@ -158,6 +199,12 @@ void BatchDriver::DisketteRequested(const dos::DisketteRequest& request) {
 }
 
 int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
+    if (stop_ && stop_->kind == Stop::Kind::Refused) {
+        if (transcript_ != nullptr) {
+            transcript_->Box(box.caption, box.text, box.style, "end");
+        }
+        throw RunEnded{};  // the run was refused: nothing more is answered
+    }
     // A diskette the program has asked for goes in before the box is answered.
     if (fileSystem_ != nullptr) {
         if (std::optional<dos::DisketteRequest> pending = fileSystem_->PendingRequest()) {
@@ -178,8 +225,26 @@ int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
             throw RunEnded{};
         }
         answer = CancelBoxButton(box.style);
+        if (!stop_) {
+            StopRun(Stop::Kind::GaveUp,
+                    streak >= kGiveUpRepeat
+                        ? "the batch run gave up on the box \"" + BoxLine(box.text) +
+                              "\" after it was shown " + std::to_string(streak) +
+                              " times in a row (answered " + ButtonText(answer) + ")"
+                        : "the batch run gave up after " + std::to_string(kMaxEvents) +
+                              " boxes and waits, at the box \"" + BoxLine(box.text) + "\"");
+        }
     } else if (const Rule* rule = FirstRule(RuleKind::Box, box.text, buttons)) {
         answer = static_cast<int>(rule->button);
+    } else if (const Rule* refused = RefusedBoxRule(box.text)) {
+        StopRun(Stop::Kind::Refused,
+                Where(*refused) + FormatRule(*refused) + ": the box " + BoxLine(box.text) +
+                    " has no " + ButtonText(static_cast<int>(refused->button)) +
+                    " button (it has " + ButtonList(buttons) + "); the run is stopped");
+        if (transcript_ != nullptr) {
+            transcript_->Box(box.caption, box.text, box.style, "end");
+        }
+        throw RunEnded{};
     } else {
         answer = DefaultBoxButton(box.style);
     }
@@ -189,46 +254,113 @@ int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
     return answer;
 }
 
-bool BatchDriver::RunAction(win::HWND window, const Action& action,
-                            std::map<win::HWND, bool>& checked) {
+const Rule* BatchDriver::RefusedBoxRule(const std::string& text) const {
+    if (!rules_) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < rules_->rules.size(); ++i) {
+        const Rule& rule = rules_->rules[i];
+        if (rule.kind == RuleKind::Box && !(rule.once && used_[i]) &&
+            text.find(rule.text) != std::string::npos) {
+            return &rule;  // its text matches; FirstRule found its button not on the box
+        }
+    }
+    return nullptr;
+}
+
+std::string BatchDriver::Where(const Rule& rule) const {
+    return (rules_ ? rules_->fileName : std::string()) + ":" + std::to_string(rule.line) + ": ";
+}
+
+void BatchDriver::StopRun(Stop::Kind kind, std::string reason) {
+    gaveUp_ = true;
+    if (!stop_) {
+        stop_ = Stop{kind, std::move(reason)};
+    }
+}
+
+std::vector<const Rule*> BatchDriver::UnusedRules() const {
+    std::vector<const Rule*> unused;
+    if (rules_) {
+        for (std::size_t i = 0; i < rules_->rules.size(); ++i) {
+            if (!used_[i]) {
+                unused.push_back(&rules_->rules[i]);
+            }
+        }
+    }
+    return unused;
+}
+
+std::optional<std::string> BatchDriver::RunAction(win::HWND window, const Action& action,
+                                                  std::map<win::HWND, bool>& checked) {
+    const std::string id = std::to_string(action.id);
     switch (action.kind) {
         case ActionKind::Set: {
             win::HWND control = FindControl(window, action.id);
-            return control != 0 && win::input::TypeText(control, action.text);
+            std::optional<win::tree::WindowView> view = win::tree::View(control);
+            if (std::optional<std::string> why = Unusable(view, action.id)) {
+                return why;
+            }
+            if (view->className != "edit") {
+                return "control " + id + " is not an edit";
+            }
+            std::size_t length = TypedLength(action.text, (view->style & win::ES_MULTILINE) != 0);
+            if (view->textLimit != 0 && length > view->textLimit) {
+                return "the text has " + std::to_string(length) + " characters; control " + id +
+                       " takes at most " + std::to_string(view->textLimit);
+            }
+            if (!win::input::TypeText(control, action.text)) {
+                return "control " + id + " does not take text";
+            }
+            return std::nullopt;
         }
         case ActionKind::Check:
         case ActionKind::Uncheck: {
             win::HWND control = FindControl(window, action.id);
             std::optional<win::tree::WindowView> view = win::tree::View(control);
-            if (!view) {
-                return false;
+            if (std::optional<std::string> why = Unusable(view, action.id)) {
+                return why;
             }
             // Clicks are queued: a box clicked earlier in this rule is taken as toggled.
             auto known = checked.find(control);
             bool now = known != checked.end() ? known->second : view->checked == win::BST_CHECKED;
             bool want = action.kind == ActionKind::Check;
             if (now == want) {
-                return true;  // already as asked
+                return std::nullopt;  // already as asked
             }
             if (!win::input::Click(control)) {
-                return false;
+                return "control " + id + " cannot be clicked";
             }
             checked[control] = want;
-            return true;
+            return std::nullopt;
         }
         case ActionKind::Click: {
             win::HWND control = FindControl(window, action.id);
-            return control != 0 && win::input::Click(control);
+            if (std::optional<std::string> why = Unusable(win::tree::View(control), action.id)) {
+                return why;
+            }
+            if (!win::input::Click(control)) {
+                return "control " + id + " cannot be clicked";
+            }
+            return std::nullopt;
         }
         case ActionKind::Close:
-            return win::input::Close(window);
-        case ActionKind::Insert:
-            if (fileSystem_ == nullptr || !fileSystem_->IsDisketteDrive(action.drive)) {
-                return false;
+            if (!win::input::Close(window)) {
+                return std::string("the window cannot be closed");
             }
-            return fileSystem_->InsertDiskette(action.drive, action.diskette - 1);
+            return std::nullopt;
+        case ActionKind::Insert: {
+            std::string drive = std::string(1, action.drive) + ":";
+            if (fileSystem_ == nullptr || !fileSystem_->IsDisketteDrive(action.drive)) {
+                return "drive " + drive + " is not a diskette drive";
+            }
+            if (!fileSystem_->InsertDiskette(action.drive, action.diskette - 1)) {
+                return "drive " + drive + " has no diskette " + std::to_string(action.diskette);
+            }
+            return std::nullopt;
+        }
     }
-    return false;
+    return std::string("unknown action");
 }
 
 bool BatchDriver::PressDefault(win::HWND window, std::string& done) {
@@ -286,6 +418,9 @@ ui::WaitAnswer BatchDriver::Wait(const ui::WaitRequest& wait) {
     if (!view) {
         done.push_back("end");
         answer = ui::WaitAnswer::End;
+    } else if (stop_ && stop_->kind == Stop::Kind::Refused) {
+        done.push_back("end");  // the run was refused: nothing more is answered
+        answer = ui::WaitAnswer::End;
     } else if (giveUp) {
         gaveUp_ = true;
         std::string cancel;
@@ -296,13 +431,26 @@ ui::WaitAnswer BatchDriver::Wait(const ui::WaitRequest& wait) {
         } else {
             done.push_back(cancel);
         }
+        StopRun(Stop::Kind::GaveUp,
+                streak >= kGiveUpRepeat
+                    ? "the batch run gave up on window " + PlainLine(name) + " after it waited " +
+                          std::to_string(streak) +
+                          " times in a row with the same texts (answered " + done.back() + ")"
+                    : "the batch run gave up after " + std::to_string(kMaxEvents) +
+                          " boxes and waits, at window " + PlainLine(name));
     } else if (const Rule* rule = FirstRule(RuleKind::Dialog, name, {})) {
         std::map<win::HWND, bool> checked;
         for (const Action& action : rule->actions) {
             std::string text = FormatAction(action);
             done.push_back(text);
-            if (!RunAction(wait.window, action, checked)) {
+            if (std::optional<std::string> why = RunAction(wait.window, action, checked)) {
+                // The rule cannot be carried out: the run is refused and the program ended.
                 failed.push_back(text);
+                StopRun(Stop::Kind::Refused, Where(*rule) + "dialog " + name + ": " + text + ": " +
+                                                 *why + "; the run is stopped");
+                done.push_back("end");
+                answer = ui::WaitAnswer::End;
+                break;
             }
         }
     } else {
@@ -317,11 +465,14 @@ ui::WaitAnswer BatchDriver::Wait(const ui::WaitRequest& wait) {
         }
     }
     if (answer == ui::WaitAnswer::End) {
-        gaveUp_ = true;  // the program is ended: nothing more could be given
+        // The program is ended: nothing more could be given.
+        StopRun(Stop::Kind::GaveUp, "the batch run gave up on window " + PlainLine(name) +
+                                        ": it could neither be answered nor closed");
     }
     if (transcript_ != nullptr) {
         transcript_->Wait(name, controls, done, failed);
     }
+    platform::ReportWait(platform::WaitAnswered{name, done});
     return answer;
 }
 

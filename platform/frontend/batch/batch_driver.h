@@ -8,10 +8,17 @@
 // presses the button with id 2 (Cancel), or closes the window. The same box text, or the same
 // window waiting with the same control texts, a fourth time in a row is answered with Cancel
 // and the run has given up (exit status 3); a fifth time ends the program.
+//
+// A rule that matches but cannot be carried out (a control the window does not have, or one
+// that is disabled, hidden or of another kind; a text longer than its edit takes; a window that
+// cannot be closed; a diskette the drive does not have; a box rule whose text matches a box
+// that has not its button, when no other rule answers the box) ends the program: the run is
+// refused (exit status 3), and stop() says which rule and what was missing.
 #pragma once
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,15 +52,29 @@ class BatchDriver : public ui::FrontEnd {
     void DisketteRequested(const dos::DisketteRequest& request) override;
     void Ended(int status) override;
 
-    // The run gave up on a box or window that kept coming back.
+    // The run gave up on a box or window that kept coming back (or was refused).
     bool gaveUp() const { return gaveUp_; }
+
+    // Why the run was stopped before the program ended by itself, as one line of plain text.
+    struct Stop {
+        enum class Kind { GaveUp, Refused } kind = Kind::GaveUp;
+        std::string reason;  // "gave up on INFO 59: ...", "FILE:LINE: dialog ...: ..."
+    };
+    const std::optional<Stop>& stop() const { return stop_; }
+    // The rules that never matched a box or a wait, in file order.
+    std::vector<const Rule*> UnusedRules() const;
 
   private:
     using Controls = std::vector<std::pair<int, std::string>>;
     const Rule* FirstRule(RuleKind kind, const std::string& key, const std::vector<int>& buttons);
     void Insert(char drive, int index);
     int CountRepeat(const std::string& key, std::string& last, int& streak);
-    bool RunAction(win::HWND window, const Action& action, std::map<win::HWND, bool>& checked);
+    const Rule* RefusedBoxRule(const std::string& text) const;
+    // nullopt when the action was given, else what kept it from being given.
+    std::optional<std::string> RunAction(win::HWND window, const Action& action,
+                                         std::map<win::HWND, bool>& checked);
+    void StopRun(Stop::Kind kind, std::string reason);
+    std::string Where(const Rule& rule) const;
     bool PressDefault(win::HWND window, std::string& done);
     bool PressCancel(win::HWND window, std::string& done);
 
@@ -67,6 +88,7 @@ class BatchDriver : public ui::FrontEnd {
     int events_ = 0;
     bool gaveUp_ = false;
     bool ended_ = false;
+    std::optional<Stop> stop_;
 };
 
 // The buttons of a message box style (MB_OK ... MB_RETRYCANCEL), as IDs in their order.

@@ -370,6 +370,18 @@ std::string FormatAction(const Action& action) {
     return {};
 }
 
+std::string FormatRule(const Rule& rule) {
+    std::string out = rule.once ? "once " : "";
+    if (rule.kind == RuleKind::Box) {
+        return out + "box " + QuoteText(rule.text) + " " + std::string(ButtonName(rule.button));
+    }
+    out += "dialog " + rule.name;
+    for (const Action& action : rule.actions) {
+        out += " " + FormatAction(action);
+    }
+    return out;
+}
+
 ParseResult ParseResponseFile(std::string_view text, std::string_view fileName) {
     ParseResult result;
     ResponseFile file;

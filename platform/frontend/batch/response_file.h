@@ -50,6 +50,9 @@ struct Rule {
     std::vector<Action> actions;  // dialog: done in order
 };
 
+// The rule in the response file's own syntax ("once box ""Make sure"" OK").
+std::string FormatRule(const Rule& rule);
+
 struct ResponseFile {
     std::string fileName;
     std::vector<Rule> rules;

@@ -1,0 +1,36 @@
+#include "install/control/installed_files.h"
+
+#include <cstdint>
+
+#include "install/transfer/special_header.h"
+#include "platform/dos/dos.h"
+#include "platform/kernel/run_report.h"
+
+namespace install {
+
+namespace {
+
+uint64_t SizeOf(std::string_view path) {
+    dos::File file(dos::Open(path, dos::kRead));
+    const int64_t length = file ? dos::Length(file.get()) : -1;
+    return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+}  // namespace
+
+InstalledFileReports::InstalledFileReports(InstallerState& st, std::string_view source,
+                                           std::string_view diskette)
+    : st_(st), source_(dos::FullPath(source).value_or(std::string(source))), diskette_(diskette) {
+    st_.installedFiles = [this](std::string_view destination, uint8_t specialType) {
+        std::string full = dos::FullPath(destination).value_or(std::string(destination));
+        platform::ReportFileInstalled(platform::FileInstalled{
+            full, source_, diskette_, std::string(SpecialFileTypeName(specialType)),
+            SizeOf(destination)});
+    };
+}
+
+InstalledFileReports::~InstalledFileReports() {
+    st_.installedFiles = {};
+}
+
+}  // namespace install

@@ -1,0 +1,40 @@
+// Reports go to the observer of the current kernel (KernelConfig::observer), if any.
+#include "platform/kernel/run_report.h"
+
+#include "platform/kernel/kernel.h"
+
+namespace platform {
+
+namespace {
+
+RunObserver* Observer() {
+    return win::HasCurrentKernel() ? win::CurrentKernel().config().observer : nullptr;
+}
+
+}  // namespace
+
+void ReportBox(const BoxAnswered& box) {
+    if (RunObserver* o = Observer()) {
+        o->Box(box);
+    }
+}
+
+void ReportWait(const WaitAnswered& wait) {
+    if (RunObserver* o = Observer()) {
+        o->Wait(wait);
+    }
+}
+
+void ReportFileInstalled(const FileInstalled& file) {
+    if (RunObserver* o = Observer()) {
+        o->File(file);
+    }
+}
+
+void ReportProfileChanged(const ProfileChanged& change) {
+    if (RunObserver* o = Observer()) {
+        o->Profile(change);
+    }
+}
+
+}  // namespace platform
