@@ -116,6 +116,39 @@ TEST_F(BatchDriverTest, ARunOfTooManyBoxesIsEnded) {
     EXPECT_THROW(Box("and another", win::MB_OKCANCEL), RunEnded);
 }
 
+TEST_F(BatchDriverTest, ABoxRuleWhoseButtonTheBoxHasNotStopsTheRunWhenNothingElseAnswers) {
+    using namespace win;
+    BatchDriver& driver = Driver(
+        "box \"disk\" Retry\n"  // passed over while a later rule answers the box
+        "box \"Insert disk\" OK\n"
+        "box \"never\" OK\n");
+    EXPECT_EQ(Box("Insert disk 2", MB_OKCANCEL), IDOK);
+    EXPECT_FALSE(driver.stop());
+    EXPECT_THROW(Box("Wrong disk (INFO 7)", MB_OKCANCEL), RunEnded);
+    ASSERT_TRUE(driver.stop());
+    EXPECT_EQ(driver.stop()->kind, BatchDriver::Stop::Kind::Refused);
+    EXPECT_EQ(driver.stop()->reason,
+              "rules.txt:1: box \"disk\" Retry: the box \"INFO 7: Wrong disk\" has no Retry button "
+              "(it has OK, Cancel); the run is stopped");
+    EXPECT_THROW(Box("Any other box", MB_OK), RunEnded);  // nothing more is answered
+    std::vector<const Rule*> unused = driver.UnusedRules();
+    ASSERT_EQ(unused.size(), 1u);
+    EXPECT_EQ(unused[0]->line, 3);
+}
+
+TEST_F(BatchDriverTest, AGiveUpNamesTheBoxAndHowOftenItCame) {
+    using namespace win;
+    BatchDriver& driver = Driver("");
+    for (int i = 0; i < kGiveUpRepeat; ++i) {
+        Box("Directory name X is too long.   (INFO 59)", MB_OK);
+    }
+    ASSERT_TRUE(driver.stop());
+    EXPECT_EQ(driver.stop()->kind, BatchDriver::Stop::Kind::GaveUp);
+    EXPECT_EQ(driver.stop()->reason,
+              "the batch run gave up on the box \"INFO 59: Directory name X is too long.\" after "
+              "it was shown 4 times in a row (answered OK)");
+}
+
 TEST_F(BatchDriverTest, TheAskedForDisketteGoesInBeforeTheBox) {
     Driver("");
     EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 0);

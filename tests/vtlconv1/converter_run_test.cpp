@@ -43,6 +43,13 @@ class ConverterRunTest : public ::testing::Test {
 
     std::filesystem::path data() const { return root_ / "DATA"; }
     std::filesystem::path transcript() const { return root_ / "transcript.jsonl"; }
+    std::filesystem::path errors() const { return root_ / "errors.txt"; }
+    std::string Errors() const {
+        std::ifstream in(errors());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
     pid_t Start(const std::vector<std::string>& platformOptions = {},
                 std::optional<std::string> commandLine = "C:\\DATA") {
@@ -63,6 +70,9 @@ class ConverterRunTest : public ::testing::Test {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const std::string err = errors().string();
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         pid_t pid = 0;
         int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -120,6 +130,25 @@ TEST_F(ConverterRunTest, ConvertsEveryFileOfTheDirectory) {
     ExpectDirectory(sample.expected);
     EXPECT_NE(Transcript().find("Please enter the name of a directory to convert."),
               std::string::npos);
+}
+
+// A directory the converter refuses: each box on a line of standard error, and a last line
+// naming the message that ended the run.
+TEST_F(ConverterRunTest, ARefusedDirectorySaysWhy) {
+    std::filesystem::create_directories(data());
+    EXPECT_EQ(Run(), 1);
+    const std::string errors = Errors();
+    EXPECT_NE(errors.find("vtlconv1: INFO 18: The directory specified is not a valid data "
+                          "directory. -> OK\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("\nvtlconv1: failed after INFO 18: The directory specified is not a "
+                          "valid data directory. -> OK\n"),
+              std::string::npos)
+        << errors;
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), '\n');
+    EXPECT_EQ(errors.rfind("\nvtlconv1: failed after INFO 18"), errors.rfind("\nvtlconv1: "));
 }
 
 TEST_F(ConverterRunTest, FilesWhoseLengthFitsBothLayoutsAreConverted) {

@@ -238,8 +238,8 @@ int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
         answer = static_cast<int>(rule->button);
     } else if (const Rule* refused = RefusedBoxRule(box.text)) {
         StopRun(Stop::Kind::Refused,
-                Where(*refused) + FormatRule(*refused) + ": the box " + BoxLine(box.text) +
-                    " has no " + ButtonText(static_cast<int>(refused->button)) +
+                Where(*refused) + FormatRule(*refused) + ": the box \"" + BoxLine(box.text) +
+                    "\" has no " + ButtonText(static_cast<int>(refused->button)) +
                     " button (it has " + ButtonList(buttons) + "); the run is stopped");
         if (transcript_ != nullptr) {
             transcript_->Box(box.caption, box.text, box.style, "end");
@@ -254,7 +254,7 @@ int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
     return answer;
 }
 
-const Rule* BatchDriver::RefusedBoxRule(const std::string& text) const {
+const Rule* BatchDriver::RefusedBoxRule(const std::string& text) {
     if (!rules_) {
         return nullptr;
     }
@@ -262,10 +262,15 @@ const Rule* BatchDriver::RefusedBoxRule(const std::string& text) const {
         const Rule& rule = rules_->rules[i];
         if (rule.kind == RuleKind::Box && !(rule.once && used_[i]) &&
             text.find(rule.text) != std::string::npos) {
-            return &rule;  // its text matches; FirstRule found its button not on the box
+            used_[i] = true;  // it matched, though it cannot be carried out
+            return &rule;     // its text matches; FirstRule found its button not on the box
         }
     }
     return nullptr;
+}
+
+std::string BatchDriver::LastBoxNote() const {
+    return boxStreak_ == 0 ? std::string() : "; the last box was \"" + BoxLine(lastBox_) + "\"";
 }
 
 std::string BatchDriver::Where(const Rule& rule) const {
@@ -435,7 +440,8 @@ ui::WaitAnswer BatchDriver::Wait(const ui::WaitRequest& wait) {
                 streak >= kGiveUpRepeat
                     ? "the batch run gave up on window " + PlainLine(name) + " after it waited " +
                           std::to_string(streak) +
-                          " times in a row with the same texts (answered " + done.back() + ")"
+                          " times in a row with the same texts (answered " + done.back() + ")" +
+                          LastBoxNote()
                     : "the batch run gave up after " + std::to_string(kMaxEvents) +
                           " boxes and waits, at window " + PlainLine(name));
     } else if (const Rule* rule = FirstRule(RuleKind::Dialog, name, {})) {

@@ -69,12 +69,13 @@ class BatchDriver : public ui::FrontEnd {
     const Rule* FirstRule(RuleKind kind, const std::string& key, const std::vector<int>& buttons);
     void Insert(char drive, int index);
     int CountRepeat(const std::string& key, std::string& last, int& streak);
-    const Rule* RefusedBoxRule(const std::string& text) const;
+    const Rule* RefusedBoxRule(const std::string& text);
     // nullopt when the action was given, else what kept it from being given.
     std::optional<std::string> RunAction(win::HWND window, const Action& action,
                                          std::map<win::HWND, bool>& checked);
     void StopRun(Stop::Kind kind, std::string reason);
     std::string Where(const Rule& rule) const;
+    std::string LastBoxNote() const;  // "; the last box was ..." when a box was shown
     bool PressDefault(win::HWND window, std::string& done);
     bool PressCancel(win::HWND window, std::string& done);
 

@@ -49,7 +49,8 @@ std::string BoxLine(std::string_view windows1252) {
             if ((separator == ' ' || separator == '-') &&
                 text.substr(open, kInfo.size()) == kInfo) {
                 std::string number(text.substr(digits, numberEnd - digits));
-                return "INFO " + number + ": " + PlainLine(TrimEnd(text.substr(0, open)));
+                std::string before = PlainLine(TrimEnd(text.substr(0, open)));
+                return "INFO " + number + (before.empty() ? "" : ": " + before);
             }
         }
     }
