@@ -4,8 +4,8 @@
 //   {"event":"wait","window":NAME,"controls":{"ID":TEXT,...},"actions":[...]}
 //   {"event":"end","status":N}
 //
-// A wait whose actions could not all be given (no such control, a disabled one) also has
-// "failed":[...] with those actions.
+// A wait whose rule could not be carried out (no such control, a disabled one) also has
+// "failed":[...] with the action that could not be given (the run was stopped there).
 //
 // Texts are the program's bytes as shown (Windows-1252): each byte is written as the Unicode
 // character it stands for, in UTF-8, with JSON's escapes for quotes, backslashes and control
