@@ -6,6 +6,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/frontend/batch/batch_driver.h"
@@ -87,6 +90,37 @@ std::string UnusedRulesText(const batch::ResponseFile& file,
                batch::FormatRule(*rule) + ")";
     }
     return out;
+}
+
+// The exit status of a batch run and its last line: what the run did, or what ended it, and
+// the rules that never matched.
+std::pair<int, std::string> BatchOutcome(const RunRecord& record, const dos::Config& drives,
+                                         const batch::BatchDriver& driver, bool endedEarly,
+                                         const std::optional<batch::ResponseFile>& rules,
+                                         bool strictAnswers) {
+    int status = platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
+    std::string outcome =
+        status == kExitSucceeded ? record.SuccessText(drives) : record.FailureText();
+    if (const std::optional<batch::BatchDriver::Stop>& stop = driver.stop()) {
+        status = kExitGaveUp;
+        outcome = stop->reason;
+    } else if (driver.gaveUp() || endedEarly) {
+        status = kExitGaveUp;
+        outcome =
+            "the batch run gave up: the program kept waiting and the answers given had no "
+            "effect";
+    }
+    std::vector<const batch::Rule*> unused = driver.UnusedRules();
+    if (rules && !unused.empty()) {
+        std::string list = UnusedRulesText(*rules, unused);
+        if (strictAnswers) {
+            outcome += "; error (--strict-answers): rules that never matched: " + list;
+            status = kExitGaveUp;
+        } else {
+            outcome += "; warning: rules that never matched: " + list;
+        }
+    }
+    return {status, outcome};
 }
 
 int Run(const Program& program, int argc, char** argv) {
@@ -222,31 +256,9 @@ int Run(const Program& program, int argc, char** argv) {
         return finish(status, status == kExitSucceeded ? record.SuccessText(fileSystem.config())
                                                        : record.FailureText());
     }
-    // The last line: what the run did, or what ended it.
-    int status = platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
-    std::string outcome =
-        status == kExitSucceeded ? record.SuccessText(fileSystem.config()) : record.FailureText();
-    if (const std::optional<batch::BatchDriver::Stop>& stop = driver.stop()) {
-        status = kExitGaveUp;
-        outcome = stop->reason;
-    } else if (driver.gaveUp() || ended || windowManager.endedForLackOfInput()) {
-        status = kExitGaveUp;
-        outcome =
-            "the batch run gave up: the program kept waiting and the answers given had no "
-            "effect";
-    }
-    if (rules) {
-        std::vector<const batch::Rule*> unused = driver.UnusedRules();
-        if (!unused.empty()) {
-            std::string list = UnusedRulesText(*rules, unused);
-            if (options.strictAnswers) {
-                outcome += "; error (--strict-answers): rules that never matched: " + list;
-                status = kExitGaveUp;
-            } else {
-                outcome += "; warning: rules that never matched: " + list;
-            }
-        }
-    }
+    auto [status, outcome] =
+        BatchOutcome(record, fileSystem.config(), driver,
+                     ended || windowManager.endedForLackOfInput(), rules, options.strictAnswers);
     if (!options.quiet || status != kExitSucceeded) {
         Complain(program, outcome);
     }
