@@ -62,6 +62,20 @@ TEST_F(OptionsTest, EveryOption) {
     EXPECT_EQ(o.arguments, (std::vector<std::string>{"--not-an-option", "/HD"}));
 }
 
+TEST_F(OptionsTest, WhatABatchRunSays) {
+    OptionsResult r = Parse({"--quiet", "--log", "run.log", "--strict-answers", "/HD"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_TRUE(r.options->quiet);
+    EXPECT_TRUE(r.options->strictAnswers);
+    EXPECT_EQ(r.options->log, "run.log");
+    EXPECT_EQ(r.options->arguments, std::vector<std::string>{"/HD"});
+    r = Parse({"/HD"});
+    ASSERT_TRUE(r.options);
+    EXPECT_FALSE(r.options->quiet);
+    EXPECT_FALSE(r.options->strictAnswers);
+    EXPECT_FALSE(r.options->log);
+}
+
 TEST_F(OptionsTest, ProgramArgumentsBeginAtTheFirstNonOption) {
     OptionsResult r = Parse({"--batch", "/HD", "--drive", "x"});
     ASSERT_TRUE(r.options) << r.error;
@@ -99,6 +113,8 @@ TEST_F(OptionsTest, BadOptionsNameTheOption) {
         {{"--memory", "99999999999999999999999"}, "--memory 9"},
         {{"--answers", ""}, "--answers: a file must be named"},
         {{"--transcript"}, "--transcript: a value must follow"},
+        {{"--log"}, "--log: a file must be named"},
+        {{"--log", ""}, "--log: a file must be named"},
     };
     for (const Case& c : cases) {
         OptionsResult r = Parse(c.args);
