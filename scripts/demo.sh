@@ -109,7 +109,9 @@ echo "== Installing the sample a second time over the first: a re-installation"
 status2=$?
 echo "install exited with status $status2"
 sed 's/^/  | /' "$scratch/output2.txt"
-python3 scripts/show_transcript.py "$scratch/transcript2.jsonl" | grep -v '^       control'
+if grep -q '"Previous installation found."' "$scratch/transcript2.jsonl"; then
+    echo "  the main window's status line read: Previous installation found."
+fi
 
 echo
 if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$status2" -eq 0 ]; then
