@@ -186,6 +186,10 @@ TEST_F(BatchReportTest, ARuleThatCannotBeCarriedOutStopsTheRun) {
          "install: " + file +
              ":1: dialog QXINSTALL: set 100 \"x\": control 100 is not an edit; "
              "the run is stopped"},
+        {"dialog QXINSTALL check 1",
+         "install: " + file +
+             ":1: dialog QXINSTALL: check 1: control 1 is not a check box or radio button; the "
+             "run is stopped"},
         {"box \"Make sure\" Yes",
          "install: " + file +
              ":1: box \"Make sure\" Yes: the box \"INFO 209: Make sure the floppy diskette "

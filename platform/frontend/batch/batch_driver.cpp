@@ -54,6 +54,13 @@ std::size_t TypedLength(std::string_view text, bool multiline) {
     return length;
 }
 
+bool IsCheckable(const win::tree::WindowView& view) {
+    const uint32_t kind = view.style & 0xF;
+    return view.className == "button" &&
+           (kind == win::BS_CHECKBOX || kind == win::BS_AUTOCHECKBOX ||
+            kind == win::BS_RADIOBUTTON || kind == win::BS_AUTORADIOBUTTON);
+}
+
 // What keeps a control from taking input; nullopt when it can.
 std::optional<std::string> Unusable(const std::optional<win::tree::WindowView>& view, int id) {
     if (!view) {
@@ -326,6 +333,9 @@ std::optional<std::string> BatchDriver::RunAction(win::HWND window, const Action
             if (std::optional<std::string> why = Unusable(view, action.id)) {
                 return why;
             }
+            if (!IsCheckable(*view)) {
+                return "control " + id + " is not a check box or radio button";
+            }
             // Clicks are queued: a box clicked earlier in this rule is taken as toggled.
             auto known = checked.find(control);
             bool now = known != checked.end() ? known->second : view->checked == win::BST_CHECKED;
@@ -436,14 +446,14 @@ ui::WaitAnswer BatchDriver::Wait(const ui::WaitRequest& wait) {
         } else {
             done.push_back(cancel);
         }
-        StopRun(Stop::Kind::GaveUp,
-                streak >= kGiveUpRepeat
-                    ? "the batch run gave up on window " + PlainLine(name) + " after it waited " +
-                          std::to_string(streak) +
-                          " times in a row with the same texts (answered " + done.back() + ")" +
-                          LastBoxNote()
-                    : "the batch run gave up after " + std::to_string(kMaxEvents) +
-                          " boxes and waits, at window " + PlainLine(name));
+        StopRun(Stop::Kind::GaveUp, streak >= kGiveUpRepeat
+                                        ? "the batch run gave up on window " + PlainLine(name) +
+                                              " after it waited " + std::to_string(streak) +
+                                              " times in a row with the same texts (answered " +
+                                              done.back() + ")" + LastBoxNote()
+                                        : "the batch run gave up after " +
+                                              std::to_string(kMaxEvents) +
+                                              " boxes and waits, at window " + PlainLine(name));
     } else if (const Rule* rule = FirstRule(RuleKind::Dialog, name, {})) {
         std::map<win::HWND, bool> checked;
         for (const Action& action : rule->actions) {
