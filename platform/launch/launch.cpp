@@ -9,12 +9,14 @@
 
 #include "platform/dos/dos.h"
 #include "platform/frontend/batch/batch_driver.h"
+#include "platform/frontend/batch/progress_line.h"
 #include "platform/frontend/batch/response_file.h"
 #include "platform/frontend/batch/transcript.h"
 #include "platform/frontend/frontend.h"
 #include "platform/frontend/terminal/recorder.h"
 #include "platform/frontend/terminal/terminal_driver.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/progress.h"
 #include "platform/launch/machine.h"
 #include "platform/launch/options.h"
 #include "platform/user/user.h"
@@ -128,6 +130,16 @@ int Run(const Program& program, int argc, char** argv) {
                               &fileSystem);
     terminal::TerminalDriver terminalDriver(&fileSystem, options.record ? &recorder : nullptr);
     ui::SetFrontEnd(atTerminal ? static_cast<ui::FrontEnd*>(&terminalDriver) : &driver);
+    // While the program works, the terminal draws its progress; a batch run shows it with
+    // --progress.
+    batch::ProgressLine progressLine(STDERR_FILENO);
+    platform::ProgressListener* listener = nullptr;
+    if (atTerminal) {
+        listener = &terminalDriver;
+    } else if (options.progress && progressLine.shown()) {
+        listener = &progressLine;
+    }
+    platform::ScopedProgressListener listen(listener);
     struct Restore {
         ~Restore() {
             ui::SetFrontEnd(nullptr);
@@ -145,6 +157,7 @@ int Run(const Program& program, int argc, char** argv) {
             ended = true;
         } catch (const std::exception& e) {
             terminalDriver.Ended(kExitFailed);  // the terminal back before the message
+            progressLine.End();
             Complain(program, std::string("stopped: ") + e.what());
             platform::ReportJobSucceeded(false);
         }
@@ -156,6 +169,7 @@ int Run(const Program& program, int argc, char** argv) {
         transcript.End(status);
         return status;
     }
+    progressLine.End();
     bool gaveUp = driver.gaveUp() || ended || windowManager.endedForLackOfInput();
     int status = gaveUp ? kExitGaveUp : platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
     if (gaveUp) {

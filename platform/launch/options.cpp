@@ -114,6 +114,10 @@ OptionsResult ParseOptions(int argc, const char* const* argv) {
             options.help = true;
             continue;
         }
+        if (arg == "--progress") {
+            options.progress = true;
+            continue;
+        }
         static constexpr std::string_view kWithValue[] = {
             "--drive",  "--floppy", "--cd",     "--windows", "--path",       "--temp",
             "--module", "--free",   "--memory", "--answers", "--transcript", "--record"};
@@ -268,6 +272,9 @@ std::string HelpText(const std::string& programName) {
            "                         answered\n"
            "  --record FILE          at the terminal: write what the person did as a response\n"
            "                         file that --batch --answers FILE replays\n"
+           "  --progress             in a batch run: one line on standard error, when it is a\n"
+           "                         terminal, shows the file being worked on and how far\n"
+           "                         the work has come\n"
            "  --help                 this text\n"
            "\n"
            "When standard input and output are terminals and --batch is not given, the\n"
