@@ -342,7 +342,7 @@ TEST_F(RenderTest, TheStatusBarShowsTheFileAndABarOfItsBytesWhileTheWorkRuns) {
     scene.progress = ProgressView{"C:\\VNOTES\\WORDS.TXT", 250, 1000};
     Grid g = Render(scene, state_, 80, 25);
     std::string status = g.RowText(24);
-    // " C:\VNOTES\WORDS.TXT ... [#####               ]  25%   [ Busy ]"
+    // " C:\VNOTES\WORDS.TXT ... [####              ]  25%  [ Busy ]": a bar of 18 cells
     EXPECT_EQ(status.find(" C:\\VNOTES\\WORDS.TXT"), 0u) << status;
     EXPECT_NE(status.find("[####              ]  25%  [ Busy ]"), std::string::npos) << status;
     EXPECT_EQ(status.find("Tab next"), std::string::npos) << status;
