@@ -46,9 +46,11 @@ void PulseProgress() {
         return;
     }
     s.pulsing = true;
-    s.listener->Pulse();
+    bool shown = s.listener->Pulse();
     s.pulsing = false;
-    s.next = std::chrono::steady_clock::now() + kPulseInterval;
+    if (shown) {
+        s.next = std::chrono::steady_clock::now() + kPulseInterval;
+    }
 }
 
 FileProgress::FileProgress(std::string_view file, uint64_t total) : file_(file), total_(total) {

@@ -19,11 +19,13 @@ struct Progress {
     uint64_t total = 0;  // its size in bytes; 0 when not known
 };
 
-// Whoever shows the progress: called at a pulse, at most once per kPulseInterval.
+// Whoever shows the progress: called at a pulse, at most once per kPulseInterval after it last
+// showed something.
 class ProgressListener {
   public:
     virtual ~ProgressListener() = default;
-    virtual void Pulse() = 0;
+    // True when something was shown (the interval then begins).
+    virtual bool Pulse() = 0;
 };
 
 inline constexpr std::chrono::milliseconds kPulseInterval{200};

@@ -1,6 +1,6 @@
-// The progress reports and their pulses: the listener hears the first pulse at once and the
-// next only after its interval (never from inside itself); a file's progress is cleared when
-// its work ends.
+// The progress reports and their pulses: the listener hears the first pulse at once and, once
+// it has shown something, the next only after its interval (never from inside itself); a
+// file's progress is cleared when its work ends.
 #include "platform/kernel/progress.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,11 @@ namespace {
 
 class CountingListener : public ProgressListener {
   public:
-    void Pulse() override {
+    bool Pulse() override {
         ++pulses;
         seen = CurrentProgress();
         ReportProgress("inner", 1, 2);  // a pulse from inside: not passed on
+        return !seen.file.empty();
     }
     int pulses = 0;
     Progress seen;
@@ -23,21 +24,24 @@ TEST(ProgressTest, ReportsReachTheListenerAtMostOncePerInterval) {
     CountingListener listener;
     {
         ScopedProgressListener listen(&listener);
-        ReportProgress("C:\\APP\\BIG.DAT", 10, 100);
+        // Nothing to show: the next pulse comes through at once.
+        PulseProgress();
         EXPECT_EQ(listener.pulses, 1);
+        ReportProgress("C:\\APP\\BIG.DAT", 10, 100);
+        EXPECT_EQ(listener.pulses, 2);
         EXPECT_EQ(listener.seen.file, "C:\\APP\\BIG.DAT");
         EXPECT_EQ(listener.seen.done, 10u);
         EXPECT_EQ(listener.seen.total, 100u);
         // At once again: only the report is kept, the interval has not passed.
         ReportProgress("C:\\APP\\BIG.DAT", 20, 100);
         PulseProgress();
-        EXPECT_EQ(listener.pulses, 1);
+        EXPECT_EQ(listener.pulses, 2);
         EXPECT_EQ(CurrentProgress().done, 20u);
     }
     // Without a listener nothing is called, and the scope cleared the report.
     EXPECT_TRUE(CurrentProgress().file.empty());
     ReportProgress("X", 1, 1);
-    EXPECT_EQ(listener.pulses, 1);
+    EXPECT_EQ(listener.pulses, 2);
     ClearProgress();
 }
 

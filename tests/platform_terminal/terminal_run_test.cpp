@@ -2,6 +2,8 @@
 // key moments; what the person did is recorded and replayed in a batch run, which must leave
 // the same files.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -271,6 +273,52 @@ TEST_F(TerminalRunTest, AnUnusableTerminalIsSaidAndTheProgramEnds) {
         EXPECT_EQ(ReadText(errors), c.said);
         ExpectFiles(C("term") / "DATA", data.input);
     }
+}
+
+// A batch run with --progress: standard error a terminal gets the line, written over and
+// blanked at the end; a file gets nothing.
+TEST_F(TerminalRunTest, TheBatchProgressLineOnlyOnATerminal) {
+    SampleDirectory data = DataFilesOnly(MakeSampleDirectory({}));
+    WriteSampleInput(data, C("term") / "DATA");
+    WriteSampleInput(data, C("batch") / "DATA");
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string drive = "C=" + C("term").string();
+        execl(VTLCONV1_BINARY, VTLCONV1_BINARY, "--batch", "--progress", "--drive", drive.c_str(),
+              "--", "C:\\DATA", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    char buffer[256];
+    for (;;) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;  // EIO once the program has gone
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ExpectFiles(C("term") / "DATA", data.expected);
+    // A line names a file of the directory; the last write blanks the line.
+    EXPECT_EQ(out.find("\rC:\\DATA\\"), 0u) << out;
+    std::size_t last = out.rfind('\r', out.size() - 2);
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_EQ(out.back(), '\r') << out;
+    EXPECT_EQ(out.substr(last + 1, out.size() - last - 2).find_first_not_of(' '), std::string::npos)
+        << out;
+
+    int quiet = RunWithoutTerminal({VTLCONV1_BINARY, "--batch", "--progress", "--drive",
+                                    "C=" + C("batch").string(), "--", "C:\\DATA"},
+                                   root_);
+    EXPECT_EQ(quiet, 0);
+    EXPECT_EQ(ReadText(root_ / "batch-output.txt"), "");
+    ExpectFiles(C("batch") / "DATA", data.expected);
 }
 
 TEST_F(TerminalRunTest, RecordAndAnswersNeedTheirKindOfRun) {

@@ -84,13 +84,14 @@ void ProgressLine::Write(const std::string& text) {
     }
 }
 
-void ProgressLine::Pulse() {
+bool ProgressLine::Pulse() {
     const platform::Progress& progress = platform::CurrentProgress();
     if (!terminal_ || progress.file.empty()) {
-        return;
+        return false;
     }
     // The last column stays free: writing it would move some terminals to the next line.
     Write(ProgressText(progress, TerminalWidth(fd_) - 1));
+    return true;
 }
 
 void ProgressLine::End() {

@@ -19,7 +19,7 @@ class ProgressLine : public platform::ProgressListener {
     // fd: where the line goes (standard error); nothing is written unless it is a terminal.
     explicit ProgressLine(int fd);
     bool shown() const { return terminal_; }
-    void Pulse() override;
+    bool Pulse() override;
     // The run is over: the line, if one was written, is blanked (the cursor at its start).
     void End();
 

@@ -91,9 +91,9 @@ bool TerminalDriver::Ignored(const CursesScreen::Input& in) const {
     return TooSmall() && in.key.kind != Key::Kind::Interrupt;
 }
 
-void TerminalDriver::Pulse() {
+bool TerminalDriver::Pulse() {
     if (!screen_.isOpen() || box_) {
-        return;
+        return false;
     }
     // The program is at work: busy, and on the file it last reported.
     Scene scene = MakeScene();
@@ -103,6 +103,7 @@ void TerminalDriver::Pulse() {
         scene.progress = ProgressView{progress.file, progress.done, progress.total};
     }
     Draw(scene);
+    return true;
 }
 
 void TerminalDriver::Record(const std::string& name, std::vector<batch::Action> actions) {

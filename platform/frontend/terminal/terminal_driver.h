@@ -39,7 +39,7 @@ class TerminalDriver : public ui::FrontEnd, public platform::ProgressListener {
     void DisketteRequested(const dos::DisketteRequest& request) override;
     void Ended(int status) override;
     // Long work goes on: the screen is drawn again, busy, with the file it is on.
-    void Pulse() override;
+    bool Pulse() override;
 
     // The person ended the program (Ctrl+C, or the terminal went away).
     bool quit() const { return quit_; }
