@@ -2,8 +2,6 @@
 // key moments; what the person did is recorded and replayed in a batch run, which must leave
 // the same files.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 
 #include "platform/frontend/batch/response_file.h"
 #include "tests/platform_terminal/tmux_session.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/vtlconv1/sample_directory.h"
 
 namespace terminal::testing {
@@ -281,29 +280,11 @@ TEST_F(TerminalRunTest, TheBatchProgressLineOnlyOnATerminal) {
     SampleDirectory data = DataFilesOnly(MakeSampleDirectory({}));
     WriteSampleInput(data, C("term") / "DATA");
     WriteSampleInput(data, C("batch") / "DATA");
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string drive = "C=" + C("term").string();
-        execl(VTLCONV1_BINARY, VTLCONV1_BINARY, "--batch", "--progress", "--drive", drive.c_str(),
-              "--", "C:\\DATA", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::string out;
-    char buffer[256];
-    for (;;) {
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;  // EIO once the program has gone
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    vt::testing::TerminalRun run =
+        vt::testing::RunOnPseudoTerminal({VTLCONV1_BINARY, "--batch", "--progress", "--drive",
+                                          "C=" + C("term").string(), "--", "C:\\DATA"});
+    const std::string& out = run.output;
+    EXPECT_EQ(run.status, 0) << out;
     ExpectFiles(C("term") / "DATA", data.expected);
     // A line names a file of the directory; the last write blanks the line.
     EXPECT_EQ(out.find("\rC:\\DATA\\"), 0u) << out;
