@@ -184,6 +184,17 @@ TEST_F(ProgramDialogsTest, RowsKeepTheirEvenSpacing) {
         }
         EXPECT_GE(rows[1] - rows[0], 1);
     }
+    // The two lines of one sentence (10 dialog units apart) stay together; the paragraph
+    // before them (13 units up) keeps a blank row.
+    {
+        win::WindowManager windows;
+        win::ScopedWindowManager use(windows);
+        Show(install::InstallResources(), install::kRuntimeTemplateName);
+        Grid g = RenderNow();
+        int first = Find(g, "Please indicate which floppy drive you").first;
+        EXPECT_EQ(Find(g, "are using:").first, first + 1) << g.AllText();
+        EXPECT_EQ(Find(g, "into a floppy drive.").first, first - 2) << g.AllText();
+    }
     // A label and its edit, of other heights, share a row.
     win::HWND main = Show(install::InstallResources(), install::kMainTemplateName);
     for (int i = 0; i < 5; ++i) {

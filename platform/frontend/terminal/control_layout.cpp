@@ -65,13 +65,11 @@ std::vector<RowGroup> GroupRows(std::vector<int> middles) {
             groups.back().last = m;
         }
     }
-    for (RowGroup& g : groups) {
-        g.row = RowOf(g.centre());
-    }
-    // Runs of three or more rows at one pitch (within a pixel or two) keep it in cells.
+    // Runs of three or more rows at one pitch (within a pixel or two) keep it in cells: the
+    // step in rows from each row of a run to the next (0 outside runs).
     constexpr int kSamePitch = 2;
-    std::size_t i = 0;
-    while (i + 2 < groups.size()) {
+    std::vector<int> runStep(groups.size(), 0);
+    for (std::size_t i = 0; i + 2 < groups.size();) {
         int pitch = groups[i + 1].centre() - groups[i].centre();
         std::size_t j = i + 1;
         while (j + 1 < groups.size() &&
@@ -82,11 +80,29 @@ std::vector<RowGroup> GroupRows(std::vector<int> middles) {
             ++i;
             continue;
         }
-        int rows = std::max(1, pitch / kCellHeight);
         for (std::size_t k = i + 1; k <= j; ++k) {
-            groups[k].row = groups[i].row + static_cast<int>(k - i) * rows;
+            runStep[k] = std::max(1, pitch / kCellHeight);
         }
         i = j;
+    }
+    // Each row from the one above it: in a run by its step; rows less than two cells apart by
+    // their distance rounded to whole rows (lines of one text stay together); others where
+    // their middle is, below the row above.
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        RowGroup& g = groups[k];
+        g.row = RowOf(g.centre());
+        if (k == 0) {
+            continue;
+        }
+        int above = groups[k - 1].row;
+        int gap = g.centre() - groups[k - 1].centre();
+        if (runStep[k] > 0) {
+            g.row = above + runStep[k];
+        } else if (gap < 2 * kCellHeight) {
+            g.row = above + std::max(1, (gap + kCellHeight / 2) / kCellHeight);
+        } else {
+            g.row = std::max(g.row, above + 1);
+        }
     }
     return groups;
 }

@@ -3,7 +3,9 @@
 //   controls whose middles lie less than half a cell apart share a row (a label and the edit
 //   beside it, of other heights);
 // - rows spaced evenly in the template (three or more at one pitch) stay evenly spaced, a
-//   whole number of rows apart (never further apart than the template puts them);
+//   whole number of rows apart (never further apart than the template puts them); rows less
+//   than two cells apart keep their distance rounded to whole rows (the lines of one text stay
+//   together), and no two rows fall on one;
 // - a control inside a group box is drawn inside its frame.
 #pragma once
 
