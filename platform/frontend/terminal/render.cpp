@@ -318,7 +318,7 @@ std::vector<std::string> BoxLines(const BoxOverlay& box, int width) {
     return lines;
 }
 
-// As wide as "[ Cancel ]" at least; the blanks on both sides of the label alike.
+// At least 8 cells ("[  OK  ]"); as many blanks after the label as before it.
 int ButtonWidth(int id) {
     int label = static_cast<int>(BoxButtonLabel(id).size());
     int width = std::max(8, label + 4);
