@@ -9,6 +9,7 @@
 
 #include "install/script/messages.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/progress.h"
 
 namespace install {
 
@@ -106,6 +107,9 @@ int CopyOneFile(TransferContext& c, std::string_view source, std::string_view de
         }
         // Each block moves in one step by the host's fastest means, pumping after it as after
         // a read and after a write.
+        platform::FileProgress progress(destination,
+                                        static_cast<uint64_t>(std::max<int64_t>(count, 0)));
+        uint64_t done = 0;
         while (cancel == 0) {
             dos::RangeCopy block = dos::CopyRange(in.get(), out.get(), kKernelBlock);
             if (block.read <= 0) {
@@ -121,6 +125,8 @@ int CopyOneFile(TransferContext& c, std::string_view source, std::string_view de
                 shortWrite = true;  // the disk is full
                 break;
             }
+            done += static_cast<uint64_t>(block.written);
+            progress.Done(done);
             cancel = c.pump();
         }
     }
@@ -149,6 +155,7 @@ int32_t CopyBytes(TransferContext& c, std::string_view name, dos::Handle source,
         if (buffer.size() == 0) {
             return -1;
         }
+        platform::FileProgress progress(name, static_cast<uint64_t>(std::max<int32_t>(count, 0)));
         while (cancel == 0) {
             const int64_t want =
                 std::min<int64_t>(kKernelBlock, std::max<int32_t>(count - copied, 0));
@@ -169,6 +176,7 @@ int32_t CopyBytes(TransferContext& c, std::string_view name, dos::Handle source,
                 return -1;
             }
             copied += static_cast<int32_t>(block.written);
+            progress.Done(static_cast<uint64_t>(copied));
             if (copied == count) {
                 break;
             }

@@ -1,5 +1,6 @@
 #include "install/transfer/unpack_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "install/transfer/unpacker/lzw_decoder.h"
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/progress.h"
 
 namespace install {
 
@@ -72,8 +74,10 @@ bool FlushOutput(dos::Handle out, std::span<std::byte> data, std::size_t& count)
     return dos::Write(out, data.first(held)) == static_cast<int64_t>(held);
 }
 
+// progress: told how much of the packed input has been read.
 Outcome DecodeStream(TransferContext& c, lzw::LzwDecoder& decoder, std::span<std::byte> buffer,
-                     dos::Handle in, dos::Handle out) {
+                     dos::Handle in, dos::Handle out, platform::FileProgress& progress) {
+    uint64_t read = 0;
     std::array<uint8_t, kUnpackInputBlock> input{};
     std::size_t inBegin = 0;
     std::size_t inEnd = 0;
@@ -128,6 +132,8 @@ Outcome DecodeStream(TransferContext& c, lzw::LzwDecoder& decoder, std::span<std
                     inputEnds = true;
                 }
                 inEnd += static_cast<std::size_t>(n);
+                read += static_cast<uint64_t>(n);
+                progress.Done(read);
                 break;
             }
             case lzw::DecodeStatus::Paused:
@@ -174,7 +180,12 @@ int UnpackFile(TransferContext& c, std::string_view input, std::string_view outp
             if (buffer.size() < lzw::LzwDecoder::kMinOutputSize) {
                 noMemory = true;
             } else {
-                outcome = DecodeStream(c, *decoder.get(), buffer.bytes(), in.get(), out.get());
+                const int64_t packed =
+                    dos::Length(in.get()) - static_cast<int64_t>(kSpecialHeaderBytes);
+                platform::FileProgress progress(
+                    output, static_cast<uint64_t>(std::max<int64_t>(packed, 0)));
+                outcome =
+                    DecodeStream(c, *decoder.get(), buffer.bytes(), in.get(), out.get(), progress);
             }
         }
     }

@@ -12,12 +12,14 @@
 
 #include "platform/dos/dos.h"
 #include "platform/frontend/batch/batch_driver.h"
+#include "platform/frontend/batch/progress_line.h"
 #include "platform/frontend/batch/response_file.h"
 #include "platform/frontend/batch/transcript.h"
 #include "platform/frontend/frontend.h"
 #include "platform/frontend/terminal/recorder.h"
 #include "platform/frontend/terminal/terminal_driver.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/progress.h"
 #include "platform/launch/machine.h"
 #include "platform/launch/options.h"
 #include "platform/launch/run_log.h"
@@ -227,6 +229,16 @@ int Run(const Program& program, int argc, char** argv) {
                               &fileSystem);
     terminal::TerminalDriver terminalDriver(&fileSystem, options.record ? &recorder : nullptr);
     ui::SetFrontEnd(atTerminal ? static_cast<ui::FrontEnd*>(&terminalDriver) : &driver);
+    // While the program works, the terminal draws its progress; a batch run shows it with
+    // --progress.
+    batch::ProgressLine progressLine(STDERR_FILENO);
+    platform::ProgressListener* listener = nullptr;
+    if (atTerminal) {
+        listener = &terminalDriver;
+    } else if (options.progress && progressLine.shown()) {
+        listener = &progressLine;
+    }
+    platform::ScopedProgressListener listen(listener);
     struct Restore {
         ~Restore() {
             ui::SetFrontEnd(nullptr);
@@ -244,6 +256,7 @@ int Run(const Program& program, int argc, char** argv) {
             ended = true;
         } catch (const std::exception& e) {
             terminalDriver.Ended(kExitFailed);  // the terminal back before the message
+            progressLine.End();
             Complain(program, std::string("stopped: ") + e.what());
             platform::ReportJobSucceeded(false);
         }
@@ -256,6 +269,7 @@ int Run(const Program& program, int argc, char** argv) {
         return finish(status, status == kExitSucceeded ? record.SuccessText(fileSystem.config())
                                                        : record.FailureText());
     }
+    progressLine.End();
     auto [status, outcome] =
         BatchOutcome(record, fileSystem.config(), driver,
                      ended || windowManager.endedForLackOfInput(), rules, options.strictAnswers);

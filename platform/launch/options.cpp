@@ -129,6 +129,10 @@ OptionsResult ParseOptions(int argc, const char* const* argv) {
             options.log = argv[++i];
             continue;
         }
+        if (arg == "--progress") {
+            options.progress = true;
+            continue;
+        }
         static constexpr std::string_view kWithValue[] = {
             "--drive",  "--floppy", "--cd",     "--windows", "--path",       "--temp",
             "--module", "--free",   "--memory", "--answers", "--transcript", "--record"};
@@ -289,6 +293,9 @@ std::string HelpText(const std::string& programName) {
            "                         it failed\n"
            "  --strict-answers       a response file rule that never matched is an error\n"
            "                         (exit status 3)\n"
+           "  --progress             in a batch run: one line on standard error, when it is a\n"
+           "                         terminal, shows the file being worked on and how far\n"
+           "                         the work has come\n"
            "  --help                 this text\n"
            "\n"
            "When standard input and output are terminals and --batch is not given, the\n"

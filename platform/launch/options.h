@@ -25,6 +25,7 @@ struct Options {
     std::optional<std::string> answers;                           // --answers
     std::optional<std::string> transcript;                        // --transcript
     std::optional<std::string> record;                            // --record
+    bool progress = false;                                        // --progress
     bool help = false;                                            // --help
     bool quiet = false;                                           // --quiet
     bool strictAnswers = false;                                   // --strict-answers

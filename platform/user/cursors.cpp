@@ -1,6 +1,8 @@
 // Cursors, the cursor display count and position, and icons.
 #include <array>
 
+#include "platform/kernel/progress.h"
+
 #include "platform/user/window_manager_impl.h"
 
 namespace win::user_detail {
@@ -43,6 +45,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     auto& m = Manager();
     HCURSOR previous = m.cursor;
     m.cursor = CursorId(cursor) != 0 ? cursor : 0;
+    platform::PulseProgress();  // the wait cursor goes on and off around long work
     return previous;
 }
 

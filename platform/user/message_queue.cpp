@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/frontend/frontend.h"
+#include "platform/kernel/progress.h"
 #include "platform/user/window_manager_impl.h"
 
 namespace win::user_detail {
@@ -212,6 +213,7 @@ bool GetMessage(MSG& msg, HWND filter, UINT first, UINT last) {
 }
 
 bool PeekMessage(MSG& msg, HWND filter, UINT first, UINT last, UINT remove) {
+    platform::PulseProgress();  // long work looks at its queue here: the screen keeps up
     return Take(msg, filter, first, last, (remove & PM_REMOVE) != 0);
 }
 

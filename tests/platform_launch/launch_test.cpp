@@ -1,7 +1,6 @@
 // Runs the probe program as a real process under every platform option and checks what it
 // saw, its exit status, its messages and its transcript.
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "tests/platform_launch/json_check.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -534,30 +534,10 @@ TEST_F(LaunchTest, RunsWithoutBatchOptionToo) {
 TEST_F(LaunchTest, OnATerminalWithBatchTheRunIsABatchRun) {
     // Standard input and output on a terminal and --batch: the batch driver answers (not the
     // terminal interface), and the run ends by itself.
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string drive = "C=" + C().string();
-        execl(PROBE_PATH, PROBE_PATH, "--batch", "--drive", drive.c_str(), "--", "window",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::string out;
-    char buffer[256];
-    for (;;) {
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;  // EIO once the probe has gone
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-    EXPECT_NE(out.find("ok edit=start check=0"), std::string::npos) << out;
+    vt::testing::TerminalRun run = vt::testing::RunOnPseudoTerminal(
+        {PROBE_PATH, "--batch", "--drive", "C=" + C().string(), "--", "window"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("ok edit=start check=0"), std::string::npos) << run.output;
 }
 
 }  // namespace

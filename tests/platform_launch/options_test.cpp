@@ -137,6 +137,14 @@ TEST_F(OptionsTest, RelativeHostDirectoriesBecomeAbsolute) {
     EXPECT_EQ(r.options->drives.at('D'), dir_ / "d1");
 }
 
+TEST_F(OptionsTest, TheProgressLineIsAskedFor) {
+    EXPECT_FALSE(Parse({"--batch"}).options->progress);
+    OptionsResult r = Parse({"--batch", "--progress", "--", "X"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_TRUE(r.options->progress);
+    EXPECT_NE(HelpText("probe").find("--progress"), std::string::npos);
+}
+
 TEST(HelpText, ListsEveryOption) {
     std::string help = HelpText("probe");
     for (const char* option :

@@ -104,13 +104,13 @@ TEST_F(InstallRunTest, SampleInstalledAtTheTerminalAndReplayed) {
         ASSERT_TRUE(session.WaitUntil(
             [](const std::string& s) {
                 return s.find("Your initials") == std::string::npos &&
-                       s.find("< Install  >") != std::string::npos;
+                       s.find("< Install >") != std::string::npos;
             },
             &shown))
             << shown;
         for (const char* text :
              {"Install Vantrel Notes", "Program:  C:\\VNOTES", "Data:     C:\\VNOTES\\DATA",
-              "[  Cancel   ]", "[Options...]", "F10 system menu", "F2 diskettes"}) {
+              "[  Cancel  ]", "[ Options... ]", "F10 system menu", "F2 diskettes"}) {
             EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
         }
         // The system menu (Alt+Space) has the installer's About... item: A shows the box.
@@ -123,7 +123,7 @@ TEST_F(InstallRunTest, SampleInstalledAtTheTerminalAndReplayed) {
         ASSERT_TRUE(session.WaitUntil(
             [](const std::string& s) {
                 return s.find("Version 1.1d") == std::string::npos &&
-                       s.find("< Install  >") != std::string::npos;
+                       s.find("< Install >") != std::string::npos;
             },
             &shown))
             << shown;

@@ -335,6 +335,53 @@ TEST_F(RenderTest, TheWaitCursorIsTheBusyIndicator) {
     EXPECT_FALSE(TakeScene(640, 480).busy);
 }
 
+TEST_F(RenderTest, TheStatusBarShowsTheFileAndABarOfItsBytesWhileTheWorkRuns) {
+    MakeDialog();
+    Scene scene = TakeScene(640, 480);
+    scene.busy = true;
+    scene.progress = ProgressView{"C:\\VNOTES\\WORDS.TXT", 250, 1000};
+    Grid g = Render(scene, state_, 80, 25);
+    std::string status = g.RowText(24);
+    // " C:\VNOTES\WORDS.TXT ... [####              ]  25%  [ Busy ]": a bar of 18 cells
+    EXPECT_EQ(status.find(" C:\\VNOTES\\WORDS.TXT"), 0u) << status;
+    EXPECT_NE(status.find("[####              ]  25%  [ Busy ]"), std::string::npos) << status;
+    EXPECT_EQ(status.find("Tab next"), std::string::npos) << status;
+    // The windows are drawn as ever above it.
+    EXPECT_NE(g.RowText(2).find("Test Dialog"), std::string::npos);
+    // Done, and a size not known: the bar is full, or there is none.
+    scene.progress->done = 1000;
+    EXPECT_NE(Render(scene, state_, 80, 25).RowText(24).find("[##################] 100%"),
+              std::string::npos);
+    scene.progress->total = 0;
+    status = Render(scene, state_, 80, 25).RowText(24);
+    EXPECT_EQ(status.find('%'), std::string::npos) << status;
+    EXPECT_NE(status.find("WORDS.TXT"), std::string::npos) << status;
+    // A long name is cut from its start, so that its end (the file's own name) shows.
+    scene.progress = ProgressView{"C:\\" + std::string(100, 'D') + "\\LAST.TXT", 1, 2};
+    status = Render(scene, state_, 80, 25).RowText(24);
+    EXPECT_EQ(status.find(" ...DDD"), 0u) << status;
+    EXPECT_NE(status.find("\\LAST.TXT ["), std::string::npos) << status;
+}
+
+TEST_F(RenderTest, ATerminalSmallerThanTheDesktopSaysSo) {
+    EXPECT_TRUE(FitsDesktop(80, 25));
+    EXPECT_TRUE(FitsDesktop(132, 43));
+    EXPECT_FALSE(FitsDesktop(79, 25));
+    EXPECT_FALSE(FitsDesktop(80, 24));
+    Grid g = RenderTooSmall(100, 20);
+    EXPECT_EQ(g.RowText(0).find("This terminal is 100 by 20; the program needs 80 by 25: "
+                                "enlarge it, or run with --batch."),
+              0u)
+        << g.AllText();
+    EXPECT_NE(g.RowText(19).find("Ctrl+C ends the program"), std::string::npos);
+    // Narrower than the line: broken at blanks, nothing lost.
+    g = RenderTooSmall(40, 10);
+    std::string all = g.AllText();
+    for (const char* part : {"This terminal is 40 by 10;", "enlarge it, or run with", "--batch."}) {
+        EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
+    }
+}
+
 TEST(WrapTextTest, Cases) {
     using Lines = std::vector<std::pair<std::size_t, std::size_t>>;
     struct Case {

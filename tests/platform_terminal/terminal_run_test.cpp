@@ -11,6 +11,7 @@
 
 #include "platform/frontend/batch/response_file.h"
 #include "tests/platform_terminal/tmux_session.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/vtlconv1/sample_directory.h"
 
 namespace terminal::testing {
@@ -126,7 +127,7 @@ TEST_F(TerminalRunTest, ConversionAtTheTerminalAndItsReplay) {
         ASSERT_TRUE(session.WaitFor("Convert Vantrel Data", &shown)) << shown;
         for (const char* text :
              {"Convert Data from 1.0 to 1.1", "Directory to Update:", "C:\\DATA\\",
-              "Convert Messages", "[ Cancel ]", "<Convert >", "F10 system menu", "[-]"}) {
+              "Convert Messages", "[ Cancel ]", "< Convert >", "F10 system menu", "[-]"}) {
             EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
         }
         // The system menu opens and closes again.
@@ -187,9 +188,13 @@ TEST_F(TerminalRunTest, KeepsWorkingAfterAResizeAndWithoutColours) {
                         {VTLCONV1_BINARY, "--drive", "C=" + C("term").string(), "--", "C:\\DATA"},
                         "vt100");
     ASSERT_TRUE(session.WaitFor("Convert Vantrel Data", &shown)) << shown;
-    session.Resize(60, 20);  // fewer rows than the dialog: the view follows it
-    ASSERT_TRUE(session.WaitFor("Convert Messages", &shown)) << shown;
-    EXPECT_NE(shown.find("Tab next"), std::string::npos) << shown;
+    // Smaller than the desktop: one line says so, and keys wait until it is enlarged.
+    session.Resize(60, 20);
+    ASSERT_TRUE(session.WaitFor("This terminal is 60 by 20; the program needs 80 by 25", &shown))
+        << shown;
+    EXPECT_NE(shown.find("enlarge it, or run with --batch"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Convert Messages"), std::string::npos) << shown;
+    session.Keys({"Enter"});  // would press Convert: nothing happens
     session.Resize(100, 40);
     ASSERT_TRUE(session.WaitFor("Free to copy and share.", &shown)) << shown;
     session.Resize(80, 25);
@@ -210,8 +215,8 @@ TEST_F(TerminalRunTest, ClicksPressButtonsAndAnswerBoxesAndAreReplayed) {
         TmuxSession session(name_, root_,
                             {VTLCONV1_BINARY, "--drive", "C=" + C("term").string(), "--record",
                              Record().string(), "--", "C:\\DATA"});
-        ASSERT_TRUE(session.WaitFor("<Convert >", &shown)) << shown;
-        ASSERT_TRUE(session.ClickOn("<Convert >"));
+        ASSERT_TRUE(session.WaitFor("< Convert >", &shown)) << shown;
+        ASSERT_TRUE(session.ClickOn("< Convert >"));
         ASSERT_TRUE(session.WaitFor("make sure that you have a backup", &shown)) << shown;
         ASSERT_TRUE(session.ClickOn("[ Cancel ]"));  // the box's: the first on the screen
         // Cancelling the backup question ends the program.
@@ -244,19 +249,57 @@ TEST_F(TerminalRunTest, AnUnusableTerminalIsSaidAndTheProgramEnds) {
     SampleDirectory data = MakeSampleDirectory({});
     WriteSampleInput(data, C("term") / "DATA");
     fs::path errors = root_ / "errors.txt";
-    {
-        TmuxSession session(
-            name_, root_,
-            {"sh", "-c",
-             ShellQuote(VTLCONV1_BINARY) + " --drive " + ShellQuote("C=" + C("term").string()) +
-                 " -- 'C:\\DATA' 2>" + ShellQuote(errors.string())},
-            "no-such-terminal");
-        EXPECT_EQ(session.WaitForExit(), 1);
+    struct Case {
+        const char* term;
+        const char* said;  // the one line on standard error
+    };
+    for (const Case& c :
+         {Case{"no-such-terminal",
+               "the terminal (TERM=no-such-terminal) cannot be used; run with --batch\n"},
+          Case{"dumb",
+               "the terminal (TERM=dumb) cannot draw the program's windows: use a terminal that "
+               "can, of 80 by 25 or more, or run with --batch\n"}}) {
+        SCOPED_TRACE(c.term);
+        {
+            TmuxSession session(
+                name_, root_,
+                {"sh", "-c",
+                 ShellQuote(VTLCONV1_BINARY) + " --drive " + ShellQuote("C=" + C("term").string()) +
+                     " -- 'C:\\DATA' 2>" + ShellQuote(errors.string())},
+                c.term);
+            EXPECT_EQ(session.WaitForExit(), 1);
+        }
+        EXPECT_EQ(ReadText(errors), c.said);
+        ExpectFiles(C("term") / "DATA", data.input);
     }
-    EXPECT_NE(ReadText(errors).find("(TERM=no-such-terminal) cannot be used; run with --batch"),
-              std::string::npos)
-        << ReadText(errors);
-    ExpectFiles(C("term") / "DATA", data.input);
+}
+
+// A batch run with --progress: standard error a terminal gets the line, written over and
+// blanked at the end; a file gets nothing.
+TEST_F(TerminalRunTest, TheBatchProgressLineOnlyOnATerminal) {
+    SampleDirectory data = DataFilesOnly(MakeSampleDirectory({}));
+    WriteSampleInput(data, C("term") / "DATA");
+    WriteSampleInput(data, C("batch") / "DATA");
+    vt::testing::TerminalRun run =
+        vt::testing::RunOnPseudoTerminal({VTLCONV1_BINARY, "--batch", "--progress", "--drive",
+                                          "C=" + C("term").string(), "--", "C:\\DATA"});
+    const std::string& out = run.output;
+    EXPECT_EQ(run.status, 0) << out;
+    ExpectFiles(C("term") / "DATA", data.expected);
+    // A line names a file of the directory; the last write blanks the line.
+    EXPECT_EQ(out.find("\rC:\\DATA\\"), 0u) << out;
+    std::size_t last = out.rfind('\r', out.size() - 2);
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_EQ(out.back(), '\r') << out;
+    EXPECT_EQ(out.substr(last + 1, out.size() - last - 2).find_first_not_of(' '), std::string::npos)
+        << out;
+
+    int quiet = RunWithoutTerminal({VTLCONV1_BINARY, "--batch", "--progress", "--drive",
+                                    "C=" + C("batch").string(), "--", "C:\\DATA"},
+                                   root_);
+    EXPECT_EQ(quiet, 0);
+    EXPECT_EQ(ReadText(root_ / "batch-output.txt"), "");
+    ExpectFiles(C("batch") / "DATA", data.expected);
 }
 
 TEST_F(TerminalRunTest, RecordAndAnswersNeedTheirKindOfRun) {

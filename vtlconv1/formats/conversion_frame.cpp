@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/kernel/progress.h"
 #include "vtlconv1/formats/data_file.h"
 #include "vtlconv1/formats/signature.h"
 
@@ -100,10 +101,20 @@ StepResult RunRecordConversion(std::string_view dir, std::string_view path,
     std::vector<std::byte> newRecord(conversion.newSize);
     RecordSource reader(source.get());
     RecordSink writer(temp.get());
+    // Reported each time another block of the source has been read.
+    constexpr uint64_t kReportEvery = 64 * 1024;
+    platform::FileProgress progress(path, static_cast<uint64_t>(length));
+    uint64_t read = 6;
+    uint64_t nextReport = kReportEvery;
     for (;;) {
         int64_t got = reader.Read(oldRecord);
         if (got == 0) {
             break;
+        }
+        read += static_cast<uint64_t>(got);
+        if (read >= nextReport) {
+            progress.Done(read);
+            nextReport = read + kReportEvery;
         }
         if (got != static_cast<int64_t>(oldRecord.size())) {
             AbortConversion(source, temp, *tempPath);

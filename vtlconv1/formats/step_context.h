@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kernel/progress.h"
+
 namespace vtlconv1 {
 
 // The file name buffer holds an 8.3 name: 12 characters and the terminator.
@@ -18,6 +20,7 @@ struct StepContext {
 
     void SetMessageFileName(std::string_view name) {
         messageFileName.assign(name.substr(0, kMessageFileNameSize - 1));
+        platform::ReportProgress(messageFileName, 0, 0);
     }
     void AdvanceProgress() const {
         if (advanceProgress) {

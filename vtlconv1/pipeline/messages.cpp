@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/kernel/progress.h"
 #include "vtlconv1/resources/resource_ids.h"
 
 namespace vtlconv1 {
@@ -69,6 +70,7 @@ void AdvanceProgress(ConverterState& state, bool reset) {
         state.progressText.append(kProgressStep);
     }
     win::SetDlgItemText(state.mainWindow, ID_MESSAGES, state.progressText);
+    platform::PulseProgress();  // the line is shown while the step goes on
 }
 
 }  // namespace vtlconv1

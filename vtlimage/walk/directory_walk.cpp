@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/progress.h"
 #include "platform/launch/launch.h"
 #include "vtlimage/bitmap/block_io.h"
 #include "vtlimage/bitmap/convert_image.h"
@@ -76,6 +77,7 @@ int ConvertObject(win::HWND window, std::string_view directory, std::string_view
                 continue;
             }
             win::SetDlgItemText(window, ID_ITEM, EntryName(entry));
+            platform::FileProgress progress(imagePath, 0);  // the size of the work is not known
             if (ConvertImageFile(imagePath, temporaryPath, report, win::GlobalCompact(0)) < 0) {
                 failed = true;
                 break;

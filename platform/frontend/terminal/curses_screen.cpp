@@ -58,18 +58,18 @@ CursesScreen::~CursesScreen() {
     Close();
 }
 
-bool CursesScreen::Open() {
+TerminalKind CursesScreen::Open() {
     if (open_) {
-        return true;
+        return TerminalKind::Usable;
     }
     std::setlocale(LC_ALL, "");
-    // newterm, unlike initscr, comes back (with null) when the terminal cannot be used.
-    if (!TerminalTypeKnown()) {
-        return false;
+    if (TerminalKind kind = KindOfTerminal(); kind != TerminalKind::Usable) {
+        return kind;
     }
+    // newterm, unlike initscr, comes back (with null) when the terminal cannot be used.
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
-        return false;
+        return TerminalKind::Unknown;
     }
     set_term(screen_);
     set_escdelay(40);
@@ -92,7 +92,7 @@ bool CursesScreen::Open() {
         init_pair(PairOf(Role::Status), COLOR_BLACK, COLOR_CYAN);
         init_pair(PairOf(Role::Overlay), COLOR_BLACK, COLOR_WHITE);
     }
-    return true;
+    return TerminalKind::Usable;
 }
 
 void CursesScreen::Close() {

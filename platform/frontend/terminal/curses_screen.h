@@ -9,8 +9,10 @@ struct screen;  // the library's SCREEN
 
 namespace terminal {
 
-// Whether the terminal library has a description of the terminal (TERM).
-bool TerminalTypeKnown();
+// Whether the terminal library has a description of the terminal (TERM), and whether that
+// terminal can draw windows.
+enum class TerminalKind { Unknown, CannotDraw, Usable };
+TerminalKind KindOfTerminal();
 
 class CursesScreen {
   public:
@@ -19,8 +21,8 @@ class CursesScreen {
     CursesScreen(const CursesScreen&) = delete;
     CursesScreen& operator=(const CursesScreen&) = delete;
 
-    // Takes over the terminal; false when it cannot.
-    bool Open();
+    // Takes over the terminal; what stands in the way when it cannot.
+    TerminalKind Open();
     // Gives the terminal back as it was.
     void Close();
     bool isOpen() const { return open_; }

@@ -4,30 +4,9 @@
 
 namespace terminal {
 
-int Column(int x) {
-    return x >= 0 ? (x + kCellWidth / 2) / kCellWidth : -((-x + kCellWidth / 2) / kCellWidth);
-}
-
-int Row(int y) {
-    return y >= 0 ? (y + kCellHeight / 2) / kCellHeight : -((-y + kCellHeight / 2) / kCellHeight);
-}
-
 namespace {
 
 using win::tree::WindowView;
-
-struct CellRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-};
-
-CellRect Cells(const win::RECT& r) {
-    CellRect c{Column(r.left), Row(r.top), Column(r.right), Row(r.bottom)};
-    c.right = std::max(c.right, c.left + 1);
-    c.bottom = std::max(c.bottom, c.top + 1);
-    return c;
-}
 
 // Draws text with its "&" shortcut underlined (unless prefixes is false).
 void DrawLabel(Grid& grid, int column, int row, std::string_view text, Role role, uint8_t flags,
@@ -86,6 +65,25 @@ void DrawStatic(Grid& grid, const WindowView& v, const CellRect& r, uint8_t flag
             grid.Put(column + k, r.top + static_cast<int>(i), shown.text[at], Role::Window, f);
         }
     }
+}
+
+bool IsPushButton(const WindowView& v) {
+    uint32_t kind = v.style & 0xF;
+    return v.className == "button" && (kind == win::BS_PUSHBUTTON || kind == win::BS_DEFPUSHBUTTON);
+}
+
+// A push button's cells: as many blanks before its label as after it, and at least one. A
+// rectangle with one cell too many loses it; one with too few gains them.
+CellRect PushButtonCells(const WindowView& v, CellRect r) {
+    int spare = r.width() - 2 - ShownLength(v.text);
+    if (spare == 0 || spare == 1) {
+        int extra = 2 - spare;
+        r.left -= extra / 2;
+        r.right += extra - extra / 2;
+    } else if (spare > 2 && spare % 2 == 1) {
+        r.right -= 1;
+    }
+    return r;
 }
 
 void DrawButton(Grid& grid, const WindowView& v, const CellRect& r, uint8_t flags) {
@@ -217,7 +215,10 @@ void DrawEdit(Grid& grid, const SceneControl& c, const CellRect& r, uint8_t flag
             }
         }
     }
-    if (bar) {
+    // The bar's column is kept, but the bar shows only when there is more text than room.
+    bool more = v.lineCount > v.visibleLineCount || static_cast<int>(lines.size()) > r.height() ||
+                first > 0;
+    if (bar && more) {
         int x = r.right - 1;
         int h = r.height();
         for (int i = 0; i < h; ++i) {
@@ -235,24 +236,16 @@ void DrawEdit(Grid& grid, const SceneControl& c, const CellRect& r, uint8_t flag
     }
 }
 
-void DrawControl(Grid& grid, const SceneControl& c, bool parentEnabled, RenderState& state) {
+void DrawControl(Grid& grid, const SceneControl& c, const std::map<win::HWND, CellRect>& cells,
+                 bool parentEnabled, RenderState& state) {
     const WindowView& v = c.view;
-    if (!v.visible) {
+    auto placed = cells.find(v.handle);
+    if (!v.visible || placed == cells.end()) {
         return;
     }
-    CellRect r = Cells(v.screenRect);
-    // A control less than two cells high is one line, on the row that holds its middle, so
-    // that a label and the edit beside it (of another height) share a row.
-    int height = v.screenRect.bottom - v.screenRect.top;
-    uint32_t kind = v.style & 0xF;
-    bool area = (v.className == "button" && kind == win::BS_GROUPBOX) ||
-                (v.className == "edit" && (v.style & win::ES_MULTILINE) != 0) ||
-                (v.className == "static" && kind != win::SS_LEFT && kind != win::SS_CENTER &&
-                 kind != win::SS_RIGHT && kind != win::SS_LEFTNOWORDWRAP);
-    if (height < 2 * kCellHeight && !area) {
-        int middle = (v.screenRect.top + v.screenRect.bottom) / 2;
-        r.top = middle >= 0 ? middle / kCellHeight : -((-middle + kCellHeight - 1) / kCellHeight);
-        r.bottom = r.top + 1;
+    CellRect r = placed->second;
+    if (IsPushButton(v)) {
+        r = PushButtonCells(v, r);
     }
     bool enabled = parentEnabled && v.enabled;
     uint8_t flags = (enabled ? 0 : kDim) | (v.focused ? kReverse : 0);
@@ -269,8 +262,11 @@ void DrawControl(Grid& grid, const SceneControl& c, bool parentEnabled, RenderSt
         !(v.className == "button" && (v.style & 0xF) == win::BS_GROUPBOX)) {
         grid.SetHit(r.left, r.top, r.right, r.bottom, Hit{Hit::Kind::Window, v.handle});
     }
-    for (const SceneControl& child : c.children) {
-        DrawControl(grid, child, enabled, state);
+    if (!c.children.empty()) {
+        std::map<win::HWND, CellRect> inner = LayOutControls(c.children);
+        for (const SceneControl& child : c.children) {
+            DrawControl(grid, child, inner, enabled, state);
+        }
     }
 }
 
@@ -305,8 +301,9 @@ void DrawWindow(Grid& grid, const SceneWindow& w, bool active, RenderState& stat
         grid.Text(left + (right - left - n) / 2, r.top, v.text, Role::Caption, f, n);
     }
     grid.SetHit(r.left, r.top, r.right, r.bottom, Hit{Hit::Kind::Window, v.handle});
+    std::map<win::HWND, CellRect> cells = LayOutControls(w.controls);
     for (const SceneControl& c : w.controls) {
-        DrawControl(grid, c, v.enabled, state);
+        DrawControl(grid, c, cells, v.enabled, state);
     }
 }
 
@@ -321,8 +318,11 @@ std::vector<std::string> BoxLines(const BoxOverlay& box, int width) {
     return lines;
 }
 
+// At least 8 cells ("[  OK  ]"); as many blanks after the label as before it.
 int ButtonWidth(int id) {
-    return std::max(8, static_cast<int>(BoxButtonLabel(id).size()) + 4);
+    int label = static_cast<int>(BoxButtonLabel(id).size());
+    int width = std::max(8, label + 4);
+    return width + (width - label) % 2;
 }
 
 CellRect BoxCells(const BoxOverlay& box, int screenColumns, int screenRows) {
@@ -363,7 +363,8 @@ void DrawBox(Grid& grid, const BoxOverlay& box, const CellRect& r, int screenCol
     grid.Fill(r.left, r.top, r.right, r.bottom, Role::Overlay);
     grid.Frame(r.left, r.top, r.right, r.bottom, Role::Overlay, kBold);
     uint8_t cf = kReverse | kBold;
-    grid.Fill(r.left, r.top, r.right, r.top + 1, Role::Caption, cf);
+    // The caption row lies in the frame's top edge, between its corners.
+    grid.Fill(r.left + 1, r.top, r.right - 1, r.top + 1, Role::Caption, cf);
     int n = std::min(static_cast<int>(box.caption.size()), r.width() - 2);
     grid.Text(r.left + (r.width() - n) / 2, r.top, box.caption, Role::Caption, cf, n);
     std::string icon = BoxIconGlyph(box.style);
@@ -453,23 +454,55 @@ int Follow(int from, int to, int view, int total) {
     return origin;
 }
 
+// "[#####     ]  45%": done of total in a bar of width cells (brackets included).
+std::string ProgressBar(uint64_t done, uint64_t total, int width) {
+    done = std::min(done, total);
+    int inner = std::max(1, width - 2);
+    double part = static_cast<double>(done) / static_cast<double>(total);
+    int filled = std::clamp(static_cast<int>(part * inner), 0, inner);
+    int percent = std::clamp(static_cast<int>(part * 100), 0, 100);
+    std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                      std::string(static_cast<std::size_t>(inner - filled), ' ') + "]";
+    std::string number = std::to_string(percent) + "%";
+    return bar + std::string(5 - number.size(), ' ') + number;
+}
+
 void DrawStatus(Grid& grid, const Scene& scene, int row) {
     grid.SetOrigin(0, 0);
     grid.Fill(0, row, grid.columns(), row + 1, Role::Status, kReverse);
-    std::string text = scene.message;
-    if (text.empty()) {
-        text = scene.box    ? " Tab/arrows choose  Enter answers  letters are shortcuts"
-               : scene.list ? " Up/Down choose  Enter takes it  Esc leaves"
-                            : " Tab next  Enter default  Esc cancel  F10 system menu";
-        if (scene.diskettes && !scene.list) {
-            text += "  F2 diskettes";
+    std::string busy = scene.busy ? "[ Busy ]" : "";
+    int right = grid.columns() - static_cast<int>(busy.size());
+    if (scene.progress) {
+        // " FILE  [#####     ]  45%  [ Busy ]": the file cut from its start when long.
+        const ProgressView& p = scene.progress.value();
+        std::string bar;
+        if (p.total > 0) {
+            int width = std::clamp(grid.columns() / 4, 8, 32);
+            bar = ProgressBar(p.done, p.total, width) + " ";
         }
+        int room = std::max(0, right - 2 - static_cast<int>(bar.size()) - 1);
+        std::string file = p.file;
+        if (static_cast<int>(file.size()) > room) {
+            file = room > 3 ? "..." + file.substr(file.size() - static_cast<std::size_t>(room - 3))
+                            : std::string();
+        }
+        grid.Text(1, row, file, Role::Status, kReverse);
+        grid.Text(std::max(0, right - 1 - static_cast<int>(bar.size())), row, bar, Role::Status,
+                  kReverse);
+    } else {
+        std::string text = scene.message;
+        if (text.empty()) {
+            text = scene.box    ? " Tab/arrows choose  Enter answers  letters are shortcuts"
+                   : scene.list ? " Up/Down choose  Enter takes it  Esc leaves"
+                                : " Tab next  Enter default  Esc cancel  F10 system menu";
+            if (scene.diskettes && !scene.list) {
+                text += "  F2 diskettes";
+            }
+        }
+        grid.Text(0, row, text, Role::Status, kReverse);
     }
-    grid.Text(0, row, text, Role::Status, kReverse);
-    if (scene.busy) {
-        std::string busy = "[ Busy ]";
-        int at = std::max(0, grid.columns() - static_cast<int>(busy.size()));
-        grid.Text(at, row, busy, Role::Status, kReverse | kBold);
+    if (!busy.empty()) {
+        grid.Text(std::max(0, right), row, busy, Role::Status, kReverse | kBold);
     }
 }
 
@@ -606,6 +639,27 @@ Grid Render(const Scene& scene, RenderState& state, int columns, int rows) {
     if (grid.rows() > 1) {
         grid.SetHit(0, viewRows, grid.columns(), viewRows + 1, Hit{});
         DrawStatus(grid, scene, viewRows);
+    }
+    return grid;
+}
+
+bool FitsDesktop(int columns, int rows) {
+    return columns >= kMinColumns && rows >= kMinRows;
+}
+
+Grid RenderTooSmall(int columns, int rows) {
+    Grid grid(columns, rows);
+    std::string text = "This terminal is " + std::to_string(columns) + " by " +
+                       std::to_string(rows) + "; the program needs " + std::to_string(kMinColumns) +
+                       " by " + std::to_string(kMinRows) + ": enlarge it, or run with --batch.";
+    int row = 0;
+    for (auto [start, length] : WrapText(text, grid.columns())) {
+        grid.Text(0, row++, std::string_view(text).substr(start, length), Role::Status, kBold);
+    }
+    // The status bar stays: how to leave.
+    if (grid.rows() > row) {
+        grid.Fill(0, grid.rows() - 1, grid.columns(), grid.rows(), Role::Status, kReverse);
+        grid.Text(0, grid.rows() - 1, " Ctrl+C ends the program", Role::Status, kReverse);
     }
     return grid;
 }

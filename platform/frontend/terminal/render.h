@@ -8,17 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/frontend/terminal/control_layout.h"
 #include "platform/frontend/terminal/scene.h"
 #include "platform/frontend/terminal/screen_grid.h"
 
 namespace terminal {
-
-inline constexpr int kCellWidth = 8;    // pixels
-inline constexpr int kCellHeight = 16;  // pixels
-
-// The cell of a screen coordinate in pixels (to the nearest cell edge).
-int Column(int x);
-int Row(int y);
 
 // What rendering keeps from one frame to the next.
 struct RenderState {
@@ -26,6 +20,14 @@ struct RenderState {
 };
 
 Grid Render(const Scene& scene, RenderState& state, int columns, int rows);
+
+// The smallest terminal that shows the desktop: 80 columns by 25 rows.
+inline constexpr int kMinColumns = 80;
+inline constexpr int kMinRows = 25;
+bool FitsDesktop(int columns, int rows);
+// What a smaller terminal shows instead: one line that says so and what to do, broken to its
+// width where it is narrower than the line.
+Grid RenderTooSmall(int columns, int rows);
 
 // A text broken into lines of at most width characters, at blanks where it can be, and at
 // "\r\n", "\n" and "\r". Each line is (start, length) in text.

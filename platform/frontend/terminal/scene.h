@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,13 +45,21 @@ struct ListOverlay {
     std::string hint;         // shown at its bottom edge
 };
 
+// Long work under way: the file it is on and how far it has come.
+struct ProgressView {
+    std::string file;
+    uint64_t done = 0;
+    uint64_t total = 0;  // 0: not known (no bar)
+};
+
 struct Scene {
     int screenWidth = 640, screenHeight = 480;  // pixels
     std::vector<SceneWindow> windows;           // bottom-most first
     win::HWND active = 0;
-    bool busy = false;       // the wait cursor is showing
-    bool diskettes = false;  // there is a diskette drive to change
-    std::string message;     // a line for the status bar ("" for the key hints)
+    bool busy = false;                     // the wait cursor is showing
+    bool diskettes = false;                // there is a diskette drive to change
+    std::string message;                   // a line for the status bar ("" for the key hints)
+    std::optional<ProgressView> progress;  // shown on the status bar while the work runs
     std::optional<BoxOverlay> box;
     std::optional<ListOverlay> list;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/frontend/batch/batch_driver.h"
+#include "platform/kernel/progress.h"
 #include "platform/user/input.h"
 #include "platform/user/tree.h"
 #include "platform/user/window_manager.h"
@@ -49,11 +50,17 @@ bool TerminalDriver::OpenScreen() {
     if (ended_ || failed_) {
         return false;
     }
-    if (!screen_.Open()) {
+    TerminalKind kind = screen_.Open();
+    if (kind != TerminalKind::Usable) {
         failed_ = true;
         const char* term = std::getenv("TERM");
-        std::cerr << "the terminal (TERM=" << (term != nullptr ? term : "")
-                  << ") cannot be used; run with --batch\n";
+        std::string shown = "the terminal (TERM=" + std::string(term != nullptr ? term : "") + ")";
+        if (kind == TerminalKind::CannotDraw) {
+            std::cerr << shown << " cannot draw the program's windows: use a terminal that can, of "
+                      << kMinColumns << " by " << kMinRows << " or more, or run with --batch\n";
+        } else {
+            std::cerr << shown << " cannot be used; run with --batch\n";
+        }
         return false;
     }
     return true;
@@ -68,10 +75,35 @@ Scene TerminalDriver::MakeScene() {
     return scene;
 }
 
+bool TerminalDriver::TooSmall() const {
+    return !FitsDesktop(screen_.columns(), screen_.rows());
+}
+
 Grid TerminalDriver::Draw(const Scene& scene) {
-    Grid grid = Render(scene, state_, screen_.columns(), screen_.rows());
+    // A terminal too small for the desktop shows the line that says so until it is enlarged.
+    Grid grid = TooSmall() ? RenderTooSmall(screen_.columns(), screen_.rows())
+                           : Render(scene, state_, screen_.columns(), screen_.rows());
     screen_.Show(grid);
     return grid;
+}
+
+bool TerminalDriver::Ignored(const CursesScreen::Input& in) const {
+    return TooSmall() && in.key.kind != Key::Kind::Interrupt;
+}
+
+bool TerminalDriver::Pulse() {
+    if (!screen_.isOpen() || box_) {
+        return false;
+    }
+    // The program is at work: busy, and on the file it last reported.
+    Scene scene = MakeScene();
+    scene.busy = true;
+    const platform::Progress& progress = platform::CurrentProgress();
+    if (!progress.file.empty()) {
+        scene.progress = ProgressView{progress.file, progress.done, progress.total};
+    }
+    Draw(scene);
+    return true;
 }
 
 void TerminalDriver::Record(const std::string& name, std::vector<batch::Action> actions) {
@@ -107,6 +139,9 @@ std::optional<ListOverlay> TerminalDriver::RunList(ListOverlay list,
         scene.list = list;
         Grid grid = Draw(scene);
         CursesScreen::Input in = screen_.Read();
+        if (Ignored(in)) {
+            continue;
+        }
         if (in.key.kind == Key::Kind::Mouse) {
             const Hit& hit = grid.HitAt(in.column, in.row);
             if (hit.kind == Hit::Kind::ListItem &&
@@ -267,6 +302,9 @@ int TerminalDriver::AnswerBox(const ui::BoxRequest& request) {
         box_ = box;
         Grid grid = Draw(MakeScene());
         CursesScreen::Input in = screen_.Read();
+        if (Ignored(in)) {
+            continue;
+        }
         message_.clear();
         if (in.key.kind == Key::Kind::Mouse) {
             const Hit& hit = grid.HitAt(in.column, in.row);
@@ -309,6 +347,9 @@ ui::WaitAnswer TerminalDriver::Wait(const ui::WaitRequest& wait) {
         Scene scene = MakeScene();
         Grid grid = Draw(scene);
         CursesScreen::Input in = screen_.Read();
+        if (Ignored(in)) {
+            continue;
+        }
         message_.clear();
         if (in.key.kind == Key::Kind::Mouse) {
             const Hit& hit = grid.HitAt(in.column, in.row);

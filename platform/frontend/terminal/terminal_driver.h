@@ -5,6 +5,11 @@
 // F10 (or Alt+Space) opens the system menu of the active window; F2 opens the list of a
 // diskette drive's diskettes, the one the program asked for chosen already. Ctrl+C ends the
 // program.
+//
+// While the program works (a copy, an unpacking, a conversion) the screen is drawn again a few
+// times a second from the platform's progress pulses: busy, with the file being worked on and
+// a bar of its bytes. A terminal smaller than 80 by 25 shows one line saying so instead of the
+// windows, and the windows again once it is enlarged; keys other than Ctrl+C wait till then.
 #pragma once
 
 #include <optional>
@@ -18,10 +23,11 @@
 #include "platform/frontend/terminal/curses_screen.h"
 #include "platform/frontend/terminal/recorder.h"
 #include "platform/frontend/terminal/render.h"
+#include "platform/kernel/progress.h"
 
 namespace terminal {
 
-class TerminalDriver : public ui::FrontEnd {
+class TerminalDriver : public ui::FrontEnd, public platform::ProgressListener {
   public:
     // fileSystem: the machine's, for the diskette changer (may be null); recorder: where what
     // the person does is written (may be null).
@@ -32,6 +38,8 @@ class TerminalDriver : public ui::FrontEnd {
     ui::WaitAnswer Wait(const ui::WaitRequest& wait) override;
     void DisketteRequested(const dos::DisketteRequest& request) override;
     void Ended(int status) override;
+    // Long work goes on: the screen is drawn again, busy, with the file it is on.
+    bool Pulse() override;
 
     // The person ended the program (Ctrl+C, or the terminal went away).
     bool quit() const { return quit_; }
@@ -39,6 +47,10 @@ class TerminalDriver : public ui::FrontEnd {
   private:
     Scene MakeScene();
     Grid Draw(const Scene& scene);
+    // The terminal is smaller than the desktop: it shows the line that says so.
+    bool TooSmall() const;
+    // Input that does nothing while the terminal is too small (all but Ctrl+C).
+    bool Ignored(const CursesScreen::Input& in) const;
     bool OpenScreen();
     // The system menu of a window; true when an item was chosen (input was given).
     bool SystemMenu(win::HWND window, const std::string& name);

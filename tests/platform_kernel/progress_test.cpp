@@ -1,0 +1,62 @@
+// The progress reports and their pulses: the listener hears the first pulse at once and, once
+// it has shown something, the next only after its interval (never from inside itself); a
+// file's progress is cleared when its work ends.
+#include "platform/kernel/progress.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+class CountingListener : public ProgressListener {
+  public:
+    bool Pulse() override {
+        ++pulses;
+        seen = CurrentProgress();
+        ReportProgress("inner", 1, 2);  // a pulse from inside: not passed on
+        return !seen.file.empty();
+    }
+    int pulses = 0;
+    Progress seen;
+};
+
+TEST(ProgressTest, ReportsReachTheListenerAtMostOncePerInterval) {
+    CountingListener listener;
+    {
+        ScopedProgressListener listen(&listener);
+        // Nothing to show: the next pulse comes through at once.
+        PulseProgress();
+        EXPECT_EQ(listener.pulses, 1);
+        ReportProgress("C:\\APP\\BIG.DAT", 10, 100);
+        EXPECT_EQ(listener.pulses, 2);
+        EXPECT_EQ(listener.seen.file, "C:\\APP\\BIG.DAT");
+        EXPECT_EQ(listener.seen.done, 10u);
+        EXPECT_EQ(listener.seen.total, 100u);
+        // At once again: only the report is kept, the interval has not passed.
+        ReportProgress("C:\\APP\\BIG.DAT", 20, 100);
+        PulseProgress();
+        EXPECT_EQ(listener.pulses, 2);
+        EXPECT_EQ(CurrentProgress().done, 20u);
+    }
+    // Without a listener nothing is called, and the scope cleared the report.
+    EXPECT_TRUE(CurrentProgress().file.empty());
+    ReportProgress("X", 1, 1);
+    EXPECT_EQ(listener.pulses, 2);
+    ClearProgress();
+}
+
+TEST(ProgressTest, AFilesProgressEndsWithItsWork) {
+    {
+        FileProgress progress("C:\\A.TXT", 4096);
+        EXPECT_EQ(CurrentProgress().file, "C:\\A.TXT");
+        EXPECT_EQ(CurrentProgress().done, 0u);
+        progress.Done(1024);
+        EXPECT_EQ(CurrentProgress().done, 1024u);
+        EXPECT_EQ(CurrentProgress().total, 4096u);
+    }
+    EXPECT_TRUE(CurrentProgress().file.empty());
+    EXPECT_EQ(CurrentProgress().total, 0u);
+}
+
+}  // namespace
+}  // namespace platform
