@@ -239,6 +239,7 @@ int Run(const Program& program, int argc, char** argv) {
         listener = &progressLine;
     }
     platform::ScopedProgressListener listen(listener);
+    record.SetBeforeLine([&progressLine] { progressLine.End(); });
     struct Restore {
         ~Restore() {
             ui::SetFrontEnd(nullptr);

@@ -35,6 +35,9 @@ RunRecord::RunRecord(std::string program, bool narrate, RunLog* log)
 
 void RunRecord::Narrate(const std::string& line) const {
     if (narrate_) {
+        if (beforeLine_) {
+            beforeLine_();
+        }
         std::cerr << program_ << ": " << line << '\n';
     }
 }

@@ -4,6 +4,8 @@
 // about the outcome (the drives installed on, or the last box before a failure).
 #pragma once
 
+#include <functional>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ class RunRecord : public platform::RunObserver {
     // program: the name lines begin with; narrate: write the box lines to standard error;
     // log: may be null.
     RunRecord(std::string program, bool narrate, RunLog* log);
+
+    // Called before each line is written to standard error (the progress line makes way).
+    void SetBeforeLine(std::function<void()> beforeLine) { beforeLine_ = std::move(beforeLine); }
 
     void Box(const platform::BoxAnswered& box) override;
     void Wait(const platform::WaitAnswered& wait) override;
@@ -39,6 +44,7 @@ class RunRecord : public platform::RunObserver {
     std::string program_;
     bool narrate_;
     RunLog* log_;
+    std::function<void()> beforeLine_;
     std::string lastBox_, lastNumberedBox_;
     bool lastBoxCancelled_ = false;
     int filesInstalled_ = 0;

@@ -286,19 +286,36 @@ TEST_F(TerminalRunTest, TheBatchProgressLineOnlyOnATerminal) {
     const std::string& out = run.output;
     EXPECT_EQ(run.status, 0) << out;
     ExpectFiles(C("term") / "DATA", data.expected);
-    // A line names a file of the directory; the last write blanks the line.
-    EXPECT_EQ(out.find("\rC:\\DATA\\"), 0u) << out;
-    std::size_t last = out.rfind('\r', out.size() - 2);
-    ASSERT_NE(last, std::string::npos) << out;
-    EXPECT_EQ(out.back(), '\r') << out;
-    EXPECT_EQ(out.substr(last + 1, out.size() - last - 2).find_first_not_of(' '), std::string::npos)
-        << out;
+    // A line names a file of the directory; it is blanked before each line of the run and at
+    // its end, so the run's last line stands alone.
+    EXPECT_NE(out.find("\rC:\\DATA\\"), std::string::npos) << out;
+    ASSERT_NE(out.find("vtlconv1: succeeded"), std::string::npos) << out;
+    for (std::size_t at = out.find("vtlconv1: "); at != std::string::npos;
+         at = out.find("vtlconv1: ", at + 1)) {
+        if (at == 0) {
+            continue;
+        }
+        EXPECT_TRUE(out[at - 1] == '\r' || out[at - 1] == '\n') << out;
+        std::size_t lineStart = out.rfind('\n', at);
+        std::string before = out.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
+                                        at - (lineStart == std::string::npos ? 0 : lineStart + 1));
+        std::size_t cr = before.rfind('\r', before.size() >= 2 ? before.size() - 2 : 0);
+        if (!before.empty() && cr != std::string::npos && cr + 1 < before.size()) {
+            // What was on the line before the run's line is blanks: the progress line blanked.
+            EXPECT_EQ(before.substr(cr + 1, before.size() - cr - 2).find_first_not_of(' '),
+                      std::string::npos)
+                << out;
+        }
+    }
 
     int quiet = RunWithoutTerminal({VTLCONV1_BINARY, "--batch", "--progress", "--drive",
                                     "C=" + C("batch").string(), "--", "C:\\DATA"},
                                    root_);
     EXPECT_EQ(quiet, 0);
-    EXPECT_EQ(ReadText(root_ / "batch-output.txt"), "");
+    // A file gets the run's lines but no progress line.
+    std::string lines = ReadText(root_ / "batch-output.txt");
+    EXPECT_EQ(lines.find('\r'), std::string::npos) << lines;
+    EXPECT_NE(lines.find("vtlconv1: succeeded"), std::string::npos) << lines;
     ExpectFiles(C("batch") / "DATA", data.expected);
 }
 
