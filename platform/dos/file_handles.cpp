@@ -4,15 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "platform/dos/file_system_impl.h"
 
 namespace dos {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr unsigned kAccessMask = 0x0003;
 constexpr mode_t kNewFileMode = 0666;  // less the host's umask
@@ -67,18 +64,16 @@ Handle Open(std::string_view path, unsigned flags) {
     if (!r) {
         return kNoHandle;
     }
-    std::error_code ec;
     if (r->exists) {
-        if (fs::is_directory(r->host, ec) || r->isRoot) {
+        if (r->isRoot) {
             detail::Fail(Error::Denied);
             return kNoHandle;
         }
         if ((flags & kCreate) && (flags & kExclusive)) {
-            detail::Fail(Error::Exists);
-            return kNoHandle;
-        }
-        if ((wantWrite || (flags & kTruncate)) && detail::HostReadOnly(r->host)) {
-            detail::Fail(Error::Denied);
+            struct stat st {};
+            UniqueFd target = detail::OpenTarget(*r, O_PATH, st);
+            bool denied = target ? S_ISDIR(st.st_mode) : LastError() == Error::Denied;
+            detail::Fail(denied ? Error::Denied : Error::Exists);
             return kNoHandle;
         }
     } else if (!(flags & kCreate) || !r->parentExists) {
@@ -96,7 +91,9 @@ Handle Open(std::string_view path, unsigned flags) {
     }
 
     // A truncating open of a file opened for reading only still needs write access to cut it.
-    int hostFlags = O_CLOEXEC;
+    // What is opened is checked afterwards, on its descriptor: not blocking on a pipe, and not
+    // taking a terminal, in the meantime.
+    int hostFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (access == kRead && !(flags & kTruncate)) {
         hostFlags |= O_RDONLY;
     } else if (access == kWrite) {
@@ -105,11 +102,12 @@ Handle Open(std::string_view path, unsigned flags) {
         hostFlags |= O_RDWR;
     }
     if (!r->exists) {
-        hostFlags |= O_CREAT | O_EXCL;
+        hostFlags |= O_CREAT | O_EXCL;  // never through a link
     }
-    UniqueFd fd(::open(r->host.c_str(), hostFlags, kNewFileMode));
+    UniqueFd fd = r->Open(hostFlags, kNewFileMode);
     if (!fd.valid()) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::Fail(errno == EEXIST && !r->exists ? Error::Exists
+                                                   : detail::ErrorFromLookup(errno));
         return kNoHandle;
     }
     struct stat st {};
@@ -118,7 +116,16 @@ Handle Open(std::string_view path, unsigned flags) {
         return kNoHandle;
     }
     if (!S_ISREG(st.st_mode)) {
-        detail::Fail(Error::Denied);  // devices, pipes and sockets are not files here
+        detail::Fail(Error::Denied);  // directories, devices, pipes and sockets are not files here
+        return kNoHandle;
+    }
+    if (r->exists && (wantWrite || (flags & kTruncate)) && detail::ModeReadOnly(st.st_mode)) {
+        detail::Fail(Error::Denied);
+        return kNoHandle;
+    }
+    if (int fl = ::fcntl(fd.get(), F_GETFL);
+        fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        detail::Fail(detail::ErrorFromErrno(errno));
         return kNoHandle;
     }
     if ((flags & kTruncate) && st.st_size > 0) {
