@@ -104,7 +104,8 @@ int FindFirst(std::string_view pattern, unsigned attrib, FindData& data) {
         listed = detail::OpenTarget(*dir, O_RDONLY | O_DIRECTORY, dirStat);
     }
     if (!listed) {
-        detail::Fail(Error::NotFound);
+        // A link out of the drive stays refused; anything else is no directory to search.
+        detail::Fail(dir->isLink && LastError() == Error::Denied ? Error::Denied : Error::NotFound);
         return -1;
     }
     const bool wantDirectories = (attrib & kAttrDirectory) != 0;

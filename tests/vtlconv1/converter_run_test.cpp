@@ -352,6 +352,35 @@ TEST_F(ConverterRunTest, ARunStoppedByAFailureThenRunAgainGivesTheSameDirectory)
     ExpectDirectory(sample.expected);
 }
 
+TEST_F(ConverterRunTest, ADataFileThatLinksOutOfTheDriveStopsTheConversionByName) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    // The link's target lies outside drive C:; its 1.0 signature would be stamped if it were
+    // opened.
+    const std::filesystem::path outside = root_.string() + "_outside";
+    std::filesystem::create_directories(outside);
+    const ByteVector foreign = sample.input.begin()->second;
+    {
+        std::ofstream out(outside / "FOREIGN.DAT", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(foreign.data()),
+                  static_cast<std::streamsize>(foreign.size()));
+    }
+    std::filesystem::create_symlink(outside / "FOREIGN.DAT", data() / "LINKED.DAT");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_NE(Transcript().find("Could not open file 'LINKED.DAT'. Cannot continue conversion. "
+                                "(INFO 13)"),
+              std::string::npos)
+        << Transcript();
+    std::map<std::string, ByteVector> after = ReadDirectory(outside);
+    std::filesystem::remove_all(outside);
+    EXPECT_EQ(after.size(), 1u);
+    EXPECT_EQ(after["FOREIGN.DAT"], foreign);
+    // Without the link, a second run finishes the conversion.
+    std::filesystem::remove(data() / "LINKED.DAT");
+    EXPECT_EQ(Run(), 0) << Transcript();
+    ExpectDirectory(sample.expected);
+}
+
 TEST_F(ConverterRunTest, RunsKilledAtRandomMomentsLoseNothingAndARerunFinishesExactly) {
     SampleDirectory sample = MakeSampleDirectory(
         {.reports = 1500, .imports = 400, .transfers = 20000, .extraEntryFiles = 600});
