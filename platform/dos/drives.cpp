@@ -37,7 +37,7 @@ std::optional<uint64_t> AvailableBytes(FileSystem::Impl& fs, char letter) {
         return std::nullopt;
     }
     if (::fstatvfs(drive->host.fd(), &info) != 0) {
-        Fail(ErrorFromErrno(errno));
+        FailHost(errno);
         return std::nullopt;
     }
     uint64_t real = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);

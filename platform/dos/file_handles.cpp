@@ -25,7 +25,7 @@ OpenFile* FindHandle(FileSystem::Impl& impl, Handle h) {
 int64_t FdLength(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::FailHost(errno);
         return -1;
     }
     return static_cast<int64_t>(st.st_size);
@@ -34,7 +34,7 @@ int64_t FdLength(int fd) {
 int64_t FdPosition(int fd) {
     off_t pos = ::lseek(fd, 0, SEEK_CUR);
     if (pos < 0) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::FailHost(errno);
         return -1;
     }
     return static_cast<int64_t>(pos);
@@ -106,13 +106,12 @@ Handle Open(std::string_view path, unsigned flags) {
     }
     UniqueFd fd = r->Open(hostFlags, kNewFileMode);
     if (!fd.valid()) {
-        detail::Fail(errno == EEXIST && !r->exists ? Error::Exists
-                                                   : detail::ErrorFromLookup(errno));
+        detail::FailLookup(errno);
         return kNoHandle;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::FailHost(errno);
         return kNoHandle;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -125,12 +124,12 @@ Handle Open(std::string_view path, unsigned flags) {
     }
     if (int fl = ::fcntl(fd.get(), F_GETFL);
         fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::FailHost(errno);
         return kNoHandle;
     }
     if ((flags & kTruncate) && st.st_size > 0) {
         if (::ftruncate(fd.get(), 0) != 0) {
-            detail::Fail(detail::ErrorFromErrno(errno));
+            detail::FailHost(errno);
             return kNoHandle;
         }
         detail::AccountBytes(impl, r->drive, -static_cast<int64_t>(st.st_size));
@@ -169,7 +168,7 @@ int64_t Read(Handle h, std::span<std::byte> buffer) {
             if (total > 0) {
                 break;
             }
-            detail::Fail(detail::ErrorFromErrno(errno));
+            detail::FailHost(errno);
             return -1;
         }
         if (n == 0) {
@@ -222,13 +221,13 @@ int64_t Write(Handle h, std::span<const std::byte> data) {
             if (errno == EINTR) {
                 continue;
             }
-            Error error = detail::ErrorFromErrno(errno);
-            if (error == Error::DiskFull) {
+            const int error = errno;
+            if (detail::ErrorFromErrno(error) == Error::DiskFull) {
                 full = true;
                 break;
             }
             if (total == 0) {
-                detail::Fail(error);
+                detail::FailHost(error);
                 return -1;
             }
             break;
@@ -313,7 +312,7 @@ bool SetLength(Handle h, int64_t length) {
         }
     }
     if (::ftruncate(file->fd.get(), static_cast<off_t>(length)) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     detail::AccountBytes(impl, file->drive, length - old);
     return true;
@@ -326,7 +325,7 @@ bool Flush(Handle h) {
         return detail::Fail(Error::BadHandle);
     }
     if (::fsync(file->fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     return true;
 }
@@ -340,7 +339,7 @@ bool Close(Handle h) {
     std::unique_ptr<OpenFile> file =
         std::move(impl.handles[static_cast<std::size_t>(h - kFirstHandle)]);
     if (::close(file->fd.release()) != 0 && errno != EINTR) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     return true;
 }

@@ -37,7 +37,7 @@ bool Describe(const detail::Resolved& r, struct stat& st) {
 UniqueFd ParentOf(const detail::Resolved& r) {
     UniqueFd parent = r.OpenParent();
     if (!parent) {
-        detail::Fail(detail::ErrorFromLookup(errno));
+        detail::FailLookup(errno);
     }
     return parent;
 }
@@ -161,12 +161,12 @@ bool SetReadOnly(std::string_view path, bool readOnly) {
     UniqueFd fd = r->Open(O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd) {
         if (!ChangeWriteBits(fd.get(), readOnly)) {
-            return detail::Fail(detail::ErrorFromErrno(errno));
+            return detail::FailHost(errno);
         }
         return true;
     }
     if (errno != EACCES || r->isLink) {
-        return detail::Fail(detail::ErrorFromLookup(errno));
+        return detail::FailLookup(errno);
     }
     UniqueFd parent = ParentOf(*r);
     if (!parent) {
@@ -176,7 +176,7 @@ bool SetReadOnly(std::string_view path, bool readOnly) {
     mode = readOnly ? (mode & ~kWriteBits)
                     : (detail::ModeReadOnly(st.st_mode) ? mode | S_IWUSR : mode);
     if (::fchmodat(parent.get(), r->entry.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     return true;
 }
@@ -204,7 +204,7 @@ bool Remove(std::string_view path) {
     }
     int64_t size = FileSize(parent.get(), r->entry.name);
     if (::unlinkat(parent.get(), r->entry.name.c_str(), 0) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     detail::AccountBytes(impl, r->drive, -size);
     return true;
@@ -260,7 +260,7 @@ bool Rename(std::string_view from, std::string_view to) {
     }
     if (int error = RenameNoReplace(fromDir.get(), source->entry.name, toDir.get(), destination);
         error != 0) {
-        return detail::Fail(detail::ErrorFromErrno(error));
+        return detail::FailHost(error);
     }
     return true;
 }
@@ -313,7 +313,7 @@ bool Replace(std::string_view from, std::string_view to) {
     int64_t replaced = target->exists ? FileSize(toDir.get(), target->entry.name) : 0;
     if (::renameat(fromDir.get(), source->entry.name.c_str(), toDir.get(),
                    target->entry.name.c_str()) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     detail::AccountBytes(impl, target->drive, -replaced);
     return true;
@@ -336,7 +336,7 @@ bool MakeDirectory(std::string_view path) {
         return false;
     }
     if (::mkdirat(parent.get(), r->entry.name.c_str(), kNewDirectoryMode) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     return true;
 }
@@ -366,7 +366,7 @@ bool RemoveDirectory(std::string_view path) {
         return false;
     }
     if (::unlinkat(parent.get(), r->entry.name.c_str(), AT_REMOVEDIR) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     return true;
 }

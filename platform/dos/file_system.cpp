@@ -16,6 +16,7 @@ namespace dos {
 namespace {
 
 Error lastError = Error::None;
+int lastHostError = 0;
 FileSystem* current = nullptr;
 
 // Sets a drive's host directory (its descriptor is opened once the directory exists).
@@ -31,8 +32,9 @@ char DriveLetter(char c) {
 
 namespace detail {
 
-void SetLastError(Error error) {
+void SetLastError(Error error, int hostError) {
     lastError = error;
+    lastHostError = hostError;
 }
 
 Error ErrorFromErrno(int error) {
@@ -69,13 +71,6 @@ Error ErrorFromErrno(int error) {
         default:
             return Error::Fault;
     }
-}
-
-Error ErrorFromCode(const std::error_code& ec) {
-    if (ec.category() == std::generic_category() || ec.category() == std::system_category()) {
-        return ErrorFromErrno(ec.value());
-    }
-    return Error::Fault;
 }
 
 char ToUpper(char c) {
@@ -115,6 +110,10 @@ DriveState* FindDrive(FileSystem::Impl& fs, char letter) {
 
 Error LastError() {
     return lastError;
+}
+
+int LastHostError() {
+    return lastHostError;
 }
 
 FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -54,9 +55,10 @@ struct FileSystem::Impl {
 
 namespace detail {
 
-// The error kept for LastError(). Every file service starts with Succeed() and sets a failure
-// with Fail(), which returns false so that failures read `return Fail(Error::NotFound);`.
-void SetLastError(Error error);
+// The error kept for LastError(), with the host's reason (an errno value, 0 for none) kept for
+// LastHostError(). Every file service starts with Succeed() and sets a failure with Fail() or
+// FailHost(), which return false so that failures read `return Fail(Error::NotFound);`.
+void SetLastError(Error error, int hostError = 0);
 inline void Succeed() {
     SetLastError(Error::None);
 }
@@ -66,8 +68,16 @@ inline bool Fail(Error error) {
 }
 // The DOS error for a host errno value.
 Error ErrorFromErrno(int error);
-// The DOS error for a host error code (from the error_code overloads of std::filesystem).
-Error ErrorFromCode(const std::error_code& ec);
+// A failure of the host (errno value): its DOS error, and the host's reason beside it.
+inline bool FailHost(int hostError) {
+    SetLastError(ErrorFromErrno(hostError), hostError);
+    return false;
+}
+// A failed lookup below a drive's root: a path that leads out of the drive is refused
+// (Denied); other failures as FailHost.
+inline bool FailLookup(int hostError) {
+    return hostError == EXDEV ? Fail(Error::Denied) : FailHost(hostError);
+}
 
 char ToUpper(char c);
 bool EqualNoCase(std::string_view a, std::string_view b);
@@ -111,9 +121,6 @@ struct Resolved {
 // drive (BadDrive), a diskette drive without a diskette (NotFound), or a path whose directories
 // lead out of its drive's host directory through a host link (Denied).
 std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path);
-// The DOS error for a failed lookup below a drive's root: a path that leads out of the drive
-// is refused (Denied); others as ErrorFromErrno.
-Error ErrorFromLookup(int error);
 // Opens what a resolved path names and describes it (st); fails with the DOS error and returns
 // an invalid descriptor when it cannot.
 UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st);

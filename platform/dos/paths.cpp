@@ -136,7 +136,7 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
     r.hostDrive = &drive->host;
     r.isRoot = parsed->parts.empty();
     if (!drive->host.Locate(parsed->parts, r.entry)) {
-        Fail(ErrorFromLookup(errno));  // a directory on the way leads out of the drive
+        FailLookup(errno);  // a directory on the way leads out of the drive
         return std::nullopt;
     }
     r.parts = r.entry.parts;
@@ -150,18 +150,14 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
     return r;
 }
 
-Error ErrorFromLookup(int error) {
-    return error == EXDEV ? Error::Denied : ErrorFromErrno(error);
-}
-
 UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st) {
     UniqueFd fd = r.Open(flags);
     if (!fd) {
-        Fail(ErrorFromLookup(errno));
+        FailLookup(errno);
         return fd;
     }
     if (::fstat(fd.get(), &st) != 0) {
-        Fail(ErrorFromErrno(errno));
+        FailHost(errno);
         return UniqueFd();
     }
     return fd;
