@@ -19,6 +19,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
+#include "tests/support/read_only_mount.h"
 #include "tests/vtlconv1/sample_directory.h"
 
 extern char** environ;
@@ -379,6 +380,27 @@ TEST_F(ConverterRunTest, ADataFileThatLinksOutOfTheDriveStopsTheConversionByName
     std::filesystem::remove(data() / "LINKED.DAT");
     EXPECT_EQ(Run(), 0) << Transcript();
     ExpectDirectory(sample.expected);
+}
+
+TEST_F(ConverterRunTest, ConvertsOnAnotherDriveWhileDriveCIsReadOnly) {
+    // Drive C: is read-only and has neither a Windows nor a temporary directory (only its
+    // instance registry is kept writable); the data directory is on drive D:.
+    const std::filesystem::path c = root_ / "READONLY";
+    std::filesystem::create_directories(c / ".instances");
+    std::filesystem::create_directories(root_ / "instances");
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    std::optional<std::vector<std::string>> line = vt::testing::UnderReadOnlyMount(
+        {c, c / ".instances", root_ / "instances"},
+        {VTLCONV1_BINARY, "--batch", "--drive", "C=" + c.string(), "--drive", "D=" + root_.string(),
+         "--transcript", transcript().string(), "--", "D:\\DATA"});
+    if (!line) {
+        GTEST_SKIP() << "this host cannot mount a directory read-only for a test";
+    }
+    EXPECT_EQ(vt::testing::RunCommand(*line, root_ / "out.txt", root_ / "err.txt"), 0)
+        << Transcript();
+    ExpectDirectory(sample.expected);
+    EXPECT_FALSE(std::filesystem::exists(c / "WINDOWS"));
 }
 
 TEST_F(ConverterRunTest, RunsKilledAtRandomMomentsLoseNothingAndARerunFinishesExactly) {
