@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <stdio.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -58,6 +60,48 @@ std::optional<std::string> ReadLink(int link) {
         return std::nullopt;
     }
     return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kNewDirectoryMode = 0777;  // less the host's umask
+
+bool SameNode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The bytes an entry of a directory holds: a plain file's size; 0 for a link (removing a link
+// frees nothing) or when it cannot be told.
+int64_t FileSize(int dir, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        return 0;
+    }
+    return static_cast<int64_t>(st.st_size);
+}
+
+// A rename that refuses to replace an existing entry; 0 or the host's error.
+int RenameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A host file system without the no-replace rename: test, then rename.
+    struct stat st {};
+    if (::fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        return EEXIST;
+    }
+    return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
+}
+
+// The mode with the write bits cleared (readOnly) or, when it has none, the owner's set.
+mode_t WithWriteBits(mode_t mode, bool readOnly) {
+    mode &= 07777;
+    if (readOnly) {
+        return mode & ~kWriteBits;
+    }
+    return (mode & kWriteBits) == 0 ? mode | S_IWUSR : mode;
 }
 
 // A directory listing through a descriptor of its own, from the start.
@@ -379,6 +423,108 @@ bool HostDrive::List(int dir, std::string_view relative,
         out.push_back(std::move(entry));
     }
     return true;
+}
+
+int HostDrive::MakeDirectory(const HostEntry& entry) const {
+    UniqueFd dir = OpenParent(entry);
+    if (!dir) {
+        return errno;
+    }
+    return ::mkdirat(dir.get(), entry.name.c_str(), kNewDirectoryMode) == 0 ? 0 : errno;
+}
+
+int HostDrive::Remove(const HostEntry& entry, int64_t& freed) const {
+    UniqueFd dir = OpenParent(entry);
+    if (!dir) {
+        return errno;
+    }
+    freed = FileSize(dir.get(), entry.name);
+    if (::unlinkat(dir.get(), entry.name.c_str(), 0) != 0) {
+        freed = 0;
+        return errno;
+    }
+    return 0;
+}
+
+int HostDrive::RemoveDirectory(const HostEntry& entry) const {
+    UniqueFd dir = OpenParent(entry);
+    if (!dir) {
+        return errno;
+    }
+    return ::unlinkat(dir.get(), entry.name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int HostDrive::Rename(const HostEntry& from, const HostEntry& to, const std::string& name,
+                      bool replace, int64_t& replaced) const {
+    replaced = 0;
+    UniqueFd fromDir = OpenParent(from);
+    if (!fromDir) {
+        return errno;
+    }
+    UniqueFd toDir = OpenParent(to);
+    if (!toDir) {
+        return errno;
+    }
+    if (!replace) {
+        return RenameNoReplace(fromDir.get(), from.name, toDir.get(), name);
+    }
+    int64_t bytes = FileSize(toDir.get(), name);
+    if (::renameat(fromDir.get(), from.name.c_str(), toDir.get(), name.c_str()) != 0) {
+        return errno;
+    }
+    replaced = bytes;
+    return 0;
+}
+
+bool HostDrive::SameEntry(const HostEntry& a, const HostEntry& b) const {
+    if (!a.exists || !b.exists || !SameNode(a.link, b.link)) {
+        return false;
+    }
+    UniqueFd aDir = OpenParent(a);
+    UniqueFd bDir = OpenParent(b);
+    struct stat x {};
+    struct stat y {};
+    return aDir && bDir && ::fstat(aDir.get(), &x) == 0 && ::fstat(bDir.get(), &y) == 0 &&
+           SameNode(x, y);
+}
+
+int HostDrive::SetReadOnly(const HostEntry& entry, bool readOnly) const {
+    UniqueFd fd = OpenBeneath(entry.relative, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd) {
+        if (::fstat(fd.get(), &st) != 0) {
+            return errno;
+        }
+        mode_t mode = WithWriteBits(st.st_mode, readOnly);
+        return mode == (st.st_mode & 07777) || ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
+    }
+    if (errno != EACCES || S_ISLNK(entry.link.st_mode)) {
+        return errno;
+    }
+    UniqueFd dir = OpenParent(entry);
+    if (!dir) {
+        return errno;
+    }
+    if (::fstatat(dir.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return EACCES;  // it became a link meanwhile
+    }
+    mode_t mode = WithWriteBits(st.st_mode, readOnly);
+    return ::fchmodat(dir.get(), entry.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int HostDrive::FreeBytes(uint64_t& bytes) const {
+    struct statvfs info {};
+    if (!fd_) {
+        return ENOENT;
+    }
+    if (::fstatvfs(fd_.get(), &info) != 0) {
+        return errno;
+    }
+    bytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+    return 0;
 }
 
 }  // namespace dos::detail

@@ -5,8 +5,11 @@
 // followed; a path that leaves it fails with EXDEV. Private to platform/dos.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include <cstdint>
 
 #include <filesystem>
 #include <functional>
@@ -70,7 +73,32 @@ class HostDrive {
               const std::function<bool(std::string_view)>& wanted,
               std::vector<HostListed>& out) const;
 
+    // The operations on located entries. Each opens the directory that holds the entry below
+    // the root in one step and acts on the entry's name there (never through a link); each
+    // returns 0 or the host's errno (EXDEV: that directory leads out of the drive).
+    int MakeDirectory(const HostEntry& entry) const;
+    // Removes a file or a link; `freed`: the bytes its plain file held.
+    int Remove(const HostEntry& entry, int64_t& freed) const;
+    // Removes an empty directory (not a link to one).
+    int RemoveDirectory(const HostEntry& entry) const;
+    // Gives from's entry the name `name` in the directory that holds `to`: over an entry of
+    // that name when `replace` (`replaced`: the bytes its plain file held), else failing with
+    // EEXIST when there is one.
+    int Rename(const HostEntry& from, const HostEntry& to, const std::string& name, bool replace,
+               int64_t& replaced) const;
+    // Whether two entries are one entry of one directory (names that differ only in case).
+    bool SameEntry(const HostEntry& a, const HostEntry& b) const;
+    // Clears (readOnly) or sets the owner's write bit of what the entry stands for: through a
+    // descriptor of it, or by its name in its directory when it cannot be opened for reading
+    // and is no link.
+    int SetReadOnly(const HostEntry& entry, bool readOnly) const;
+    // The bytes free for unprivileged use on the host file system of the root.
+    int FreeBytes(uint64_t& bytes) const;
+
   private:
+    UniqueFd OpenParent(const HostEntry& entry) const {
+        return OpenBeneath(entry.parentRelative, O_PATH | O_DIRECTORY);
+    }
     UniqueFd OpenStepwise(std::string_view relative, int flags, mode_t mode) const;
     // The part of an absolute link target below the root, or nullopt when it lies outside.
     std::optional<std::string> BelowRoot(std::string_view target) const;
