@@ -10,6 +10,8 @@ const launch::Program program{
     .resources = &install::InstallResources(),
     .argumentIsPath = false,
     .startOnDisketteA = true,
+    .writesSettings = true,
+    .writesTempFiles = true,
 };
 }  // namespace
 

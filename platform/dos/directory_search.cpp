@@ -1,10 +1,10 @@
 // Find first and find next: the entries of a directory that match a pattern and an attribute
 // mask, in name order.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <ctime>
-#include <system_error>
 
 #include "platform/dos/file_system_impl.h"
 
@@ -16,8 +16,6 @@ struct SearchState {
 };
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint32_t kMaxSize = 0xFFFFFFFFu;
 constexpr int kFirstYear = 1980;  // DOS dates count years from here, 7 bits
@@ -100,59 +98,53 @@ int FindFirst(std::string_view pattern, unsigned attrib, FindData& data) {
     if (!dir) {
         return -1;
     }
-    std::error_code ec;
-    if (!dir->exists || !fs::is_directory(dir->host, ec)) {
-        detail::Fail(Error::NotFound);
+    struct stat dirStat {};
+    UniqueFd listed;
+    if (dir->exists) {
+        listed = detail::OpenTarget(*dir, O_RDONLY | O_DIRECTORY, dirStat);
+    }
+    if (!listed) {
+        // A link out of the drive stays refused; anything else is no directory to search.
+        detail::Fail(dir->isLink && LastError() == Error::Denied ? Error::Denied : Error::NotFound);
         return -1;
     }
     const bool wantDirectories = (attrib & kAttrDirectory) != 0;
-    const fs::path root = detail::FindDrive(impl, dir->drive)->root;
 
     auto state = std::make_shared<SearchState>();
+    std::vector<detail::HostListed> found;
     if (attrib != kAttrLabel) {  // there are no volume labels to find
-        fs::directory_iterator it(dir->host, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            std::string name = it->path().filename().string();
-            if (name.empty() || name.front() == '.' || !MatchesPattern(last, name)) {
+        dir->hostDrive->List(
+            listed.get(), dir->entry.relative,
+            [last](std::string_view name) {
+                return !name.empty() && name.front() != '.' && MatchesPattern(last, name);
+            },
+            found);
+    }
+    for (detail::HostListed& listedEntry : found) {
+        const struct stat& st = listedEntry.st;
+        FindData entry;
+        if (listedEntry.leaves) {
+            // A link out of the drive is listed as a file that cannot be opened: the program
+            // sees it and reports it when it is refused.
+            entry.attrib = kAttrNormal;
+        } else if (S_ISDIR(st.st_mode)) {
+            if (!wantDirectories) {
                 continue;
             }
-            struct stat st {};
-            if (::stat(it->path().c_str(), &st) != 0) {
-                continue;  // a dangling link
-            }
-            std::error_code linkEc;
-            if (it->is_symlink(linkEc)) {
-                fs::path real = fs::canonical(it->path(), linkEc);
-                std::string realText = real.string();
-                std::string rootText = root.string();
-                bool inside = !linkEc && (rootText == "/" || realText == rootText ||
-                                          (realText.size() > rootText.size() &&
-                                           realText.compare(0, rootText.size(), rootText) == 0 &&
-                                           realText[rootText.size()] == '/'));
-                if (!inside) {
-                    continue;  // a link out of the drive is not there
-                }
-            }
-            FindData entry;
-            if (S_ISDIR(st.st_mode)) {
-                if (!wantDirectories) {
-                    continue;
-                }
-                entry.attrib = kAttrDirectory;
-            } else if (S_ISREG(st.st_mode)) {
-                entry.attrib = kAttrNormal;
-                uint64_t size = static_cast<uint64_t>(st.st_size);
-                entry.size = size > kMaxSize ? kMaxSize : static_cast<uint32_t>(size);
-            } else {
-                continue;  // devices, pipes and sockets
-            }
-            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-                entry.attrib |= kAttrReadOnly;
-            }
-            PackTime(st.st_mtime, entry.date, entry.time);
-            entry.name = std::move(name);
-            state->entries.push_back(std::move(entry));
+            entry.attrib = kAttrDirectory;
+        } else if (S_ISREG(st.st_mode)) {
+            entry.attrib = kAttrNormal;
+            uint64_t size = static_cast<uint64_t>(st.st_size);
+            entry.size = size > kMaxSize ? kMaxSize : static_cast<uint32_t>(size);
+        } else {
+            continue;  // devices, pipes and sockets
         }
+        if (!listedEntry.leaves && detail::ModeReadOnly(st.st_mode)) {
+            entry.attrib |= kAttrReadOnly;
+        }
+        PackTime(st.st_mtime, entry.date, entry.time);
+        entry.name = std::move(listedEntry.name);
+        state->entries.push_back(std::move(entry));
     }
     std::sort(state->entries.begin(), state->entries.end(),
               [](const FindData& a, const FindData& b) {

@@ -39,6 +39,9 @@ enum class Error : int {
 
 // The error of the last failed call (None after a call that succeeded).
 Error LastError();
+// The host's reason for that failure, as an errno value for messages; 0 when the failure had no
+// host cause (a check of the file services themselves).
+int LastHostError();
 
 using Handle = int;  // -1 is no handle
 inline constexpr Handle kNoHandle = -1;

@@ -1,7 +1,9 @@
 // Drives: the default drive, which drives exist, free space and the working directories.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
-#include <system_error>
+#include <cerrno>
 
 #include "platform/dos/file_system_impl.h"
 
@@ -26,12 +28,16 @@ std::optional<uint64_t> AvailableBytes(FileSystem::Impl& fs, char letter) {
         Fail(Error::BadDrive);
         return std::nullopt;
     }
-    if (drive->root.empty()) {
+    if (drive->host.empty()) {
         return 0;  // no diskette in the drive
     }
     struct statvfs info {};
-    if (::statvfs(drive->root.c_str(), &info) != 0) {
-        Fail(ErrorFromErrno(errno));
+    if (!drive->host.Settle()) {
+        Fail(Error::NotFound);
+        return std::nullopt;
+    }
+    if (::fstatvfs(drive->host.fd(), &info) != 0) {
+        FailHost(errno);
         return std::nullopt;
     }
     uint64_t real = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
@@ -109,8 +115,8 @@ bool ChangeDirectory(std::string_view path) {
     if (!r) {
         return false;
     }
-    std::error_code ec;
-    if (!r->exists || !std::filesystem::is_directory(r->host, ec)) {
+    struct stat st {};
+    if (!r->exists || !detail::OpenTarget(*r, O_PATH, st) || !S_ISDIR(st.st_mode)) {
         return detail::Fail(Error::NotFound);
     }
     detail::FindDrive(impl, r->drive)->workingDir = r->parts;

@@ -4,15 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "platform/dos/file_system_impl.h"
 
 namespace dos {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr unsigned kAccessMask = 0x0003;
 constexpr mode_t kNewFileMode = 0666;  // less the host's umask
@@ -28,7 +25,7 @@ OpenFile* FindHandle(FileSystem::Impl& impl, Handle h) {
 int64_t FdLength(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::FailHost(errno);
         return -1;
     }
     return static_cast<int64_t>(st.st_size);
@@ -37,7 +34,7 @@ int64_t FdLength(int fd) {
 int64_t FdPosition(int fd) {
     off_t pos = ::lseek(fd, 0, SEEK_CUR);
     if (pos < 0) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::FailHost(errno);
         return -1;
     }
     return static_cast<int64_t>(pos);
@@ -67,18 +64,16 @@ Handle Open(std::string_view path, unsigned flags) {
     if (!r) {
         return kNoHandle;
     }
-    std::error_code ec;
     if (r->exists) {
-        if (fs::is_directory(r->host, ec) || r->isRoot) {
+        if (r->isRoot) {
             detail::Fail(Error::Denied);
             return kNoHandle;
         }
         if ((flags & kCreate) && (flags & kExclusive)) {
-            detail::Fail(Error::Exists);
-            return kNoHandle;
-        }
-        if ((wantWrite || (flags & kTruncate)) && detail::HostReadOnly(r->host)) {
-            detail::Fail(Error::Denied);
+            struct stat st {};
+            UniqueFd target = detail::OpenTarget(*r, O_PATH, st);
+            bool denied = target ? S_ISDIR(st.st_mode) : LastError() == Error::Denied;
+            detail::Fail(denied ? Error::Denied : Error::Exists);
             return kNoHandle;
         }
     } else if (!(flags & kCreate) || !r->parentExists) {
@@ -96,7 +91,9 @@ Handle Open(std::string_view path, unsigned flags) {
     }
 
     // A truncating open of a file opened for reading only still needs write access to cut it.
-    int hostFlags = O_CLOEXEC;
+    // What is opened is checked afterwards, on its descriptor: not blocking on a pipe, and not
+    // taking a terminal, in the meantime.
+    int hostFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (access == kRead && !(flags & kTruncate)) {
         hostFlags |= O_RDONLY;
     } else if (access == kWrite) {
@@ -105,25 +102,34 @@ Handle Open(std::string_view path, unsigned flags) {
         hostFlags |= O_RDWR;
     }
     if (!r->exists) {
-        hostFlags |= O_CREAT | O_EXCL;
+        hostFlags |= O_CREAT | O_EXCL;  // never through a link
     }
-    UniqueFd fd(::open(r->host.c_str(), hostFlags, kNewFileMode));
+    UniqueFd fd = r->Open(hostFlags, kNewFileMode);
     if (!fd.valid()) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::FailLookup(errno);
         return kNoHandle;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::FailHost(errno);
         return kNoHandle;
     }
     if (!S_ISREG(st.st_mode)) {
-        detail::Fail(Error::Denied);  // devices, pipes and sockets are not files here
+        detail::Fail(Error::Denied);  // directories, devices, pipes and sockets are not files here
+        return kNoHandle;
+    }
+    if (r->exists && (wantWrite || (flags & kTruncate)) && detail::ModeReadOnly(st.st_mode)) {
+        detail::Fail(Error::Denied);
+        return kNoHandle;
+    }
+    if (int fl = ::fcntl(fd.get(), F_GETFL);
+        fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        detail::FailHost(errno);
         return kNoHandle;
     }
     if ((flags & kTruncate) && st.st_size > 0) {
         if (::ftruncate(fd.get(), 0) != 0) {
-            detail::Fail(detail::ErrorFromErrno(errno));
+            detail::FailHost(errno);
             return kNoHandle;
         }
         detail::AccountBytes(impl, r->drive, -static_cast<int64_t>(st.st_size));
@@ -162,7 +168,7 @@ int64_t Read(Handle h, std::span<std::byte> buffer) {
             if (total > 0) {
                 break;
             }
-            detail::Fail(detail::ErrorFromErrno(errno));
+            detail::FailHost(errno);
             return -1;
         }
         if (n == 0) {
@@ -215,13 +221,13 @@ int64_t Write(Handle h, std::span<const std::byte> data) {
             if (errno == EINTR) {
                 continue;
             }
-            Error error = detail::ErrorFromErrno(errno);
-            if (error == Error::DiskFull) {
+            const int error = errno;
+            if (detail::ErrorFromErrno(error) == Error::DiskFull) {
                 full = true;
                 break;
             }
             if (total == 0) {
-                detail::Fail(error);
+                detail::FailHost(error);
                 return -1;
             }
             break;
@@ -306,7 +312,7 @@ bool SetLength(Handle h, int64_t length) {
         }
     }
     if (::ftruncate(file->fd.get(), static_cast<off_t>(length)) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     detail::AccountBytes(impl, file->drive, length - old);
     return true;
@@ -319,7 +325,7 @@ bool Flush(Handle h) {
         return detail::Fail(Error::BadHandle);
     }
     if (::fsync(file->fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     return true;
 }
@@ -333,7 +339,7 @@ bool Close(Handle h) {
     std::unique_ptr<OpenFile> file =
         std::move(impl.handles[static_cast<std::size_t>(h - kFirstHandle)]);
     if (::close(file->fd.release()) != 0 && errno != EINTR) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailHost(errno);
     }
     return true;
 }

@@ -1,12 +1,9 @@
 // Operations on names: existence and permission tests, the read-only attribute, delete,
 // rename, replace, and making and removing directories.
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "platform/dos/file_system_impl.h"
 
@@ -14,13 +11,8 @@ namespace dos {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr fs::perms kWriteBits =
-    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-constexpr fs::perms kReadBits =
-    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-constexpr mode_t kNewDirectoryMode = 0777;  // less the host's umask
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kReadBits = S_IRUSR | S_IRGRP | S_IROTH;
 
 // Resolves a path that must name an existing entry (NotFound otherwise).
 std::optional<detail::Resolved> ResolveExisting(std::string_view path) {
@@ -32,19 +24,10 @@ std::optional<detail::Resolved> ResolveExisting(std::string_view path) {
     return r;
 }
 
-bool IsDir(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec);
-}
-
-// The bytes a directory entry holds on its drive: a plain file's size; 0 for a host link
-// (removing a link frees nothing) or when it cannot be told.
-int64_t FileSize(const fs::path& p) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return 0;
-    }
-    return static_cast<int64_t>(st.st_size);
+// What an existing path stands for (a link inside the drive followed); false with the error
+// set when it cannot be told (Denied for a link out of the drive).
+bool Describe(const detail::Resolved& r, struct stat& st) {
+    return detail::OpenTarget(r, O_PATH, st).valid();
 }
 
 // Whether a directory is the working directory of its drive or holds it.
@@ -61,36 +44,7 @@ bool HoldsWorkingDirectory(FileSystem::Impl& impl, const detail::Resolved& r) {
     return true;
 }
 
-// A rename that refuses to replace an existing entry.
-int RenameNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    }
-    // A host file system without the no-replace rename: test, then rename.
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec))) {
-        return EEXIST;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 }  // namespace
-
-namespace detail {
-
-bool HostReadOnly(const fs::path& host) {
-    std::error_code ec;
-    fs::file_status st = fs::status(host, ec);
-    if (ec) {
-        return false;
-    }
-    return (st.permissions() & kWriteBits) == fs::perms::none;
-}
-
-}  // namespace detail
 
 int Access(std::string_view path, int mode) {
     detail::Succeed();
@@ -99,20 +53,15 @@ int Access(std::string_view path, int mode) {
         return -1;
     }
     std::optional<detail::Resolved> r = ResolveExisting(path);
-    if (!r) {
+    struct stat st {};
+    if (!r || !Describe(*r, st)) {
         return -1;
     }
-    std::error_code ec;
-    fs::perms perms = fs::status(r->host, ec).permissions();
-    if (ec) {
-        detail::Fail(detail::ErrorFromCode(ec));
-        return -1;
-    }
-    if ((mode & 2) && (perms & kWriteBits) == fs::perms::none) {
+    if ((mode & 2) && (st.st_mode & kWriteBits) == 0) {
         detail::Fail(Error::Denied);
         return -1;
     }
-    if ((mode & 4) && (perms & kReadBits) == fs::perms::none) {
+    if ((mode & 4) && (st.st_mode & kReadBits) == 0) {
         detail::Fail(Error::Denied);
         return -1;
     }
@@ -122,13 +71,15 @@ int Access(std::string_view path, int mode) {
 bool IsDirectory(std::string_view path) {
     detail::Succeed();
     std::optional<detail::Resolved> r = ResolveExisting(path);
-    return r && IsDir(r->host);
+    struct stat st {};
+    return r && Describe(*r, st) && S_ISDIR(st.st_mode);
 }
 
 bool IsReadOnly(std::string_view path) {
     detail::Succeed();
     std::optional<detail::Resolved> r = ResolveExisting(path);
-    return r && detail::HostReadOnly(r->host);
+    struct stat st {};
+    return r && Describe(*r, st) && detail::ModeReadOnly(st.st_mode);
 }
 
 bool SetReadOnly(std::string_view path, bool readOnly) {
@@ -140,14 +91,15 @@ bool SetReadOnly(std::string_view path, bool readOnly) {
     if (r->isRoot) {
         return detail::Fail(Error::Denied);
     }
-    std::error_code ec;
-    if (readOnly) {
-        fs::permissions(r->host, kWriteBits, fs::perm_options::remove, ec);
-    } else if (detail::HostReadOnly(r->host)) {
-        fs::permissions(r->host, fs::perms::owner_write, fs::perm_options::add, ec);
+    struct stat st {};
+    if (!Describe(*r, st)) {
+        return false;
     }
-    if (ec) {
-        return detail::Fail(detail::ErrorFromCode(ec));
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        return detail::Fail(Error::Denied);
+    }
+    if (int error = r->hostDrive->SetReadOnly(r->entry, readOnly); error != 0) {
+        return detail::FailLookup(error);
     }
     return true;
 }
@@ -159,14 +111,21 @@ bool Remove(std::string_view path) {
     if (!r) {
         return false;
     }
-    if (r->isRoot || IsDir(r->host) || detail::HostReadOnly(r->host)) {
+    struct stat st {};
+    if (r->isRoot) {
         return detail::Fail(Error::Denied);
     }
-    int64_t size = FileSize(r->host);
-    if (::unlink(r->host.c_str()) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+    if (!Describe(*r, st)) {
+        return false;
     }
-    detail::AccountBytes(impl, r->drive, -size);
+    if (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode)) {
+        return detail::Fail(Error::Denied);
+    }
+    int64_t freed = 0;
+    if (int error = r->hostDrive->Remove(r->entry, freed); error != 0) {
+        return detail::FailLookup(error);
+    }
+    detail::AccountBytes(impl, r->drive, -freed);
     return true;
 }
 
@@ -187,27 +146,34 @@ bool Rename(std::string_view from, std::string_view to) {
     if (source->isRoot || target->isRoot) {
         return detail::Fail(Error::Denied);
     }
-    fs::path destination = target->host;
+    struct stat st {};
+    if (source->isLink && !Describe(*source, st) && LastError() == Error::Denied) {
+        return false;  // a link out of the drive is not the program's to move
+    }
+    detail::Succeed();
+    if (!target->exists && !target->parentExists) {
+        return detail::Fail(Error::NotFound);
+    }
+    std::string destination = target->entry.name;
     if (target->exists) {
         // The same entry under another spelling: only the case of its name changes.
-        std::error_code ec;
-        if (!fs::equivalent(source->host, target->host, ec) ||
-            source->host.parent_path() != target->host.parent_path()) {
+        if (!source->hostDrive->SameEntry(source->entry, target->entry)) {
             return detail::Fail(Error::Exists);
         }
         std::optional<detail::DosPath> parsed = detail::ParsePath(impl, to);
         if (!parsed || parsed->parts.empty()) {
             return detail::Fail(Error::Invalid);
         }
-        destination = target->host.parent_path() / parsed->parts.back();
-        if (destination == source->host) {
+        destination = parsed->parts.back();
+        if (destination == source->entry.name) {
             return true;
         }
-    } else if (!target->parentExists) {
-        return detail::Fail(Error::NotFound);
     }
-    if (int error = RenameNoReplace(source->host, destination); error != 0) {
-        return detail::Fail(detail::ErrorFromErrno(error));
+    int64_t replaced = 0;
+    if (int error =
+            source->hostDrive->Rename(source->entry, target->entry, destination, false, replaced);
+        error != 0) {
+        return detail::FailLookup(error);
     }
     return true;
 }
@@ -226,24 +192,37 @@ bool Replace(std::string_view from, std::string_view to) {
     if (source->drive != target->drive) {
         return detail::Fail(Error::NotSameDevice);
     }
-    if (source->isRoot || target->isRoot || IsDir(source->host)) {
+    struct stat sourceStat {};
+    if (source->isRoot || target->isRoot) {
         return detail::Fail(Error::Denied);
     }
-    int64_t replaced = 0;
+    if (!Describe(*source, sourceStat)) {
+        return false;
+    }
+    if (S_ISDIR(sourceStat.st_mode)) {
+        return detail::Fail(Error::Denied);
+    }
     if (target->exists) {
-        std::error_code ec;
-        if (fs::equivalent(source->host, target->host, ec)) {
-            return true;  // a file replaced by itself
+        struct stat targetStat {};
+        if (Describe(*target, targetStat)) {
+            if (sourceStat.st_dev == targetStat.st_dev && sourceStat.st_ino == targetStat.st_ino) {
+                return true;  // a file replaced by itself
+            }
+            if (S_ISDIR(targetStat.st_mode) || detail::ModeReadOnly(targetStat.st_mode)) {
+                return detail::Fail(Error::Denied);
+            }
+        } else if (LastError() == Error::Denied) {
+            return false;  // a link out of the drive
         }
-        if (IsDir(target->host) || detail::HostReadOnly(target->host)) {
-            return detail::Fail(Error::Denied);
-        }
-        replaced = FileSize(target->host);
+        detail::Succeed();  // a link that leads nowhere is replaced
     } else if (!target->parentExists) {
         return detail::Fail(Error::NotFound);
     }
-    if (::rename(source->host.c_str(), target->host.c_str()) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+    int64_t replaced = 0;
+    if (int error = source->hostDrive->Rename(source->entry, target->entry, target->entry.name,
+                                              true, replaced);
+        error != 0) {
+        return detail::FailLookup(error);
     }
     detail::AccountBytes(impl, target->drive, -replaced);
     return true;
@@ -261,8 +240,8 @@ bool MakeDirectory(std::string_view path) {
     if (!r->parentExists) {
         return detail::Fail(Error::NotFound);
     }
-    if (::mkdir(r->host.c_str(), kNewDirectoryMode) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+    if (int error = r->hostDrive->MakeDirectory(r->entry); error != 0) {
+        return detail::FailLookup(error);
     }
     return true;
 }
@@ -274,18 +253,21 @@ bool RemoveDirectory(std::string_view path) {
     if (!r) {
         return false;
     }
-    if (!IsDir(r->host)) {
+    struct stat st {};
+    if (!Describe(*r, st)) {
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
         return detail::Fail(Error::NotFound);
     }
-    if (r->isRoot || HoldsWorkingDirectory(impl, *r) || detail::HostReadOnly(r->host)) {
+    if (r->isRoot || HoldsWorkingDirectory(impl, *r) || detail::ModeReadOnly(st.st_mode)) {
         return detail::Fail(Error::Denied);
     }
-    std::error_code ec;
-    if (fs::symlink_status(r->host, ec).type() == fs::file_type::symlink) {
+    if (r->isLink) {
         return detail::Fail(Error::Denied);  // a link to a directory is not a directory here
     }
-    if (::rmdir(r->host.c_str()) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+    if (int error = r->hostDrive->RemoveDirectory(r->entry); error != 0) {
+        return detail::FailLookup(error);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 // The file system object: the drive map built from the configuration, the diskette changer,
 // the current file system, and the error of the last call.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,16 +16,12 @@ namespace dos {
 namespace {
 
 Error lastError = Error::None;
+int lastHostError = 0;
 FileSystem* current = nullptr;
 
-// Sets a drive's host directory in its canonical form (absolute and normal while it does not
-// exist; SettleRoot makes it canonical once it does).
+// Sets a drive's host directory (its descriptor is opened once the directory exists).
 void SetRoot(DriveState& drive, const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
-    drive.root = ec ? dir.lexically_normal() : absolute.lexically_normal();
-    drive.rootCanonical = false;
-    detail::SettleRoot(drive);
+    drive.host = detail::HostDrive(dir);
 }
 
 char DriveLetter(char c) {
@@ -32,26 +30,11 @@ char DriveLetter(char c) {
 
 }  // namespace
 
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = other.release();
-    }
-    return *this;
-}
-
 namespace detail {
 
-void SetLastError(Error error) {
+void SetLastError(Error error, int hostError) {
     lastError = error;
+    lastHostError = hostError;
 }
 
 Error ErrorFromErrno(int error) {
@@ -90,13 +73,6 @@ Error ErrorFromErrno(int error) {
     }
 }
 
-Error ErrorFromCode(const std::error_code& ec) {
-    if (ec.category() == std::generic_category() || ec.category() == std::system_category()) {
-        return ErrorFromErrno(ec.value());
-    }
-    return Error::Fault;
-}
-
 char ToUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -125,18 +101,6 @@ bool LessNoCase(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
-void SettleRoot(DriveState& drive) {
-    if (drive.rootCanonical || drive.root.empty()) {
-        return;
-    }
-    std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::canonical(drive.root, ec);
-    if (!ec) {
-        drive.root = std::move(canonical);
-        drive.rootCanonical = true;
-    }
-}
-
 DriveState* FindDrive(FileSystem::Impl& fs, char letter) {
     auto it = fs.drives.find(DriveLetter(letter));
     return it == fs.drives.end() ? nullptr : &it->second;
@@ -146,6 +110,10 @@ DriveState* FindDrive(FileSystem::Impl& fs, char letter) {
 
 Error LastError() {
     return lastError;
+}
+
+int LastHostError() {
+    return lastHostError;
 }
 
 FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
@@ -180,8 +148,8 @@ FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
     }
     if (!wd.empty()) {
         std::optional<detail::Resolved> r = detail::Resolve(fs, wd);
-        std::error_code ec;
-        if (r && r->exists && std::filesystem::is_directory(r->host, ec)) {
+        struct stat st {};
+        if (r && r->exists && detail::OpenTarget(*r, O_PATH, st) && S_ISDIR(st.st_mode)) {
             fs.defaultDrive = r->drive;
             fs.drives[r->drive].workingDir = r->parts;
         }
@@ -233,7 +201,7 @@ bool FileSystem::InsertDiskette(char drive, int index) {
     }
     state->inserted = index;
     state->workingDir.clear();
-    state->root.clear();
+    state->host = detail::HostDrive();
     if (index >= 0) {
         for (const auto& [letter, floppy] : impl_->config.floppies) {
             if (DriveLetter(letter) == DriveLetter(drive)) {

@@ -3,7 +3,11 @@
 // platform/dos.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,31 +18,10 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_drive.h"
+#include "platform/dos/unique_fd.h"
 
 namespace dos {
-
-// A host file descriptor, closed when it goes out of scope.
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd();
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 // One open file of the handle table.
 struct OpenFile {
@@ -50,8 +33,7 @@ struct OpenFile {
 
 // One drive letter.
 struct DriveState {
-    std::filesystem::path root;  // canonical host directory; empty: no diskette inserted
-    bool rootCanonical = false;  // false while the host directory did not exist yet
+    detail::HostDrive host;  // the host directory; empty: no diskette inserted
     bool diskette = false;
     int inserted = -1;                    // diskette drives: index in the list, -1 none
     std::vector<std::string> workingDir;  // components below the root, host spelling
@@ -73,9 +55,10 @@ struct FileSystem::Impl {
 
 namespace detail {
 
-// The error kept for LastError(). Every file service starts with Succeed() and sets a failure
-// with Fail(), which returns false so that failures read `return Fail(Error::NotFound);`.
-void SetLastError(Error error);
+// The error kept for LastError(), with the host's reason (an errno value, 0 for none) kept for
+// LastHostError(). Every file service starts with Succeed() and sets a failure with Fail() or
+// FailHost(), which return false so that failures read `return Fail(Error::NotFound);`.
+void SetLastError(Error error, int hostError = 0);
 inline void Succeed() {
     SetLastError(Error::None);
 }
@@ -85,8 +68,16 @@ inline bool Fail(Error error) {
 }
 // The DOS error for a host errno value.
 Error ErrorFromErrno(int error);
-// The DOS error for a host error code (from the error_code overloads of std::filesystem).
-Error ErrorFromCode(const std::error_code& ec);
+// A failure of the host (errno value): its DOS error, and the host's reason beside it.
+inline bool FailHost(int hostError) {
+    SetLastError(ErrorFromErrno(hostError), hostError);
+    return false;
+}
+// A failed lookup below a drive's root: a path that leads out of the drive is refused
+// (Denied); other failures as FailHost.
+inline bool FailLookup(int hostError) {
+    return hostError == EXDEV ? Fail(Error::Denied) : FailHost(hostError);
+}
 
 char ToUpper(char c);
 bool EqualNoCase(std::string_view a, std::string_view b);
@@ -107,19 +98,33 @@ std::string FormatPath(char drive, const std::vector<std::string>& parts);
 // A DOS path resolved to the host.
 struct Resolved {
     char drive = 0;
+    const HostDrive* hostDrive = nullptr;
+    HostEntry entry;                 // where it lies below the drive's root
     std::filesystem::path host;      // the host path (existing names in their host spelling)
     std::vector<std::string> parts;  // the components in that spelling
     bool exists = false;             // the whole path names an existing entry
     bool parentExists = false;       // the directory that holds the last component exists
     bool isRoot = false;
+    bool isLink = false;  // the last component is a host link
+
+    // Opens what the path names below the drive's root (a link inside the drive followed).
+    // Invalid with errno set on failure (EXDEV: the path leads out of the drive).
+    UniqueFd Open(int flags, mode_t mode = 0) const {
+        return hostDrive->OpenBeneath(entry.relative, flags, mode);
+    }
+    // Opens the directory that holds the last component, for the *at calls on its name.
+    UniqueFd OpenParent() const {
+        return hostDrive->OpenBeneath(entry.parentRelative, O_PATH | O_DIRECTORY);
+    }
 };
 // Resolves a path. Sets an error and returns nullopt for a malformed path (Invalid), a missing
-// drive (BadDrive), a diskette drive without a diskette (NotFound), or a path that leaves its
-// drive's host directory through a host link (Denied).
+// drive (BadDrive), a diskette drive without a diskette (NotFound), or a path whose directories
+// lead out of its drive's host directory through a host link (Denied).
 std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path);
+// Opens what a resolved path names and describes it (st); fails with the DOS error and returns
+// an invalid descriptor when it cannot.
+UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st);
 
-// Makes a drive's host directory canonical once it exists (it may be made after start).
-void SettleRoot(DriveState& drive);
 // The drive of a letter, or nullptr.
 DriveState* FindDrive(FileSystem::Impl& fs, char letter);
 // Bytes the program may still add to a drive: the real free space of its host directory,
@@ -128,8 +133,10 @@ std::optional<uint64_t> AvailableBytes(FileSystem::Impl& fs, char letter);
 // Records bytes added to (positive) or given back by (negative) a drive's files.
 void AccountBytes(FileSystem::Impl& fs, char letter, int64_t delta);
 
-// Whether a host path has no write bits (the read-only attribute).
-bool HostReadOnly(const std::filesystem::path& host);
+// Whether host file modes have no write bits (the read-only attribute).
+inline bool ModeReadOnly(mode_t mode) {
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
 
 }  // namespace detail
 }  // namespace dos

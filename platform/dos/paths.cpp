@@ -1,5 +1,9 @@
 // DOS paths: parsing against the working directories, resolution to host paths without regard
 // to case, and the way back from a host path to its DOS form.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "platform/dos/file_system_impl.h"
@@ -30,30 +34,6 @@ bool IsPathComponent(std::string_view part) {
         }
     }
     return true;
-}
-
-// The host spelling of the entry of dir named want without regard to case: the exact name when
-// it exists, else the first matching name in byte order.
-std::optional<std::string> FindEntry(const fs::path& dir, const std::string& want) {
-    std::error_code ec;
-    fs::file_status exact = fs::symlink_status(dir / want, ec);
-    if (!ec && fs::exists(exact)) {
-        return want;
-    }
-    std::optional<std::string> best;
-    fs::directory_iterator it(dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (detail::EqualNoCase(name, want) && (!best || name < *best)) {
-            best = std::move(name);
-        }
-    }
-    return best;
-}
-
-bool IsDirectoryNoThrow(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec);
 }
 
 // Whether a host path (canonical) lies at or below a drive's root (canonical).
@@ -146,48 +126,41 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
         Fail(Error::BadDrive);
         return std::nullopt;
     }
-    if (drive->root.empty()) {
+    if (drive->host.empty()) {
         Fail(Error::NotFound);  // a diskette drive with no diskette in it
         return std::nullopt;
     }
-    SettleRoot(*drive);
+    drive->host.Settle();
     Resolved r;
     r.drive = parsed->drive;
-    r.host = drive->root;
+    r.hostDrive = &drive->host;
     r.isRoot = parsed->parts.empty();
-    bool present = IsDirectoryNoThrow(drive->root);
-    fs::path deepest = drive->root;  // the deepest existing prefix
-    for (const std::string& want : parsed->parts) {
-        r.parentExists = present;
-        std::optional<std::string> found;
-        if (present) {
-            found = FindEntry(r.host, want);
-        }
-        const std::string& name = found ? *found : want;
-        r.host /= name;
-        r.parts.push_back(name);
-        if (found) {
-            deepest = r.host;
-            // Below a plain file nothing exists.
-            present = &want == &parsed->parts.back() || IsDirectoryNoThrow(r.host);
-        } else {
-            present = false;
-        }
+    if (!drive->host.Locate(parsed->parts, r.entry)) {
+        FailLookup(errno);  // a directory on the way leads out of the drive
+        return std::nullopt;
     }
-    r.exists = present;
-    if (r.isRoot) {
-        r.parentExists = present;
+    r.parts = r.entry.parts;
+    r.host = drive->host.root();
+    for (const std::string& part : r.parts) {
+        r.host /= part;
     }
-    // A host link must not lead out of the drive.
-    std::error_code ec;
-    fs::path real = fs::canonical(deepest, ec);
-    if (ec || !IsWithin(real, drive->root)) {
-        if (!ec || deepest != drive->root) {
-            Fail(Error::Denied);
-            return std::nullopt;
-        }
-    }
+    r.exists = r.entry.exists;
+    r.parentExists = r.entry.parentExists;
+    r.isLink = r.exists && S_ISLNK(r.entry.link.st_mode);
     return r;
+}
+
+UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st) {
+    UniqueFd fd = r.Open(flags);
+    if (!fd) {
+        FailLookup(errno);
+        return fd;
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        FailHost(errno);
+        return UniqueFd();
+    }
+    return fd;
 }
 
 }  // namespace detail
@@ -207,6 +180,14 @@ std::optional<fs::path> HostPath(std::string_view path) {
     if (!r) {
         return std::nullopt;
     }
+    if (r->isLink) {
+        // A link out of the drive stands for nothing on it.
+        struct stat st {};
+        if (!detail::OpenTarget(*r, O_PATH, st) && LastError() == Error::Denied) {
+            return std::nullopt;
+        }
+        detail::Succeed();
+    }
     return r->host;
 }
 
@@ -224,12 +205,12 @@ std::optional<std::string> DosPathOf(const fs::path& host) {
     }
     FileSystem::Impl& impl = Current().impl();
     for (auto& entry : impl.drives) {
-        detail::SettleRoot(entry.second);
+        entry.second.host.Settle();
     }
     const std::pair<const char, DriveState>* best = nullptr;
     std::size_t bestLength = 0;
     for (const auto& entry : impl.drives) {
-        const fs::path& root = entry.second.root;
+        const fs::path& root = entry.second.host.root();
         if (root.empty() || !IsWithin(p, root)) {
             continue;
         }
@@ -245,7 +226,8 @@ std::optional<std::string> DosPathOf(const fs::path& host) {
     }
     std::vector<std::string> parts;
     auto it = p.begin();
-    for (auto ri = best->second.root.begin(); ri != best->second.root.end(); ++ri) {
+    const fs::path& bestRoot = best->second.host.root();
+    for (auto ri = bestRoot.begin(); ri != bestRoot.end(); ++ri) {
         if (!ri->empty()) {
             ++it;
         }

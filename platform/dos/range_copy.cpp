@@ -177,7 +177,7 @@ RangeCopy CopyRangeCarefully(FileSystem::Impl& impl, OpenFile* source, OpenFile*
     struct stat st {};
     off_t inPos = ::lseek(in, 0, SEEK_CUR);
     if (inPos < 0 || ::fstat(in, &st) != 0) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::FailHost(errno);
         return {-1, 0};
     }
     // What a Read of count bytes would return.
@@ -196,7 +196,7 @@ RangeCopy CopyRangeCarefully(FileSystem::Impl& impl, OpenFile* source, OpenFile*
     struct stat dt {};
     off_t outPos = ::lseek(outFd, 0, SEEK_CUR);
     if (outPos < 0 || ::fstat(outFd, &dt) != 0) {
-        detail::Fail(detail::ErrorFromErrno(errno));
+        detail::FailHost(errno);
         return {toRead, 0};
     }
     const int64_t outLength = static_cast<int64_t>(dt.st_size);
@@ -237,11 +237,11 @@ RangeCopy CopyRangeCarefully(FileSystem::Impl& impl, OpenFile* source, OpenFile*
         detail::AccountBytes(impl, dest->drive, newEnd - outLength);
     }
     if (read < 0) {
-        detail::Fail(detail::ErrorFromErrno(result.error));
+        detail::FailHost(result.error);
         return {-1, 0};
     }
     if (result.writeFailed) {
-        detail::Fail(detail::ErrorFromErrno(result.error));
+        detail::FailHost(result.error);
     } else if (full) {
         detail::SetLastError(Error::DiskFull);
     }

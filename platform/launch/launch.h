@@ -22,6 +22,11 @@ struct Program {
     bool argumentIsPath = false;
     // install: the working directory defaults to A:\ when A: is a diskette drive.
     bool startOnDisketteA = false;
+    // The program writes WIN.INI (install): its Windows directory must exist. A program that
+    // only reads it also runs where a missing Windows directory cannot be made (read-only C:).
+    bool writesSettings = false;
+    // The program makes temporary files (install): the same for the temporary directory.
+    bool writesTempFiles = false;
 };
 
 // Exit statuses of the process.

@@ -57,28 +57,61 @@ std::optional<std::string> Directory(std::string_view path) {
     return full;
 }
 
-// Makes a directory and the directories above it when missing.
-bool MakeDirectories(const std::string& path) {
+// Why the file services refused the last call, for a message: the host's reason where there
+// is one.
+std::string FailureReason() {
+    if (int host = dos::LastHostError(); host != 0) {
+        return std::error_code(host, std::generic_category()).message();
+    }
+    switch (dos::LastError()) {
+        case dos::Error::Exists:
+            return "a file of that name is in the way";
+        case dos::Error::Denied:
+            return "access denied";
+        case dos::Error::NotFound:
+            return "the path is not found";
+        default:
+            return "DOS error " + std::to_string(static_cast<int>(dos::LastError()));
+    }
+}
+
+// Makes a directory and the directories above it when missing. On failure, `failed` is the
+// directory that could not be made and `reason` why.
+bool MakeDirectories(const std::string& path, std::string& failed, std::string& reason) {
     if (dos::IsDirectory(path)) {
         return true;
     }
     std::optional<std::string> parent = Parent(path);
-    if (parent && !MakeDirectories(*parent)) {
+    if (parent && !MakeDirectories(*parent, failed, reason)) {
         return false;
     }
-    return dos::MakeDirectory(path) || dos::IsDirectory(path);
+    if (dos::MakeDirectory(path)) {
+        return true;
+    }
+    reason = FailureReason();
+    if (dos::IsDirectory(path)) {
+        return true;  // made meanwhile by another run
+    }
+    failed = path;
+    return false;
 }
 
+// The directory an option names (or its default), made when missing. A directory the program
+// needs (`required`) and that cannot be made is an error naming it, the host's reason and the
+// option that moves it; one it does not need is taken as it is.
 bool DirectoryOption(const std::optional<std::string>& given, const char* option,
-                     const char* fallback, std::string& out, std::string& error) {
+                     const char* fallback, bool required, std::string& out, std::string& error) {
     std::string value = given ? *given : fallback;
     std::optional<std::string> dir = Directory(value);
     if (!dir || !dos::DriveExists(DriveNumber((*dir)[0]))) {
         error = std::string(option) + " " + value + ": no such drive or not a valid DOS path";
         return false;
     }
-    if (!MakeDirectories(*dir)) {
-        error = std::string(option) + " " + value + ": the directory cannot be made";
+    std::string failed, reason;
+    if (!MakeDirectories(*dir, failed, reason) && required) {
+        error = std::string(option) + " " + value + ": " +
+                (failed == *dir ? std::string("the directory") : failed) +
+                " cannot be made: " + reason + " (" + option + " DOSPATH puts it elsewhere)";
         return false;
     }
     out = *dir;
@@ -107,7 +140,8 @@ std::optional<std::filesystem::path> DefaultDriveC(std::string& error) {
     }
     if (ec || !std::filesystem::is_directory(c / "WINDOWS") ||
         !std::filesystem::is_directory(c / "TEMP")) {
-        error = "--drive C=DIR: the per-user directory " + c.string() + " cannot be made";
+        error = "--drive C=DIR: the per-user directory " + c.string() + " cannot be made" +
+                (ec ? ": " + ec.message() : std::string()) + " (--drive C=DIR puts it elsewhere)";
         return std::nullopt;
     }
     return c;
@@ -170,8 +204,10 @@ bool PrepareMachine(const Options& options, const Program& program, win::KernelC
     }
 
     std::string windows, temp;
-    if (!DirectoryOption(options.windowsDirectory, "--windows", "C:\\WINDOWS", windows, error) ||
-        !DirectoryOption(options.tempDirectory, "--temp", "C:\\TEMP", temp, error)) {
+    if (!DirectoryOption(options.windowsDirectory, "--windows", "C:\\WINDOWS",
+                         program.writesSettings, windows, error) ||
+        !DirectoryOption(options.tempDirectory, "--temp", "C:\\TEMP", program.writesTempFiles, temp,
+                         error)) {
         return false;
     }
     std::vector<std::string> searchPath;

@@ -24,7 +24,8 @@ std::optional<dos::Config> DriveConfig(const Options& options, std::string& erro
 // With the file system installed as current: selects the working directory (the option, or
 // the default), makes the Windows and temporary directories when missing, and fills the
 // kernel's configuration. false (error filled, naming the option) when an option names
-// something the drives do not have.
+// something the drives do not have, or a directory the program writes into cannot be made
+// (the message says which, the host's reason, and the option that moves it).
 bool PrepareMachine(const Options& options, const Program& program, win::KernelConfig& kernel,
                     std::string& error);
 

@@ -181,13 +181,17 @@ TEST_F(DosTest, HostLinksDoNotLeadOutOfTheDrive) {
     // A link that stays inside the drive is followed.
     EXPECT_EQ(ReadDosFile("C:\\ALIAS\\IN.TXT"), "inside");
 
-    // Links out of the drive are not listed.
+    // Links out of the drive are listed as files that cannot be opened.
     FindData data;
     std::vector<std::string> names;
     for (int rc = FindFirst("C:\\*.*", kAttrDirectory, data); rc == 0; rc = FindNext(data)) {
         names.push_back(data.name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Alias", "Docs"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Alias", "Docs", "LINK.TXT", "Out"}));
+    EXPECT_EQ(Open("C:\\LINK.TXT", kRead), kNoHandle);
+    EXPECT_EQ(LastError(), Error::Denied);
+    EXPECT_EQ(Open("C:\\OUT", kRead), kNoHandle);
+    EXPECT_EQ(LastError(), Error::Denied);
 }
 
 TEST_F(DosTest, DosPathOfTakesTheLongestMappedDirectory) {

@@ -16,6 +16,7 @@
 
 #include "tests/platform_launch/json_check.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/read_only_mount.h"
 
 namespace {
 
@@ -314,6 +315,77 @@ TEST_F(LaunchTest, WindowsTempPathRuntimeModules) {
     EXPECT_TRUE(fs::exists(D() / "TMP" / "X" / temp.substr(9)));
     EXPECT_EQ(r.Get("msdos"), "0");
     EXPECT_EQ(r.Get("vantrel"), "1");
+}
+
+TEST_F(LaunchTest, AReadOnlyDriveCServesWhenNothingMustBeMadeThere) {
+    // C: is read-only (its instance registry kept writable); D: is writable.
+    fs::create_directories(C() / ".instances");
+    fs::create_directories(root_ / "instances");
+    const vt::testing::ReadOnlyMount mount{C(), C() / ".instances", root_ / "instances"};
+    auto runReadOnly = [&](std::vector<std::string> options) {
+        std::vector<std::string> command = {PROBE_PATH,          "--batch", "--drive",
+                                            "C=" + C().string(), "--drive", "D=" + D().string()};
+        command.insert(command.end(), options.begin(), options.end());
+        command.insert(command.end(), {"--", "facts"});
+        std::optional<std::vector<std::string>> line =
+            vt::testing::UnderReadOnlyMount(mount, command);
+        Result r;
+        if (line) {
+            r.status = vt::testing::RunCommand(*line, root_ / "stdout.txt", root_ / "stderr.txt");
+            r.out = ReadFile(root_ / "stdout.txt");
+            r.err = ReadFile(root_ / "stderr.txt");
+        }
+        return std::make_pair(line.has_value(), r);
+    };
+    if (!runReadOnly({}).first) {
+        GTEST_SKIP() << "this host cannot mount a directory read-only for a test";
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> made;  // directories of C: that exist
+        std::vector<std::string> options;
+        const char* error;  // the line on standard error; nullptr: the program runs
+    };
+    const std::vector<Case> cases = {
+        {"the Windows directory is missing",
+         {},
+         {},
+         "probe: --windows C:\\WINDOWS: the directory cannot be made: Read-only file system "
+         "(--windows DOSPATH puts it elsewhere)\n"},
+        {"a directory above it is missing",
+         {"WINDOWS", "TEMP"},
+         {"--windows", "C:\\A\\WIN"},
+         "probe: --windows C:\\A\\WIN: C:\\A cannot be made: Read-only file system (--windows "
+         "DOSPATH puts it elsewhere)\n"},
+        {"the temporary directory is missing",
+         {"WINDOWS"},
+         {},
+         "probe: --temp C:\\TEMP: the directory cannot be made: Read-only file system (--temp "
+         "DOSPATH puts it elsewhere)\n"},
+        {"both are there", {"WINDOWS", "TEMP"}, {}, nullptr},
+        {"both are elsewhere", {}, {"--windows", "D:\\WIN", "--temp", "D:\\TMP"}, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const char* d : {"WINDOWS", "TEMP", "A"}) {
+            fs::remove_all(C() / d);
+        }
+        for (const std::string& d : k.made) {
+            fs::create_directories(C() / d);
+        }
+        auto [ran, r] = runReadOnly(k.options);
+        ASSERT_TRUE(ran);
+        if (k.error != nullptr) {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, k.error);
+            EXPECT_EQ(r.out.find("cmdline="), std::string::npos);
+        } else {
+            EXPECT_EQ(r.err, "");
+            EXPECT_NE(r.out.find("cmdline="), std::string::npos) << r.out;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(D() / "WIN"));
+    EXPECT_TRUE(fs::is_directory(D() / "TMP"));
 }
 
 TEST_F(LaunchTest, FreeSpaceAndMemory) {

@@ -19,6 +19,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
+#include "tests/support/read_only_mount.h"
 #include "tests/vtlconv1/sample_directory.h"
 
 extern char** environ;
@@ -379,6 +380,56 @@ TEST_F(ConverterRunTest, ARunStoppedByAFailureThenRunAgainGivesTheSameDirectory)
                                  std::filesystem::perm_options::replace);
     EXPECT_EQ(Run(), 0) << Transcript();
     ExpectDirectory(sample.expected);
+}
+
+TEST_F(ConverterRunTest, ADataFileThatLinksOutOfTheDriveStopsTheConversionByName) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    // The link's target lies outside drive C:; its 1.0 signature would be stamped if it were
+    // opened.
+    const std::filesystem::path outside = root_.string() + "_outside";
+    std::filesystem::create_directories(outside);
+    const ByteVector foreign = sample.input.begin()->second;
+    {
+        std::ofstream out(outside / "FOREIGN.DAT", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(foreign.data()),
+                  static_cast<std::streamsize>(foreign.size()));
+    }
+    std::filesystem::create_symlink(outside / "FOREIGN.DAT", data() / "LINKED.DAT");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_NE(Transcript().find("Could not open file 'LINKED.DAT'. Cannot continue conversion. "
+                                "(INFO 13)"),
+              std::string::npos)
+        << Transcript();
+    std::map<std::string, ByteVector> after = ReadDirectory(outside);
+    std::filesystem::remove_all(outside);
+    EXPECT_EQ(after.size(), 1u);
+    EXPECT_EQ(after["FOREIGN.DAT"], foreign);
+    // Without the link, a second run finishes the conversion.
+    std::filesystem::remove(data() / "LINKED.DAT");
+    EXPECT_EQ(Run(), 0) << Transcript();
+    ExpectDirectory(sample.expected);
+}
+
+TEST_F(ConverterRunTest, ConvertsOnAnotherDriveWhileDriveCIsReadOnly) {
+    // Drive C: is read-only and has neither a Windows nor a temporary directory (only its
+    // instance registry is kept writable); the data directory is on drive D:.
+    const std::filesystem::path c = root_ / "READONLY";
+    std::filesystem::create_directories(c / ".instances");
+    std::filesystem::create_directories(root_ / "instances");
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    std::optional<std::vector<std::string>> line = vt::testing::UnderReadOnlyMount(
+        {c, c / ".instances", root_ / "instances"},
+        {VTLCONV1_BINARY, "--batch", "--drive", "C=" + c.string(), "--drive", "D=" + root_.string(),
+         "--transcript", transcript().string(), "--", "D:\\DATA"});
+    if (!line) {
+        GTEST_SKIP() << "this host cannot mount a directory read-only for a test";
+    }
+    EXPECT_EQ(vt::testing::RunCommand(*line, root_ / "out.txt", root_ / "err.txt"), 0)
+        << Transcript();
+    ExpectDirectory(sample.expected);
+    EXPECT_FALSE(std::filesystem::exists(c / "WINDOWS"));
 }
 
 TEST_F(ConverterRunTest, RunsKilledAtRandomMomentsLoseNothingAndARerunFinishesExactly) {

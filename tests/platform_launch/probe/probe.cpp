@@ -285,5 +285,7 @@ int main(int argc, char** argv) {
     program.resources = &ProbeResources();
     program.argumentIsPath = true;
     program.startOnDisketteA = true;
+    program.writesSettings = true;  // "ini" writes WIN.INI, "temp" makes a temporary file
+    program.writesTempFiles = true;
     return launch::Main(program, argc, argv);
 }
