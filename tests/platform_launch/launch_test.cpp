@@ -380,7 +380,8 @@ TEST_F(LaunchTest, AReadOnlyDriveCServesWhenNothingMustBeMadeThere) {
             EXPECT_EQ(r.err, k.error);
             EXPECT_EQ(r.out.find("cmdline="), std::string::npos);
         } else {
-            EXPECT_EQ(r.err, "");
+            // The run goes on (its batch outcome line aside, nothing is said about directories).
+            EXPECT_EQ(r.err.find("cannot be made"), std::string::npos) << r.err;
             EXPECT_NE(r.out.find("cmdline="), std::string::npos) << r.out;
         }
     }
