@@ -1,5 +1,6 @@
 // The installer: its entry point handed to the platform's launcher.
 #include "install/control/entry.h"
+#include "install/resources/command_line_help.h"
 #include "install/resources/resources.h"
 #include "platform/launch/launch.h"
 
@@ -10,6 +11,7 @@ const launch::Program program{
     .resources = &install::InstallResources(),
     .argumentIsPath = false,
     .startOnDisketteA = true,
+    .help = &install::CommandLineHelp,
 };
 }  // namespace
 

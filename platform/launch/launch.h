@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/usage/usage_page.h"
 #include "platform/user/user.h"
 
 namespace launch {
@@ -22,6 +23,9 @@ struct Program {
     bool argumentIsPath = false;
     // install: the working directory defaults to A:\ when A: is a diskette drive.
     bool startOnDisketteA = false;
+    // The program's own part of its --help and manual page (see HelpPage); none: the
+    // platform's part alone.
+    usage::Page (*help)(std::string_view name) = nullptr;
 };
 
 // Exit statuses of the process.
