@@ -39,6 +39,9 @@ enum class Error : int {
 
 // The error of the last failed call (None after a call that succeeded).
 Error LastError();
+// The reason for the last failure in the host's words (strerror): the host's own error where
+// the host refused, else the host error nearest to LastError(); empty after a success.
+std::string LastErrorText();
 
 using Handle = int;  // -1 is no handle
 inline constexpr Handle kNoHandle = -1;

@@ -262,7 +262,7 @@ bool MakeDirectory(std::string_view path) {
         return detail::Fail(Error::NotFound);
     }
     if (::mkdir(r->host.c_str(), kNewDirectoryMode) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        return detail::FailFromErrno(errno);
     }
     return true;
 }

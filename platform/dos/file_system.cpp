@@ -14,6 +14,7 @@ namespace dos {
 namespace {
 
 Error lastError = Error::None;
+int lastHostError = 0;  // the host's errno behind lastError, 0 when the host was not asked
 FileSystem* current = nullptr;
 
 // Sets a drive's host directory in its canonical form (absolute and normal while it does not
@@ -52,6 +53,13 @@ namespace detail {
 
 void SetLastError(Error error) {
     lastError = error;
+    lastHostError = 0;
+}
+
+bool FailFromErrno(int error) {
+    SetLastError(ErrorFromErrno(error));
+    lastHostError = error;
+    return false;
 }
 
 Error ErrorFromErrno(int error) {
@@ -146,6 +154,47 @@ DriveState* FindDrive(FileSystem::Impl& fs, char letter) {
 
 Error LastError() {
     return lastError;
+}
+
+std::string LastErrorText() {
+    int host = lastHostError;
+    if (host == 0) {
+        switch (lastError) {
+            case Error::None:
+                return {};
+            case Error::NotFound:
+                host = ENOENT;
+                break;
+            case Error::TooManyFiles:
+                host = EMFILE;
+                break;
+            case Error::Denied:
+                host = EACCES;
+                break;
+            case Error::BadHandle:
+                host = EBADF;
+                break;
+            case Error::Exists:
+                host = EEXIST;
+                break;
+            case Error::BadDrive:
+                host = ENODEV;
+                break;
+            case Error::NotSameDevice:
+                host = EXDEV;
+                break;
+            case Error::DiskFull:
+                host = ENOSPC;
+                break;
+            case Error::Invalid:
+                host = EINVAL;
+                break;
+            case Error::Fault:
+                host = EIO;
+                break;
+        }
+    }
+    return std::generic_category().message(host != 0 ? host : EIO);
 }
 
 FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {

@@ -85,6 +85,9 @@ inline bool Fail(Error error) {
 }
 // The DOS error for a host errno value.
 Error ErrorFromErrno(int error);
+// Fail() with the DOS error for a host errno value, keeping the host's error for
+// LastErrorText().
+bool FailFromErrno(int error);
 // The DOS error for a host error code (from the error_code overloads of std::filesystem).
 Error ErrorFromCode(const std::error_code& ec);
 

@@ -57,28 +57,40 @@ std::optional<std::string> Directory(std::string_view path) {
     return full;
 }
 
-// Makes a directory and the directories above it when missing.
-bool MakeDirectories(const std::string& path) {
+// Makes a directory and the directories above it when missing; false with the reason filled.
+bool MakeDirectories(const std::string& path, std::string& reason) {
     if (dos::IsDirectory(path)) {
         return true;
     }
     std::optional<std::string> parent = Parent(path);
-    if (parent && !MakeDirectories(*parent)) {
+    if (parent && !MakeDirectories(*parent, reason)) {
         return false;
     }
-    return dos::MakeDirectory(path) || dos::IsDirectory(path);
+    if (dos::MakeDirectory(path)) {
+        return true;
+    }
+    reason = dos::LastErrorText();
+    return dos::IsDirectory(path);  // made meanwhile
 }
 
-bool DirectoryOption(const std::optional<std::string>& given, const char* option,
+// The Windows or temporary directory: the option's value, or the default, made when missing.
+// An error names the option that was given, or says that the default failed and which option
+// chooses another; either way with the reason.
+bool DirectoryOption(const std::optional<std::string>& given, const char* option, const char* what,
                      const char* fallback, std::string& out, std::string& error) {
     std::string value = given ? *given : fallback;
+    std::string shown = given ? std::string(option) + " " + value
+                              : std::string("the default ") + what + " " + value;
+    std::string hint = given ? "" : std::string(" (give ") + option + " DOSPATH)";
     std::optional<std::string> dir = Directory(value);
     if (!dir || !dos::DriveExists(DriveNumber((*dir)[0]))) {
-        error = std::string(option) + " " + value + ": no such drive or not a valid DOS path";
+        error = shown + ": no such drive or not a valid DOS path" + hint;
         return false;
     }
-    if (!MakeDirectories(*dir)) {
-        error = std::string(option) + " " + value + ": the directory cannot be made";
+    std::string reason;
+    if (!MakeDirectories(*dir, reason)) {
+        error = shown + (given ? ": the directory cannot be made: " : " cannot be made: ") +
+                reason + hint;
         return false;
     }
     out = *dir;
@@ -96,19 +108,21 @@ std::optional<std::filesystem::path> DefaultDriveC(std::string& error) {
     } else if (home != nullptr && *home != '\0') {
         base = std::filesystem::path(home) / ".local" / "share";
     } else {
-        error = "--drive C=DIR: no per-user directory for drive C: (HOME is not set)";
+        error = "no default drive C: (HOME is not set; give --drive C=DIR)";
         return std::nullopt;
     }
     std::filesystem::path c = base / "vantrel-tools" / "C";
-    std::error_code ec;
-    std::filesystem::create_directories(c / "WINDOWS", ec);
-    if (!ec) {
-        std::filesystem::create_directories(c / "TEMP", ec);
-    }
-    if (ec || !std::filesystem::is_directory(c / "WINDOWS") ||
-        !std::filesystem::is_directory(c / "TEMP")) {
-        error = "--drive C=DIR: the per-user directory " + c.string() + " cannot be made";
-        return std::nullopt;
+    for (const char* sub : {"WINDOWS", "TEMP"}) {
+        std::error_code ec;
+        std::filesystem::create_directories(c / sub, ec);
+        if (!ec && !std::filesystem::is_directory(c / sub, ec) && !ec) {
+            ec = std::make_error_code(std::errc::not_a_directory);
+        }
+        if (ec) {
+            error = "the default drive C: " + c.string() + " cannot be made: " + ec.message() +
+                    " (give --drive C=DIR)";
+            return std::nullopt;
+        }
     }
     return c;
 }
@@ -170,8 +184,10 @@ bool PrepareMachine(const Options& options, const Program& program, win::KernelC
     }
 
     std::string windows, temp;
-    if (!DirectoryOption(options.windowsDirectory, "--windows", "C:\\WINDOWS", windows, error) ||
-        !DirectoryOption(options.tempDirectory, "--temp", "C:\\TEMP", temp, error)) {
+    if (!DirectoryOption(options.windowsDirectory, "--windows", "Windows directory", "C:\\WINDOWS",
+                         windows, error) ||
+        !DirectoryOption(options.tempDirectory, "--temp", "temporary directory", "C:\\TEMP", temp,
+                         error)) {
         return false;
     }
     std::vector<std::string> searchPath;
