@@ -1,29 +1,23 @@
 // The command-line conventions of every program, run as real processes without a terminal:
 // -h, --help and --version before anything else, --opt=value, unknown options, "--", and the
 // wording of errors about a default.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/fresh_directory.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = vt::testing::ProgramResult;
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -61,43 +55,17 @@ class CommandLineTest : public testing::Test {
     std::string C() const { return "C=" + (root_ / "c").string(); }
     std::string Transcript() const { return (root_ / "t.jsonl").string(); }
 
-    // Runs a program with standard input from /dev/null, its output in files, HOME inside the
-    // test's directory and XDG_DATA_HOME as given (unset when empty).
+    // Runs a program in the test's directory, HOME inside it and XDG_DATA_HOME as given (unset
+    // when empty).
     Result Run(const char* program, const std::vector<std::string>& args,
                const std::string& xdg = "") {
-        const fs::path outPath = root_ / "stdout.txt", errPath = root_ / "stderr.txt";
-        pid_t pid = fork();
-        if (pid == 0) {
-            int in = open("/dev/null", O_RDONLY);
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-                dup2(err, 2) < 0 || chdir(root_.c_str()) != 0) {
-                _exit(127);
-            }
-            setenv("HOME", (root_ / "home").c_str(), 1);
-            if (xdg.empty()) {
-                unsetenv("XDG_DATA_HOME");
-            } else {
-                setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-            }
-            std::vector<std::string> all = {program};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (std::string& a : all) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            execv(program, argv.data());
-            _exit(127);
+        std::optional<std::string> xdgValue;
+        if (!xdg.empty()) {
+            xdgValue = xdg;
         }
-        Result r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(outPath);
-        r.err = ReadFile(errPath);
-        return r;
+        return vt::testing::RunProgram(
+            program, args, root_, root_,
+            {{"HOME", (root_ / "home").string()}, {"XDG_DATA_HOME", xdgValue}});
     }
 
     fs::path root_;
