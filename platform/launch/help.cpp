@@ -16,8 +16,8 @@ usage::Section OptionsSection() {
         "program's arguments; \"--\" ends them, and every argument after it is the program's. "
         "An option's value follows it (--drive C=DIR) or is joined to it with \"=\" "
         "(--drive=C=DIR). Any other argument that begins with \"-\" is an error."));
-    section.blocks.push_back(usage::Item("-h, --help", "this text; nothing runs"));
-    section.blocks.push_back(usage::Item("--version", "the version; nothing runs"));
+    section.blocks.push_back(usage::Item("-h, --help", "print this help and exit; nothing runs"));
+    section.blocks.push_back(usage::Item("--version", "print the version and exit; nothing runs"));
     for (const OptionSpec& option : PlatformOptions()) {
         std::string term(option.name);
         if (!option.value.empty()) {

@@ -42,7 +42,8 @@ usage::Page CommandLineHelp(std::string_view name) {
                       "unpack a packed file, or the segments of a split file given in order, "
                       "into the file DEST; write the members of a list archive into the "
                       "directory DEST"),
-          usage::Item("-h, --help", "this text"), usage::Item("--version", "the version")}},
+          usage::Item("-h, --help", "print this help and exit"),
+          usage::Item("--version", "print the version and exit")}},
         {"Diskette formats",
          {usage::Paragraph(
               "A special file begins with an 8-byte header: the version (6), the file type, the "
@@ -76,28 +77,31 @@ usage::Page CommandLineHelp(std::string_view name) {
              "destination.")}},
         {"Examples",
          {usage::Paragraph(
-              "A product on two diskettes: the program packed, the help texts in a list archive "
-              "of packed files, and a data file of 500000 bytes split over both diskettes "
-              "(segments of at most 360000 bytes, so two of them):"),
-          usage::Example("mkdir disk1 disk2\n"
+              "The product of the example in install.inf(5), on two diskettes: the program "
+              "packed, the help texts in a list archive of packed files, a data file of 500000 "
+              "bytes split over both diskettes (segments of at most 360000 bytes, so two of "
+              "them), and plain files:"),
+          usage::Example("mkdir -p disk1 disk2/EXAMPLES\n"
                          "cp install.inf disk1/INSTALL.INF\n" +
-                         n + " --pack app/APP.EXE disk1/APP.PAK\n" + n +
+                         n + " --pack app/SAMPLE.EXE disk1/SAMPLE.PAK\n" + n +
                          " --archive 4 disk1/HELP.ARC help/START.TXT help/KEYS.TXT\n" + n +
                          " --split 16 360000 data/BIG.DAT disk1/BIG.S0 disk2/BIG.S1\n"
-                         "cp README.TXT disk2/README.TXT\n" +
-                         n + " --list disk1/* disk2/*"),
-          usage::Paragraph("with these sections in install.inf:"),
+                         "cp README.TXT disk2/README.TXT\n"
+                         "cp examples/*.TXT disk2/EXAMPLES/\n" +
+                         n + " --list disk1/*.* disk2/*.*"),
+          usage::Paragraph("The script names them so:"),
           usage::Example("[diskette]\n"
-                         "(\"App Disk 1\")\n"
-                         "(\"App Disk 2\")\n"
+                         "(\"Sample Disk 1\")\n"
+                         "(\"Sample Disk 2\")\n"
                          "\n"
                          "[file]\n"
-                         "(0, 0, \"APP.PAK\", \"APP.EXE\", SPECIAL)\n"
+                         "(0, 0, \"SAMPLE.PAK\", \"SAMPLE.EXE\", SPECIAL)\n"
                          "(0, 0, \"HELP.ARC\", \"HELP\\HELP.ARC\", SPECIAL)\n"
                          "(0, 0, \"BIG.S0\", \"BIG.DAT\", SPECIAL)\n"
                          "(1, 0, \"BIG.S1\", \"BIG.DAT\", SPECIAL)\n"
-                         "(1, 0, \"README.TXT\", \"README.TXT\", NONE)"),
-          usage::Paragraph("and then installed with:"),
+                         "(1, 0, \"README.TXT\", \"README.TXT\", NONE)\n"
+                         "(1, 1, \"EXAMPLES\\*.TXT\", \"\", NO_MIN_INSTALL)"),
+          usage::Paragraph("and the installer installs them with:"),
           usage::Example("vtlinstall --floppy A=disk1,disk2")}},
         {"Exit status",
          {usage::Item("0", "done"), usage::Item("1", "failed (the reason on standard error)"),
