@@ -12,6 +12,7 @@
 
 #include "tests/support/fresh_directory.h"
 #include "tests/support/run_program.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -19,17 +20,8 @@ namespace fs = std::filesystem;
 
 using Result = vt::testing::ProgramResult;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using vt::testing::ReadFile;
+using vt::testing::WriteFile;
 
 struct Program {
     const char* path;
