@@ -73,6 +73,7 @@ std::string Troff(const Page& page) {
     out += ".TH " + Upper(page.name) + " " + std::to_string(page.manualSection) +
            " \"\" \"Vantrel disk tools " + std::string(ProjectVersion()) + "\" \"" +
            (page.manualSection == 1 ? "User Commands" : "File Formats") + "\"\n";
+    out += ".nh\n";  // option names and keywords are not broken across lines
     out += ".SH NAME\n" + Escape(page.name, true) + " \\- " + Escape(page.summary) + "\n";
     out += ".SH SYNOPSIS\n";
     for (std::size_t i = 0; i < page.synopsis.size(); ++i) {
