@@ -1,5 +1,6 @@
 // Any bytes as a command line: the arguments are the bytes between zero bytes. The platform's
-// option parser accepts or names one bad option in one line; it never crashes, and what it
+// option parser accepts, or names one bad option in one line (line breaks of the arguments
+// aside); it never crashes, and what it
 // accepts holds together: a request for help or version is the whole result, the program's
 // arguments are the arguments not taken as options, in order.
 #include <algorithm>
@@ -39,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     launch::OptionsResult r = launch::ParseOptions(static_cast<int>(argv.size()), argv.data());
     if (!r.options) {
-        Check(!r.error.empty() && r.error.find('\n') == std::string::npos);
+        // One line, unless an argument it names holds a line break itself.
+        const bool argumentBreaks = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+            return a.find('\n') != std::string::npos;
+        });
+        Check(!r.error.empty() && (argumentBreaks || r.error.find('\n') == std::string::npos));
         return 0;
     }
     const launch::Options& o = *r.options;
