@@ -55,10 +55,16 @@ usage::Section FilesSection() {
                          "holds WIN.INI, and TEMP in it")}};
 }
 
-usage::Section SeeAlsoSection() {
-    return {"See also",
-            {usage::Paragraph("vtlinstall(1), vtlconv1(1), vtlimage(1), instpack(1), "
-                              "install.inf(5)")}};
+// The other programs' pages and the script's.
+usage::Section SeeAlsoSection(std::string_view name) {
+    std::string pages;
+    for (std::string_view page :
+         {"vtlinstall(1)", "vtlconv1(1)", "vtlimage(1)", "instpack(1)", "install.inf(5)"}) {
+        if (page.substr(0, page.find('(')) != name) {
+            pages += (pages.empty() ? "" : ", ") + std::string(page);
+        }
+    }
+    return {"See also", {usage::Paragraph(pages)}};
 }
 
 }  // namespace
@@ -81,7 +87,7 @@ usage::Page HelpPage(const usage::Page& own, std::string_view name) {
     page.sections.insert(page.sections.end(), examples, own.sections.end());
     page.sections.push_back(ExitStatusSection());
     page.sections.push_back(FilesSection());
-    page.sections.push_back(SeeAlsoSection());
+    page.sections.push_back(SeeAlsoSection(name));
     return page;
 }
 

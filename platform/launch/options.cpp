@@ -69,8 +69,12 @@ std::filesystem::path HostDirectory(const std::string& option, std::string_view 
         return {};
     }
     std::filesystem::path path(dir);
-    if (!std::filesystem::is_directory(path, ec)) {
-        error = option + ": " + std::string(dir) + " is not a directory";
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::is_directory(status)) {
+        // The host's reason: no such file or directory, permission denied, not a directory.
+        std::string reason =
+            ec ? ec.message() : std::make_error_code(std::errc::not_a_directory).message();
+        error = option + ": " + std::string(dir) + ": " + reason;
         return {};
     }
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);

@@ -129,6 +129,8 @@ TEST_F(OptionsTest, BadOptionsNameTheOption) {
         {{"--drive", "C"}, "--drive C: expected X=DIR"},
         {{"--drive", "CD=" + D("c")}, "--drive CD="},
         {{"--drive", "C=" + D("missing")}, "--drive C=" + D("missing") + ": "},
+        {{"--floppy", "B=" + D("missing")},
+         "--floppy B=" + D("missing") + ": " + D("missing") + ": No such file or directory"},
         {{"--drive", "C="}, "--drive C=: no directory given"},
         {{"--drive", "C=" + D("c"), "--drive", "c=" + D("d1")}, "--drive c=" + D("d1")},
         {{"--drive", "A=" + D("c"), "--floppy", "A=" + D("d1")}, "--floppy A="},
