@@ -61,7 +61,10 @@ usage::Section SeeAlsoSection(std::string_view name) {
     for (std::string_view page :
          {"vtlinstall(1)", "vtlconv1(1)", "vtlimage(1)", "instpack(1)", "install.inf(5)"}) {
         if (page.substr(0, page.find('(')) != name) {
-            pages += (pages.empty() ? "" : ", ") + std::string(page);
+            if (!pages.empty()) {
+                pages += ", ";
+            }
+            pages += page;
         }
     }
     return {"See also", {usage::Paragraph(pages)}};
