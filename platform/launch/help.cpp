@@ -21,7 +21,8 @@ usage::Section OptionsSection() {
     for (const OptionSpec& option : PlatformOptions()) {
         std::string term(option.name);
         if (!option.value.empty()) {
-            term += " " + std::string(option.value);
+            term += ' ';
+            term += option.value;
         }
         section.blocks.push_back(usage::Item(term, std::string(option.help)));
     }
