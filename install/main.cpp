@@ -1,5 +1,6 @@
 // The installer: its entry point handed to the platform's launcher.
 #include "install/control/entry.h"
+#include "install/resources/command_line_help.h"
 #include "install/resources/resources.h"
 #include "platform/launch/launch.h"
 
@@ -12,6 +13,7 @@ const launch::Program program{
     .startOnDisketteA = true,
     .writesSettings = true,
     .writesTempFiles = true,
+    .help = &install::CommandLineHelp,
 };
 }  // namespace
 

@@ -1,6 +1,7 @@
 // vtlconv1: converts a Vantrel data directory from data format 1.0 to 1.1.
 #include "platform/launch/launch.h"
 #include "vtlconv1/pipeline/win_main.h"
+#include "vtlconv1/resources/command_line_help.h"
 #include "vtlconv1/resources/resources.h"
 
 namespace {
@@ -10,6 +11,7 @@ const launch::Program program{
     .winMain = vtlconv1::WinMain,
     .resources = &vtlconv1::ProgramResources(),
     .argumentIsPath = true,
+    .help = &vtlconv1::CommandLineHelp,
 };
 
 }  // namespace

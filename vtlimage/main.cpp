@@ -1,5 +1,6 @@
 // vtlimage: converts the old planar images of a Vantrel data directory.
 #include "platform/launch/launch.h"
+#include "vtlimage/resources/command_line_help.h"
 #include "vtlimage/resources/resources.h"
 #include "vtlimage/walk/win_main.h"
 
@@ -10,6 +11,7 @@ const launch::Program program{
     .winMain = vtlimage::WinMain,
     .resources = &vtlimage::ProgramResources(),
     .argumentIsPath = true,
+    .help = &vtlimage::CommandLineHelp,
 };
 
 }  // namespace

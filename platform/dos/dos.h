@@ -42,6 +42,9 @@ Error LastError();
 // The host's reason for that failure, as an errno value for messages; 0 when the failure had no
 // host cause (a check of the file services themselves).
 int LastHostError();
+// The reason for the last failure in the host's words (strerror): the host's own error where
+// the host refused, else the host error nearest to LastError(); empty after a success.
+std::string LastErrorText();
 
 using Handle = int;  // -1 is no handle
 inline constexpr Handle kNoHandle = -1;

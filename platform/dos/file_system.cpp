@@ -16,7 +16,7 @@ namespace dos {
 namespace {
 
 Error lastError = Error::None;
-int lastHostError = 0;
+int lastHostError = 0;  // the host's errno behind lastError, 0 when the host was not asked
 FileSystem* current = nullptr;
 
 // Sets a drive's host directory (its descriptor is opened once the directory exists).
@@ -114,6 +114,47 @@ Error LastError() {
 
 int LastHostError() {
     return lastHostError;
+}
+
+std::string LastErrorText() {
+    int host = lastHostError;
+    if (host == 0) {
+        switch (lastError) {
+            case Error::None:
+                return {};
+            case Error::NotFound:
+                host = ENOENT;
+                break;
+            case Error::TooManyFiles:
+                host = EMFILE;
+                break;
+            case Error::Denied:
+                host = EACCES;
+                break;
+            case Error::BadHandle:
+                host = EBADF;
+                break;
+            case Error::Exists:
+                host = EEXIST;
+                break;
+            case Error::BadDrive:
+                host = ENODEV;
+                break;
+            case Error::NotSameDevice:
+                host = EXDEV;
+                break;
+            case Error::DiskFull:
+                host = ENOSPC;
+                break;
+            case Error::Invalid:
+                host = EINVAL;
+                break;
+            case Error::Fault:
+                host = EIO;
+                break;
+        }
+    }
+    return std::generic_category().message(host != 0 ? host : EIO);
 }
 
 FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "platform/frontend/terminal/terminal_driver.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/progress.h"
+#include "platform/launch/help.h"
 #include "platform/launch/machine.h"
 #include "platform/launch/options.h"
 #include "platform/launch/run_log.h"
@@ -125,6 +127,17 @@ std::pair<int, std::string> BatchOutcome(const RunRecord& record, const dos::Con
     return {status, outcome};
 }
 
+// The name the program was called by, as --help and --version show it.
+std::string CommandName(const Program& program, int argc, char** argv) {
+    if (argc > 0 && argv[0] != nullptr) {
+        std::string name = std::filesystem::path(argv[0]).filename().string();
+        if (!name.empty()) {
+            return name;
+        }
+    }
+    return program.name;
+}
+
 int Run(const Program& program, int argc, char** argv) {
     OptionsResult parsed = ParseOptions(argc, argv);
     if (!parsed.options) {
@@ -132,8 +145,11 @@ int Run(const Program& program, int argc, char** argv) {
         return kExitBadOptions;
     }
     const Options& options = *parsed.options;
-    if (options.help) {
-        std::cout << HelpText(program.name);
+    if (options.help || options.version) {
+        std::string name = CommandName(program, argc, argv);
+        std::cout << (options.help ? usage::PlainText(HelpPage(
+                                         program.help ? program.help(name) : usage::Page{}, name))
+                                   : usage::VersionLine(name));
         return kExitSucceeded;
     }
     // A person at a terminal gets the terminal interface unless --batch is given; without a

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/usage/usage_page.h"
 #include "platform/user/user.h"
 
 namespace launch {
@@ -27,6 +28,9 @@ struct Program {
     bool writesSettings = false;
     // The program makes temporary files (install): the same for the temporary directory.
     bool writesTempFiles = false;
+    // The program's own part of its --help and manual page (see HelpPage); none: the
+    // platform's part alone.
+    usage::Page (*help)(std::string_view name) = nullptr;
 };
 
 // Exit statuses of the process.

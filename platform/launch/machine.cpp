@@ -57,26 +57,8 @@ std::optional<std::string> Directory(std::string_view path) {
     return full;
 }
 
-// Why the file services refused the last call, for a message: the host's reason where there
-// is one.
-std::string FailureReason() {
-    if (int host = dos::LastHostError(); host != 0) {
-        return std::error_code(host, std::generic_category()).message();
-    }
-    switch (dos::LastError()) {
-        case dos::Error::Exists:
-            return "a file of that name is in the way";
-        case dos::Error::Denied:
-            return "access denied";
-        case dos::Error::NotFound:
-            return "the path is not found";
-        default:
-            return "DOS error " + std::to_string(static_cast<int>(dos::LastError()));
-    }
-}
-
 // Makes a directory and the directories above it when missing. On failure, `failed` is the
-// directory that could not be made and `reason` why.
+// directory that could not be made and `reason` why, in the host's words.
 bool MakeDirectories(const std::string& path, std::string& failed, std::string& reason) {
     if (dos::IsDirectory(path)) {
         return true;
@@ -88,7 +70,7 @@ bool MakeDirectories(const std::string& path, std::string& failed, std::string& 
     if (dos::MakeDirectory(path)) {
         return true;
     }
-    reason = FailureReason();
+    reason = dos::LastErrorText();
     if (dos::IsDirectory(path)) {
         return true;  // made meanwhile by another run
     }
@@ -96,22 +78,27 @@ bool MakeDirectories(const std::string& path, std::string& failed, std::string& 
     return false;
 }
 
-// The directory an option names (or its default), made when missing. A directory the program
-// needs (`required`) and that cannot be made is an error naming it, the host's reason and the
-// option that moves it; one it does not need is taken as it is.
-bool DirectoryOption(const std::optional<std::string>& given, const char* option,
+// The Windows or temporary directory: the option's value, or the default, made when missing.
+// A directory the program needs (`required`) that cannot be made is an error naming the
+// option that was given (or saying that the default failed), the directory that could not be
+// made, the host's reason and the option that moves it; one the program does not need is
+// taken as it is.
+bool DirectoryOption(const std::optional<std::string>& given, const char* option, const char* what,
                      const char* fallback, bool required, std::string& out, std::string& error) {
     std::string value = given ? *given : fallback;
+    std::string shown = given ? std::string(option) + " " + value
+                              : std::string("the default ") + what + " " + value;
+    std::string hint = given ? std::string(" (") + option + " DOSPATH puts it elsewhere)"
+                             : std::string(" (give ") + option + " DOSPATH)";
     std::optional<std::string> dir = Directory(value);
     if (!dir || !dos::DriveExists(DriveNumber((*dir)[0]))) {
-        error = std::string(option) + " " + value + ": no such drive or not a valid DOS path";
+        error = shown + ": no such drive or not a valid DOS path" + hint;
         return false;
     }
     std::string failed, reason;
     if (!MakeDirectories(*dir, failed, reason) && required) {
-        error = std::string(option) + " " + value + ": " +
-                (failed == *dir ? std::string("the directory") : failed) +
-                " cannot be made: " + reason + " (" + option + " DOSPATH puts it elsewhere)";
+        std::string which = failed == *dir ? (given ? ": the directory" : "") : ": " + failed;
+        error = shown + which + " cannot be made: " + reason + hint;
         return false;
     }
     out = *dir;
@@ -129,20 +116,21 @@ std::optional<std::filesystem::path> DefaultDriveC(std::string& error) {
     } else if (home != nullptr && *home != '\0') {
         base = std::filesystem::path(home) / ".local" / "share";
     } else {
-        error = "--drive C=DIR: no per-user directory for drive C: (HOME is not set)";
+        error = "no default drive C: (HOME is not set; give --drive C=DIR)";
         return std::nullopt;
     }
     std::filesystem::path c = base / "vantrel-tools" / "C";
-    std::error_code ec;
-    std::filesystem::create_directories(c / "WINDOWS", ec);
-    if (!ec) {
-        std::filesystem::create_directories(c / "TEMP", ec);
-    }
-    if (ec || !std::filesystem::is_directory(c / "WINDOWS") ||
-        !std::filesystem::is_directory(c / "TEMP")) {
-        error = "--drive C=DIR: the per-user directory " + c.string() + " cannot be made" +
-                (ec ? ": " + ec.message() : std::string()) + " (--drive C=DIR puts it elsewhere)";
-        return std::nullopt;
+    for (const char* sub : {"WINDOWS", "TEMP"}) {
+        std::error_code ec;
+        std::filesystem::create_directories(c / sub, ec);
+        if (!ec && !std::filesystem::is_directory(c / sub, ec) && !ec) {
+            ec = std::make_error_code(std::errc::not_a_directory);
+        }
+        if (ec) {
+            error = "the default drive C: " + c.string() + " cannot be made: " + ec.message() +
+                    " (give --drive C=DIR)";
+            return std::nullopt;
+        }
     }
     return c;
 }
@@ -204,9 +192,10 @@ bool PrepareMachine(const Options& options, const Program& program, win::KernelC
     }
 
     std::string windows, temp;
-    if (!DirectoryOption(options.windowsDirectory, "--windows", "C:\\WINDOWS",
+    if (!DirectoryOption(options.windowsDirectory, "--windows", "Windows directory", "C:\\WINDOWS",
                          program.writesSettings, windows, error) ||
-        !DirectoryOption(options.tempDirectory, "--temp", "C:\\TEMP", program.writesTempFiles, temp,
+        !DirectoryOption(options.tempDirectory, "--temp", "temporary directory", "C:\\TEMP",
+                         program.writesTempFiles, temp,
                          error)) {
         return false;
     }

@@ -69,8 +69,12 @@ std::filesystem::path HostDirectory(const std::string& option, std::string_view 
         return {};
     }
     std::filesystem::path path(dir);
-    if (!std::filesystem::is_directory(path, ec)) {
-        error = option + ": " + std::string(dir) + " is not a directory";
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::is_directory(status)) {
+        // The host's reason: no such file or directory, permission denied, not a directory.
+        std::string reason =
+            ec ? ec.message() : std::make_error_code(std::errc::not_a_directory).message();
+        error = option + ": " + std::string(dir) + ": " + reason;
         return {};
     }
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
@@ -81,16 +85,289 @@ std::filesystem::path HostDirectory(const std::string& option, std::string_view 
     return absolute.lexically_normal();
 }
 
+// "--opt VALUE" as messages show it.
+std::string Shown(std::string_view name, const std::string& value) {
+    return std::string(name) + " " + value;
+}
+
+// --drive X=DIR, --floppy X=DIR[,DIR...], --free X=BYTES: the drive letter before the "=".
+std::optional<char> DriveOf(std::string_view name, const std::string& value, std::string& rest,
+                            std::string& error) {
+    std::size_t eq = value.find('=');
+    std::optional<char> drive =
+        eq == std::string::npos ? std::nullopt : DriveLetter(std::string_view(value).substr(0, eq));
+    if (!drive) {
+        error = Shown(name, value) + ": expected X=" + (name == "--free" ? "BYTES" : "DIR") +
+                " with a drive letter X";
+        return std::nullopt;
+    }
+    rest = value.substr(eq + 1);
+    return drive;
+}
+
+// A drive letter may be given once, by --drive or --floppy.
+bool DriveIsFree(const Options& options, std::string_view name, const std::string& value,
+                 char drive, std::string& error) {
+    if (options.drives.count(drive) || options.floppies.count(drive)) {
+        error = Shown(name, value) + ": drive " + std::string(1, drive) + ": is given twice";
+        return false;
+    }
+    return true;
+}
+
+bool ApplyDrive(Options& options, std::string_view name, const std::string& value,
+                std::string& error) {
+    std::string rest;
+    std::optional<char> drive = DriveOf(name, value, rest, error);
+    if (!drive || !DriveIsFree(options, name, value, *drive, error)) {
+        return false;
+    }
+    std::filesystem::path dir = HostDirectory(Shown(name, value), rest, error);
+    if (dir.empty()) {
+        return false;
+    }
+    options.drives[*drive] = dir;
+    return true;
+}
+
+bool ApplyFloppy(Options& options, std::string_view name, const std::string& value,
+                 std::string& error) {
+    std::string rest;
+    std::optional<char> drive = DriveOf(name, value, rest, error);
+    if (!drive || !DriveIsFree(options, name, value, *drive, error)) {
+        return false;
+    }
+    std::vector<std::filesystem::path> diskettes;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = rest.find(',', start);
+        std::string part =
+            rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::filesystem::path dir = HostDirectory(Shown(name, value), part, error);
+        if (dir.empty()) {
+            return false;
+        }
+        diskettes.push_back(dir);
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    options.floppies[*drive] = std::move(diskettes);
+    return true;
+}
+
+bool ApplyFree(Options& options, std::string_view name, const std::string& value,
+               std::string& error) {
+    std::string rest;
+    std::optional<char> drive = DriveOf(name, value, rest, error);
+    if (!drive) {
+        return false;
+    }
+    std::optional<uint64_t> bytes = Bytes(rest);
+    if (!bytes) {
+        error = Shown(name, value) + ": BYTES must be a number";
+        return false;
+    }
+    options.freeLimit[*drive] = *bytes;
+    return true;
+}
+
+// --cd, --windows, --temp: a DOS path with a drive letter.
+bool DosPathInto(std::optional<std::string>& field, std::string_view name, const std::string& value,
+                 std::string& error) {
+    if (!IsDosPath(value)) {
+        error = Shown(name, value) + ": expected a DOS path with a drive letter";
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+bool ApplySearchPath(Options& options, std::string_view name, const std::string& value,
+                     std::string& error) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t semi = value.find(';', start);
+        std::string part =
+            value.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+        if (!part.empty()) {
+            if (!IsDosPath(part)) {
+                error = Shown(name, value) + ": " + part + " is not a DOS path with a drive letter";
+                return false;
+            }
+            parts.push_back(part);
+        }
+        if (semi == std::string::npos) {
+            break;
+        }
+        start = semi + 1;
+    }
+    options.searchPath = std::move(parts);
+    return true;
+}
+
+bool ApplyModule(Options& options, std::string_view name, const std::string& value,
+                 std::string& error) {
+    if (value.empty() || value.find_first_of(" \t") != std::string::npos) {
+        error = Shown(name, value) + ": expected a module name";
+        return false;
+    }
+    options.modules.push_back(Upper(value));
+    return true;
+}
+
+bool ApplyMemory(Options& options, std::string_view name, const std::string& value,
+                 std::string& error) {
+    std::optional<uint64_t> bytes = Bytes(value);
+    if (!bytes) {
+        error = Shown(name, value) + ": BYTES must be a number";
+        return false;
+    }
+    options.memoryLimit = *bytes;
+    return true;
+}
+
+// --answers, --transcript, --record: a file name.
+bool FileInto(std::optional<std::string>& field, std::string_view name, const std::string& value,
+              std::string& error) {
+    if (value.empty()) {
+        error = std::string(name) + ": a file must be named";
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"--drive", "X=DIR",
+     "drive X: is host directory DIR (repeatable); by default C: is a per-user directory with "
+     "WINDOWS and TEMP in it, and Z: the host's root",
+     ApplyDrive},
+    {"--floppy", "X=DIR[,DIR...]",
+     "drive X: is a diskette drive; the DIRs are its diskettes in order, the first inserted at "
+     "start",
+     ApplyFloppy},
+    {"--cd", "DOSPATH", "the working directory (default: the host's current directory in DOS form)",
+     [](Options& o, std::string_view n, const std::string& v, std::string& e) {
+         return DosPathInto(o.workingDirectory, n, v, e);
+     }},
+    {"--windows", "DOSPATH", "the Windows directory, where WIN.INI lives (default C:\\WINDOWS)",
+     [](Options& o, std::string_view n, const std::string& v, std::string& e) {
+         return DosPathInto(o.windowsDirectory, n, v, e);
+     }},
+    {"--path", "DOSPATH;...",
+     "the search path of the file search by name (default: the Windows directory and its "
+     "SYSTEM)",
+     ApplySearchPath},
+    {"--temp", "DOSPATH", "where temporary files are made (default C:\\TEMP)",
+     [](Options& o, std::string_view n, const std::string& v, std::string& e) {
+         return DosPathInto(o.tempDirectory, n, v, e);
+     }},
+    {"--runtime", "", "no MSDOS module: run-time Windows",
+     [](Options& o, std::string_view, const std::string&, std::string&) {
+         o.runtime = true;
+         return true;
+     }},
+    {"--module", "NAME", "a module of that name counts as loaded (repeatable)", ApplyModule},
+    {"--free", "X=BYTES", "drive X: has only BYTES free", ApplyFree},
+    {"--memory", "BYTES", "the global heap holds at most BYTES", ApplyMemory},
+    {"--batch", "",
+     "no person at the machine: boxes and windows are answered by rules (on when standard "
+     "input or output is not a terminal)",
+     [](Options& o, std::string_view, const std::string&, std::string&) {
+         o.batch = true;
+         return true;
+     }},
+    {"--answers", "FILE", "the response file of a batch run",
+     [](Options& o, std::string_view n, const std::string& v, std::string& e) {
+         return FileInto(o.answers, n, v, e);
+     }},
+    {"--transcript", "FILE", "a JSON Lines record of what a batch run showed and answered",
+     [](Options& o, std::string_view n, const std::string& v, std::string& e) {
+         return FileInto(o.transcript, n, v, e);
+     }},
+    {"--record", "FILE",
+     "at the terminal: write what the person did as a response file that --batch --answers "
+     "FILE replays",
+     [](Options& o, std::string_view n, const std::string& v, std::string& e) {
+         return FileInto(o.record, n, v, e);
+     }},
+    {"--log", "FILE",
+     "a plain-text log of the run: options, boxes and answers, files installed, WIN.INI "
+     "changes, the outcome",
+     [](Options& o, std::string_view n, const std::string& v, std::string& e) {
+         return FileInto(o.log, n, v, e);
+     }},
+    {"--quiet", "", "a batch run writes only its last line, and only when it failed",
+     [](Options& o, std::string_view, const std::string&, std::string&) {
+         o.quiet = true;
+         return true;
+     }},
+    {"--strict-answers", "", "a response file rule that never matched is an error (exit status 3)",
+     [](Options& o, std::string_view, const std::string&, std::string&) {
+         o.strictAnswers = true;
+         return true;
+     }},
+    {"--progress", "",
+     "in a batch run: one line on standard error, when it is a terminal, shows the file being "
+     "worked on and how far the work has come",
+     [](Options& o, std::string_view, const std::string&, std::string&) {
+         o.progress = true;
+         return true;
+     }},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+bool IsOption(std::string_view arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+// -h, --help or --version before "--", skipping the values of options that take one.
+void FindRequest(int argc, const char* const* argv, Options& options) {
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--") {
+            return;
+        }
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            return;
+        }
+        if (arg == "--version") {
+            options.version = true;
+            return;
+        }
+        const OptionSpec* spec = FindOption(arg);
+        if (spec != nullptr && !spec->value.empty()) {
+            ++i;
+        }
+    }
+}
+
 }  // namespace
+
+std::span<const OptionSpec> PlatformOptions() {
+    return kOptions;
+}
 
 OptionsResult ParseOptions(int argc, const char* const* argv) {
     OptionsResult result;
     Options options;
-    std::string error;
-    auto fail = [&](std::string message) {
-        result.error = std::move(message);
+    FindRequest(argc, argv, options);
+    if (options.help || options.version) {
+        result.options = std::move(options);
         return result;
-    };
+    }
     int i = 1;
     for (; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
@@ -98,158 +375,33 @@ OptionsResult ParseOptions(int argc, const char* const* argv) {
             ++i;
             break;
         }
-        if (arg.rfind("--", 0) != 0) {
-            break;
-        }
-        // Options without a value.
-        if (arg == "--runtime") {
-            options.runtime = true;
+        if (!IsOption(arg)) {
+            options.arguments.push_back(arg);
             continue;
         }
-        if (arg == "--batch") {
-            options.batch = true;
-            continue;
+        std::size_t eq = arg.find('=');
+        std::string name = arg.substr(0, eq);
+        const OptionSpec* spec = arg.rfind("--", 0) == 0 ? FindOption(name) : nullptr;
+        if (spec == nullptr) {
+            result.error = arg + ": unknown option (see --help)";
+            return result;
         }
-        if (arg == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (arg == "--quiet") {
-            options.quiet = true;
-            continue;
-        }
-        if (arg == "--strict-answers") {
-            options.strictAnswers = true;
-            continue;
-        }
-        if (arg == "--log") {
-            if (i + 1 >= argc || argv[i + 1] == nullptr || *argv[i + 1] == '\0') {
-                return fail("--log: a file must be named");
+        std::string value;
+        if (spec->value.empty()) {
+            if (eq != std::string::npos) {
+                result.error = name + ": takes no value";
+                return result;
             }
-            options.log = argv[++i];
-            continue;
+        } else if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+        } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+            value = argv[++i];
+        } else {
+            result.error = name + ": a value must follow";
+            return result;
         }
-        if (arg == "--progress") {
-            options.progress = true;
-            continue;
-        }
-        static constexpr std::string_view kWithValue[] = {
-            "--drive",  "--floppy", "--cd",     "--windows", "--path",       "--temp",
-            "--module", "--free",   "--memory", "--answers", "--transcript", "--record"};
-        bool known = false;
-        for (std::string_view name : kWithValue) {
-            known = known || arg == name;
-        }
-        if (!known) {
-            return fail(arg + ": unknown option (see --help)");
-        }
-        if (i + 1 >= argc || argv[i + 1] == nullptr) {
-            return fail(arg + ": a value must follow");
-        }
-        std::string value = argv[++i];
-
-        if (arg == "--drive" || arg == "--floppy" || arg == "--free") {
-            std::size_t eq = value.find('=');
-            std::optional<char> drive =
-                eq == std::string::npos ? std::nullopt : DriveLetter(value.substr(0, eq));
-            if (!drive) {
-                return fail(arg + " " + value + ": expected X=" +
-                            (arg == "--free" ? "BYTES" : "DIR") + " with a drive letter X");
-            }
-            std::string rest = value.substr(eq + 1);
-            std::string shown = arg + " " + value;
-            if (arg == "--free") {
-                std::optional<uint64_t> bytes = Bytes(rest);
-                if (!bytes) {
-                    return fail(shown + ": BYTES must be a number");
-                }
-                options.freeLimit[*drive] = *bytes;
-                continue;
-            }
-            if (options.drives.count(*drive) || options.floppies.count(*drive)) {
-                return fail(shown + ": drive " + std::string(1, *drive) + ": is given twice");
-            }
-            if (arg == "--drive") {
-                std::filesystem::path dir = HostDirectory(shown, rest, error);
-                if (dir.empty()) {
-                    return fail(error);
-                }
-                options.drives[*drive] = dir;
-                continue;
-            }
-            std::vector<std::filesystem::path> diskettes;
-            std::size_t start = 0;
-            for (;;) {
-                std::size_t comma = rest.find(',', start);
-                std::string part = rest.substr(
-                    start, comma == std::string::npos ? std::string::npos : comma - start);
-                std::filesystem::path dir = HostDirectory(shown, part, error);
-                if (dir.empty()) {
-                    return fail(error);
-                }
-                diskettes.push_back(dir);
-                if (comma == std::string::npos) {
-                    break;
-                }
-                start = comma + 1;
-            }
-            options.floppies[*drive] = std::move(diskettes);
-            continue;
-        }
-        if (arg == "--cd" || arg == "--windows" || arg == "--temp") {
-            if (!IsDosPath(value)) {
-                return fail(arg + " " + value + ": expected a DOS path with a drive letter");
-            }
-            (arg == "--cd"        ? options.workingDirectory
-             : arg == "--windows" ? options.windowsDirectory
-                                  : options.tempDirectory) = value;
-            continue;
-        }
-        if (arg == "--path") {
-            std::vector<std::string> parts;
-            std::size_t start = 0;
-            for (;;) {
-                std::size_t semi = value.find(';', start);
-                std::string part = value.substr(
-                    start, semi == std::string::npos ? std::string::npos : semi - start);
-                if (!part.empty()) {
-                    if (!IsDosPath(part)) {
-                        return fail("--path " + value + ": " + part +
-                                    " is not a DOS path with a drive letter");
-                    }
-                    parts.push_back(part);
-                }
-                if (semi == std::string::npos) {
-                    break;
-                }
-                start = semi + 1;
-            }
-            options.searchPath = std::move(parts);
-            continue;
-        }
-        if (arg == "--module") {
-            if (value.empty() || value.find_first_of(" \t") != std::string::npos) {
-                return fail("--module " + value + ": expected a module name");
-            }
-            options.modules.push_back(Upper(value));
-            continue;
-        }
-        if (arg == "--memory") {
-            std::optional<uint64_t> bytes = Bytes(value);
-            if (!bytes) {
-                return fail("--memory " + value + ": BYTES must be a number");
-            }
-            options.memoryLimit = *bytes;
-            continue;
-        }
-        if (arg == "--answers" || arg == "--transcript" || arg == "--record") {
-            if (value.empty()) {
-                return fail(arg + ": a file must be named");
-            }
-            (arg == "--answers"      ? options.answers
-             : arg == "--transcript" ? options.transcript
-                                     : options.record) = value;
-            continue;
+        if (!spec->apply(options, spec->name, value, result.error)) {
+            return result;
         }
     }
     for (; i < argc; ++i) {
@@ -257,59 +409,6 @@ OptionsResult ParseOptions(int argc, const char* const* argv) {
     }
     result.options = std::move(options);
     return result;
-}
-
-std::string HelpText(const std::string& programName) {
-    return "usage: " + programName +
-           " [PLATFORM OPTIONS] [--] [PROGRAM ARGUMENTS]\n"
-           "\n"
-           "Platform options (they come first; \"--\" ends them):\n"
-           "  --drive X=DIR          drive X: is host directory DIR (repeatable); default C: a\n"
-           "                         per-user directory with WINDOWS and TEMP in it, Z: the\n"
-           "                         host root\n"
-           "  --floppy X=DIR[,DIR...] drive X: is a diskette drive; the DIRs are its diskettes\n"
-           "                         in order, the first inserted at start\n"
-           "  --cd DOSPATH           the working directory (default: the host's current\n"
-           "                         directory in DOS form)\n"
-           "  --windows DOSPATH      the Windows directory, where WIN.INI lives (C:\\WINDOWS)\n"
-           "  --path DOSPATH;...     the search path of the file search by name (default: the\n"
-           "                         Windows directory and its SYSTEM)\n"
-           "  --temp DOSPATH         where temporary files are made (C:\\TEMP)\n"
-           "  --runtime              no MSDOS module: run-time Windows\n"
-           "  --module NAME          a module of that name counts as loaded (repeatable)\n"
-           "  --free X=BYTES         drive X: has only BYTES free\n"
-           "  --memory BYTES         the global heap holds at most BYTES\n"
-           "  --batch                no person at the machine: boxes and windows are answered\n"
-           "                         by rules (on when standard input or output is not a\n"
-           "                         terminal)\n"
-           "  --answers FILE         the response file of a batch run\n"
-           "  --transcript FILE      a JSON Lines record of what a batch run showed and\n"
-           "                         answered\n"
-           "  --record FILE          at the terminal: write what the person did as a response\n"
-           "                         file that --batch --answers FILE replays\n"
-           "  --log FILE             a plain-text log of the run: options, boxes and answers,\n"
-           "                         files installed, WIN.INI changes, the outcome\n"
-           "  --quiet                a batch run writes only its last line, and only when\n"
-           "                         it failed\n"
-           "  --strict-answers       a response file rule that never matched is an error\n"
-           "                         (exit status 3)\n"
-           "  --progress             in a batch run: one line on standard error, when it is a\n"
-           "                         terminal, shows the file being worked on and how far\n"
-           "                         the work has come\n"
-           "  --help                 this text\n"
-           "\n"
-           "When standard input and output are terminals and --batch is not given, the\n"
-           "program runs in the terminal: Tab and Shift+Tab move between controls, Enter\n"
-           "presses the default button, Escape cancels, Alt+letter presses a shortcut, F10\n"
-           "(or Alt+Space) opens the system menu, F2 changes diskettes, Ctrl+C ends the\n"
-           "program.\n"
-           "\n"
-           "A batch run writes a line to standard error for every box and the answer given,\n"
-           "and a last line with the outcome: the drives it installed on, or what ended it.\n"
-           "\n"
-           "Exit status: 0 the program's job succeeded, 1 it ended otherwise, 2 bad platform\n"
-           "options or response file, 3 the batch run gave up on a box or window that kept\n"
-           "coming back, or a response file rule could not be carried out.\n";
 }
 
 }  // namespace launch

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace launch {
@@ -26,10 +28,11 @@ struct Options {
     std::optional<std::string> transcript;                        // --transcript
     std::optional<std::string> record;                            // --record
     bool progress = false;                                        // --progress
-    bool help = false;                                            // --help
     bool quiet = false;                                           // --quiet
     bool strictAnswers = false;                                   // --strict-answers
     std::optional<std::string> log;                               // --log
+    bool help = false;                                            // -h, --help
+    bool version = false;                                         // --version
     std::vector<std::string> arguments;                           // the program's own
 };
 
@@ -38,13 +41,26 @@ struct OptionsResult {
     std::string error;  // one line naming the option, when options is empty
 };
 
-// Reads argv[1...]. Options end at "--" or at the first argument that does not begin with
-// "--"; the rest is the program's own command line. Host directories must exist and are made
-// absolute; DOS paths are checked for form here and against the drives when the machine is
-// built.
-OptionsResult ParseOptions(int argc, const char* const* argv);
+// One platform option: its name, the form of its value, its line of --help, and what it does
+// to the options. Adding an option is adding one of these to the table in options.cpp.
+struct OptionSpec {
+    std::string_view name;   // "--drive"
+    std::string_view value;  // "X=DIR"; empty for an option that takes no value
+    std::string_view help;   // what it means, for --help and the manual page
+    // Stores the value in options; false with error filled (one line naming the option).
+    bool (*apply)(Options& options, std::string_view name, const std::string& value,
+                  std::string& error);
+};
 
-// The --help text.
-std::string HelpText(const std::string& programName);
+// Every platform option, in the order --help lists them (-h, --help and --version aside).
+std::span<const OptionSpec> PlatformOptions();
+
+// Reads argv[1...]. First, -h, --help and --version are looked for (before "--"): the first
+// of them found is the whole request, whatever else is given. Otherwise every argument before
+// "--" that begins with "-" (a lone "-" aside) is a platform option, written "--opt value" or
+// "--opt=value"; an unknown one is an error. The other arguments, and all after "--", are the
+// program's own command line, in order. Host directories must exist and are made absolute; DOS
+// paths are checked for form here and against the drives when the machine is built.
+OptionsResult ParseOptions(int argc, const char* const* argv);
 
 }  // namespace launch

@@ -235,6 +235,56 @@ TEST_F(InstpackCli, UsageErrors) {
     EXPECT_NE(out_.str().find("Usage:"), std::string::npos);
 }
 
+TEST_F(InstpackCli, ListReportsPlainFilesAndGoesOn) {
+    Write("plain.txt", std::string("just text, no header"));
+    Write("tiny", std::string("abc"));
+    Write("in", Some(500, 3));
+    ASSERT_EQ(Run({"--pack", Path("in"), Path("p")}), 0) << err_.str();
+    Write("broken", std::string("\x06\x02\x00\x55\x10\x00\x00\x00\xff\xff", 10));
+    EXPECT_EQ(Run({"--list", Path("plain.txt"), Path("tiny"), Path("p")}), 0) << err_.str();
+    const std::string out = out_.str();
+    EXPECT_NE(out.find(Path("plain.txt") + ": plain file (version 106, not 6), 20 bytes\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(Path("tiny") + ": plain file (shorter than a special file header), 3 bytes"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(Path("p") + ": packed file (type 2)"), std::string::npos) << out;
+    EXPECT_NE(out.find("unpacks to 500 bytes"), std::string::npos) << out;
+    // A damaged file is reported, and the files after it are still listed.
+    EXPECT_EQ(Run({"--list", Path("broken"), Path("missing"), Path("p")}), instpack::kExitFailed);
+    EXPECT_NE(out_.str().find("unpacks to 500 bytes"), std::string::npos) << out_.str();
+    EXPECT_NE(err_.str().find(Path("broken") + ": packed data"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(Path("missing") + ": cannot open"), std::string::npos);
+    EXPECT_NE(err_.str().find("2 of 3 files could not be listed"), std::string::npos);
+}
+
+TEST_F(InstpackCli, HelpVersionAndOptionsAmongTheOperands) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-h"}, {"--list", "x", "--help"}, {"--bogus", "-h"}}) {
+        EXPECT_EQ(Run(args), 0) << args[0];
+        EXPECT_NE(out_.str().find("Usage: instpack --pack INPUT OUTPUT"), std::string::npos);
+        EXPECT_EQ(err_.str(), "");
+    }
+    const std::string help = out_.str();
+    for (const char* word :
+         {"install.inf", "SPECIAL", "[diskette]", "--split 16 360000", "packed list archive",
+          "split packed file", "--floppy A=disk1,disk2"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(Run({"--version"}), 0);
+    EXPECT_EQ(out_.str().rfind("instpack (Vantrel disk tools) ", 0), 0u) << out_.str();
+    // An option where a file is due is wrong usage; after "--" it is a file name.
+    Write("-x", std::string("plain"));
+    EXPECT_EQ(Run({"--list", "-x"}), instpack::kExitUsage);
+    EXPECT_NE(err_.str().find("unknown option \"-x\""), std::string::npos) << err_.str();
+    const fs::path old = fs::current_path();
+    fs::current_path(dir_);
+    EXPECT_EQ(Run({"--list", "--", "-x"}), 0) << err_.str();
+    fs::current_path(old);
+    EXPECT_NE(out_.str().find("-x: plain file"), std::string::npos) << out_.str();
+}
+
 TEST_F(InstpackCli, TheProgramRuns) {
     Write("in", Some(3000, 5));
     const std::string command = std::string(INSTPACK_PROGRAM) + " --pack " + Path("in") + " " +

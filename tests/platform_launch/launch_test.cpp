@@ -17,6 +17,7 @@
 #include "tests/platform_launch/json_check.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/read_only_mount.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -85,38 +86,16 @@ class LaunchTest : public testing::Test {
     // Runs the probe with no terminal: standard input from /dev/null, output to files, HOME
     // and XDG_DATA_HOME inside the test's directory.
     Result Run(const std::vector<std::string>& args) {
-        fs::path outPath = root_ / "stdout.txt", errPath = root_ / "stderr.txt";
-        pid_t pid = fork();
-        if (pid == 0) {
-            int in = open("/dev/null", O_RDONLY);
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-                dup2(err, 2) < 0 || chdir(cwd_.c_str()) != 0) {
-                _exit(127);
-            }
-            setenv("HOME", Home().c_str(), 1);
-            if (xdg_.empty()) {
-                unsetenv("XDG_DATA_HOME");
-            } else {
-                setenv("XDG_DATA_HOME", xdg_.c_str(), 1);
-            }
-            std::vector<std::string> all = {PROBE_PATH};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            execv(PROBE_PATH, argv.data());
-            _exit(127);
+        std::optional<std::string> xdg;
+        if (!xdg_.empty()) {
+            xdg = xdg_;
         }
+        vt::testing::ProgramResult run = vt::testing::RunProgram(
+            PROBE_PATH, args, cwd_, root_, {{"HOME", Home().string()}, {"XDG_DATA_HOME", xdg}});
         Result r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(outPath);
-        r.err = ReadFile(errPath);
+        r.status = run.status;
+        r.out = std::move(run.out);
+        r.err = std::move(run.err);
         return r;
     }
 
@@ -350,8 +329,8 @@ TEST_F(LaunchTest, AReadOnlyDriveCServesWhenNothingMustBeMadeThere) {
         {"the Windows directory is missing",
          {},
          {},
-         "probe: --windows C:\\WINDOWS: the directory cannot be made: Read-only file system "
-         "(--windows DOSPATH puts it elsewhere)\n"},
+         "probe: the default Windows directory C:\\WINDOWS cannot be made: Read-only file system "
+         "(give --windows DOSPATH)\n"},
         {"a directory above it is missing",
          {"WINDOWS", "TEMP"},
          {"--windows", "C:\\A\\WIN"},
@@ -360,8 +339,8 @@ TEST_F(LaunchTest, AReadOnlyDriveCServesWhenNothingMustBeMadeThere) {
         {"the temporary directory is missing",
          {"WINDOWS"},
          {},
-         "probe: --temp C:\\TEMP: the directory cannot be made: Read-only file system (--temp "
-         "DOSPATH puts it elsewhere)\n"},
+         "probe: the default temporary directory C:\\TEMP cannot be made: Read-only file system "
+         "(give --temp DOSPATH)\n"},
         {"both are there", {"WINDOWS", "TEMP"}, {}, nullptr},
         {"both are elsewhere", {}, {"--windows", "D:\\WIN", "--temp", "D:\\TMP"}, nullptr},
     };

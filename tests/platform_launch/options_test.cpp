@@ -1,5 +1,7 @@
 #include "platform/launch/options.h"
 
+#include "platform/launch/help.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,12 +78,55 @@ TEST_F(OptionsTest, WhatABatchRunSays) {
     EXPECT_FALSE(r.options->log);
 }
 
-TEST_F(OptionsTest, ProgramArgumentsBeginAtTheFirstNonOption) {
-    OptionsResult r = Parse({"--batch", "/HD", "--drive", "x"});
+TEST_F(OptionsTest, OptionsMayStandAmongTheProgramArguments) {
+    OptionsResult r = Parse({"/HD", "--batch", "-", "--", "--drive", "-x"});
     ASSERT_TRUE(r.options) << r.error;
-    EXPECT_EQ(r.options->arguments, (std::vector<std::string>{"/HD", "--drive", "x"}));
+    EXPECT_TRUE(r.options->batch);
+    EXPECT_EQ(r.options->arguments, (std::vector<std::string>{"/HD", "-", "--drive", "-x"}));
     EXPECT_TRUE(Parse({}).options->arguments.empty());
-    EXPECT_TRUE(Parse({"--help"}).options->help);
+    // Before "--", an option after a program argument is still an option.
+    EXPECT_EQ(Parse({"--batch", "/HD", "--drive", "x"}).error.rfind("--drive x: expected", 0), 0u);
+}
+
+TEST_F(OptionsTest, ValuesJoinedWithAnEqualsSign) {
+    OptionsResult r = Parse({"--floppy=A=" + D("d1") + "," + D("d2"), "--drive=C=" + D("c"),
+                             "--windows=C:\\W", "--memory=4096", "--answers=a=b.txt"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->floppies.at('A').size(), 2u);
+    EXPECT_EQ(r.options->drives.at('C'), dir_ / "c");
+    EXPECT_EQ(r.options->windowsDirectory, "C:\\W");
+    EXPECT_EQ(r.options->memoryLimit, 4096u);
+    EXPECT_EQ(r.options->answers, "a=b.txt");
+    EXPECT_EQ(Parse({"--answers="}).error, "--answers: a file must be named");
+    EXPECT_EQ(Parse({"--batch=yes"}).error, "--batch: takes no value");
+}
+
+TEST_F(OptionsTest, HelpAndVersionComeBeforeEverythingElse) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+        bool version;
+    };
+    const std::vector<Case> cases = {
+        {{"-h"}, true, false},
+        {{"--help"}, true, false},
+        {{"--version"}, false, true},
+        {{"/HD", "-h"}, true, false},
+        {{"--bogus", "--drive", "nonsense", "--help"}, true, false},
+        {{"--version", "--help"}, false, true},
+        {{"--answers", "-h"}, false, false},        // a value, not a request
+        {{"--", "-h", "--version"}, false, false},  // the program's
+    };
+    for (const Case& c : cases) {
+        OptionsResult r = Parse(c.args);
+        if (!c.help && !c.version) {
+            EXPECT_FALSE(r.options && (r.options->help || r.options->version)) << c.args[0];
+            continue;
+        }
+        ASSERT_TRUE(r.options) << c.args[0] << ": " << r.error;
+        EXPECT_EQ(r.options->help, c.help) << c.args[0];
+        EXPECT_EQ(r.options->version, c.version) << c.args[0];
+    }
 }
 
 TEST_F(OptionsTest, BadOptionsNameTheOption) {
@@ -91,11 +136,15 @@ TEST_F(OptionsTest, BadOptionsNameTheOption) {
     };
     const std::vector<Case> cases = {
         {{"--bogus"}, "--bogus: unknown option"},
-        {{"-x"}, ""},  // not a platform option: the program's own (checked below)
+        {{"-x"}, "-x: unknown option (see --help)"},
+        {{"-batch"}, "-batch: unknown option"},
+        {{"/HD", "--bogus=1"}, "--bogus=1: unknown option"},
         {{"--drive"}, "--drive: a value must follow"},
         {{"--drive", "C"}, "--drive C: expected X=DIR"},
         {{"--drive", "CD=" + D("c")}, "--drive CD="},
         {{"--drive", "C=" + D("missing")}, "--drive C=" + D("missing") + ": "},
+        {{"--floppy", "B=" + D("missing")},
+         "--floppy B=" + D("missing") + ": " + D("missing") + ": No such file or directory"},
         {{"--drive", "C="}, "--drive C=: no directory given"},
         {{"--drive", "C=" + D("c"), "--drive", "c=" + D("d1")}, "--drive c=" + D("d1")},
         {{"--drive", "A=" + D("c"), "--floppy", "A=" + D("d1")}, "--floppy A="},
@@ -113,7 +162,7 @@ TEST_F(OptionsTest, BadOptionsNameTheOption) {
         {{"--memory", "99999999999999999999999"}, "--memory 9"},
         {{"--answers", ""}, "--answers: a file must be named"},
         {{"--transcript"}, "--transcript: a value must follow"},
-        {{"--log"}, "--log: a file must be named"},
+        {{"--log"}, "--log: a value must follow"},
         {{"--log", ""}, "--log: a file must be named"},
     };
     for (const Case& c : cases) {
@@ -149,7 +198,8 @@ TEST(HelpText, ListsEveryOption) {
     std::string help = HelpText("probe");
     for (const char* option :
          {"--drive", "--floppy", "--cd", "--windows", "--path", "--temp", "--runtime", "--module",
-          "--free", "--memory", "--batch", "--answers", "--transcript", "--help"}) {
+          "--free", "--memory", "--batch", "--answers", "--transcript", "--record", "-h, --help",
+          "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "install/transfer/unpacker/lzw_decoder.h"
+#include "platform/usage/usage_page.h"
+#include "tools/instpack/command_line_help.h"
 #include "tools/instpack/dos_name.h"
 #include "tools/instpack/special_file.h"
 
@@ -15,27 +17,6 @@ namespace instpack {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kUsage =
-    "Usage:\n"
-    "  instpack --pack INPUT OUTPUT\n"
-    "      Packs INPUT into the packed file OUTPUT (type 2).\n"
-    "  instpack --archive TYPE OUTPUT [FILE...]\n"
-    "      Builds a list archive of the FILEs: TYPE 1 (list archive), 3 (packed list\n"
-    "      archive) or 4 (list archive of packed files). Each member is named after its\n"
-    "      file, in upper case; the names must be plain DOS names (8.3).\n"
-    "  instpack --split TYPE MAXSIZE INPUT OUTPUT...\n"
-    "      Splits INPUT into segments of at most MAXSIZE bytes each, header included:\n"
-    "      TYPE 16 (split file) or 19 (split packed file; INPUT is packed first). Give\n"
-    "      one OUTPUT per segment, or one OUTPUT containing '#', which is replaced by\n"
-    "      the segment number (0, 1, ...).\n"
-    "  instpack --list FILE...\n"
-    "      Shows the header of each special file and what it holds.\n"
-    "  instpack --unpack FILE... DEST\n"
-    "      Unpacks a packed file, or all segments of a split file in order, into the\n"
-    "      file DEST; writes the members of a list archive into the directory DEST.\n"
-    "  instpack --help\n"
-    "      Shows this text.\n";
 
 struct SpecialFile {
     std::string path;
@@ -105,6 +86,7 @@ class Run {
     bool Archive(const std::vector<std::string>& args);
     bool Split(const std::vector<std::string>& args);
     bool List(const std::vector<std::string>& files);
+    bool ListOne(const std::string& path);
     bool Unpack(const std::vector<std::string>& args);
 
     std::ostream& out_;
@@ -172,24 +154,31 @@ bool Run::Unpacked(std::span<const uint8_t> stream, const std::string& path, Byt
     }
 }
 
+// Why the bytes are not a special file (shorter than a header, another header version, an
+// unknown type); empty when they are one, with the header filled.
+std::string NotSpecial(const Bytes& bytes, SpecialHeader& header) {
+    const auto parsed = SpecialHeader::Parse(bytes);
+    if (!parsed) {
+        return "shorter than a special file header";
+    }
+    header = *parsed;
+    if (header.version != kHeaderVersion) {
+        return "version " + std::to_string(header.version) + ", not " +
+               std::to_string(kHeaderVersion);
+    }
+    if (!IsKnownType(header.type)) {
+        return "unknown file type 0x" + Hex(header.type);
+    }
+    return {};
+}
+
 bool Run::ReadSpecialFile(const std::string& path, SpecialFile& f) {
     f.path = path;
     if (!ReadHostFile(path, f.bytes)) {
         return false;
     }
-    const auto header = SpecialHeader::Parse(f.bytes);
-    if (!header) {
-        return Fail(path + ": shorter than a special file header");
-    }
-    f.header = *header;
-    if (f.header.version != kHeaderVersion) {
-        return Fail(path + ": version " + std::to_string(f.header.version) + ", not " +
-                    std::to_string(kHeaderVersion));
-    }
-    if (!IsKnownType(f.header.type)) {
-        return Fail(path + ": unknown file type 0x" + Hex(f.header.type));
-    }
-    return true;
+    const std::string reason = NotSpecial(f.bytes, f.header);
+    return reason.empty() || Fail(path + ": " + reason);
 }
 
 bool Run::CheckCompression(const SpecialHeader& header, const std::string& path) {
@@ -245,34 +234,54 @@ bool Run::List(const std::vector<std::string>& files) {
     if (files.empty()) {
         return Usage("--list needs at least one FILE");
     }
+    // Every file is listed; one that fails is reported at once and the rest still listed.
+    size_t failed = 0;
     for (const std::string& path : files) {
-        SpecialFile f;
-        if (!ReadSpecialFile(path, f)) {
+        if (!ListOne(path)) {
+            err_ << "instpack: " << message_ << "\n";
+            ++failed;
+        }
+    }
+    if (failed > 0) {
+        return Fail(std::to_string(failed) + " of " + std::to_string(files.size()) +
+                    " files could not be listed");
+    }
+    return true;
+}
+
+bool Run::ListOne(const std::string& path) {
+    SpecialFile f;
+    f.path = path;
+    if (!ReadHostFile(path, f.bytes)) {
+        return false;
+    }
+    const std::string reason = NotSpecial(f.bytes, f.header);
+    if (!reason.empty()) {
+        out_ << path << ": plain file (" << reason << "), " << f.bytes.size() << " bytes\n";
+        return true;
+    }
+    out_ << HeaderLine(f) << "\n";
+    if (f.header.type == kPackedFile) {
+        Bytes data;
+        if (!CheckCompression(f.header, path) || !Unpacked(f.Data(), path, data)) {
             return false;
         }
-        out_ << HeaderLine(f) << "\n";
-        if (f.header.type == kPackedFile) {
-            Bytes data;
-            if (!CheckCompression(f.header, path) || !Unpacked(f.Data(), path, data)) {
-                return false;
-            }
-            out_ << "  unpacks to " << data.size() << " bytes\n";
-        } else if (IsArchive(f.header.type)) {
-            std::vector<ArchiveMember> members;
-            std::vector<std::string> notes;
-            if (!ArchiveMembers(f, members, notes)) {
-                return false;
-            }
-            out_ << "  " << members.size() << (members.size() == 1 ? " member\n" : " members\n");
-            for (const ArchiveMember& m : members) {
-                out_ << "  " << m.name << " " << m.data.size() << "\n";
-            }
-            for (const std::string& note : notes) {
-                out_ << "  note: " << note << "\n";
-            }
-        } else {
-            out_ << "  " << f.Data().size() << " bytes of data in this segment\n";
+        out_ << "  unpacks to " << data.size() << " bytes\n";
+    } else if (IsArchive(f.header.type)) {
+        std::vector<ArchiveMember> members;
+        std::vector<std::string> notes;
+        if (!ArchiveMembers(f, members, notes)) {
+            return false;
         }
+        out_ << "  " << members.size() << (members.size() == 1 ? " member\n" : " members\n");
+        for (const ArchiveMember& m : members) {
+            out_ << "  " << m.name << " " << m.data.size() << "\n";
+        }
+        for (const std::string& note : notes) {
+            out_ << "  note: " << note << "\n";
+        }
+    } else {
+        out_ << "  " << f.Data().size() << " bytes of data in this segment\n";
     }
     return true;
 }
@@ -454,15 +463,39 @@ bool Run::Split(const std::vector<std::string>& args) {
 }
 
 int Run::Dispatch(const std::vector<std::string>& args) {
+    // -h, --help and --version come before everything else; "--" ends the options.
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        if (arg == "-h" || arg == "--help") {
+            out_ << usage::PlainText(CommandLineHelp("instpack"));
+            return Finish();
+        }
+        if (arg == "--version") {
+            out_ << usage::VersionLine("instpack");
+            return Finish();
+        }
+    }
     if (args.empty()) {
         Usage("no command given");
         return Finish();
     }
     const std::string& command = args[0];
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "--help" || command == "-h") {
-        out_ << kUsage;
-    } else if (command == "--pack") {
+    // The command's operands: after "--" anything, before it no other option.
+    std::vector<std::string> rest;
+    bool operandsOnly = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (!operandsOnly && args[i] == "--") {
+            operandsOnly = true;
+        } else if (!operandsOnly && args[i].size() > 1 && args[i][0] == '-') {
+            Usage("unknown option \"" + args[i] + "\" (a file of that name goes after \"--\")");
+            return Finish();
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    if (command == "--pack") {
         Pack(rest);
     } else if (command == "--archive") {
         Archive(rest);

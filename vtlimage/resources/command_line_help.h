@@ -1,0 +1,13 @@
+// The image converter's part of its --help and manual page: what it does, its argument, an example.
+// The platform adds its options around it.
+#pragma once
+
+#include <string_view>
+
+#include "platform/usage/usage_page.h"
+
+namespace vtlimage {
+
+usage::Page CommandLineHelp(std::string_view name);
+
+}  // namespace vtlimage
