@@ -9,8 +9,8 @@
 //
 // The decoder keeps the format's tables (32 KB, the fields of an entry side by side) and, for a
 // fast expansion of each code, the length of each entry's string and where in the output it was
-// last written (16 KB); it needs no other memory. On x86-64 the common step of a well-formed
-// stream runs as hand-written instructions, elsewhere as the same steps in C++. Its output buffer
+// last written (16 KB); it needs no other memory. It is plain C++ on every machine: the common
+// step of a well-formed stream takes its choices with masks rather than branches. Its output buffer
 // is the caller's: a string written earlier in the same call (or held in the buffer from the
 // calls before, see DecodeAfter) is copied from there, any other is spelled out from the code
 // table.
@@ -114,10 +114,14 @@ class LzwDecoder {
     // written in this call's output is copied from there; any other is spelled out from the
     // code table.
     struct Dictionary {
-        std::array<Entry, kTableSize> entries;
+        // Entry c of the tables is cells[c + 1]; cells[0] is spare, written where a step has
+        // nothing to change.
+        std::array<Entry, kTableSize + 1> cells;
         std::array<uint32_t, kTableSize> spots;
     };
     Dictionary dict_;
+    Entry* Entries() { return dict_.cells.data() + 1; }
+    const Entry* Entries() const { return dict_.cells.data() + 1; }
     int freeSlot_ = kFirstSlot;  // head of the free chain, -1 once it is used up
     unsigned open_ = 0;          // the entry made for the previous code, whose suffix is still open
     uint32_t written_ = 1;       // output bytes counted so far (from 1, restarted now and then)
