@@ -64,9 +64,9 @@ inline size_t Index(int16_t value) {
     return static_cast<uint16_t>(value);
 }
 
-// All ones when value is below 0, else 0.
-inline size_t SignMask(int value) {
-    return static_cast<size_t>(static_cast<ptrdiff_t>(value >> 31));
+// All ones (-1) when value is below 0, else 0.
+inline ptrdiff_t SignMask(int value) {
+    return static_cast<ptrdiff_t>(value >> 31);
 }
 
 }  // namespace
@@ -122,12 +122,13 @@ LzwTables LzwDecoder::Tables() const {
 template <bool kTableFull, bool kCheckRoom>
 [[gnu::always_inline]] inline bool LzwDecoder::DecodeWellFormed(size_t code, uint8_t* origin,
                                                                 uint32_t& pos, uint32_t end,
-                                                                uint32_t base, unsigned& open,
+                                                                uint32_t base, size_t& open,
                                                                 int& free_slot) {
     Dictionary& d = dict_;
+    Entry* const e = d.cells.data() + 1;
     size_t slot;
     if (kTableFull) {
-        slot = Index(d.cells[1 + 0].link);
+        slot = Index(e[0].link);
         if (code == slot) {
             return false;
         }
@@ -177,9 +178,9 @@ template <bool kTableFull, bool kCheckRoom>
         // Spelled out backwards; every entry on the way starts here too.
         size_t x = code;
         for (uint32_t i = length - 1; i > 0; --i) {
-            o[i] = d.cells[1 + x].byte;
+            o[i] = e[x].byte;
             d.spots[x] = now | (i + 1);
-            x = Index(d.cells[1 + x].prefix);
+            x = Index(e[x].prefix);
         }
         first = static_cast<uint8_t>(x - 1);
         o[0] = first;
@@ -188,16 +189,15 @@ template <bool kTableFull, bool kCheckRoom>
             o[length - 1] = first;
         }
     }
-    d.cells[1 + open].byte = first;
+    e[open].byte = first;
     d.spots[slot] = now + length + 1;
     pos += length;
 
     // Take the slot: the next free one, or the oldest on the reuse list, whose old prefix loses
     // a child and joins the newest end when that was its last. Whether it joins follows the
     // data, so a branch would often guess wrong: the writes that put it at the newest end are
-    // made either way, to the spare cell when it does not join. (The count of a prefix is below
-    // 0 while it has a child, so children, one more, is at most 0.)
-    Entry* const e = d.cells.data() + 1;
+    // made either way, to the spare cell e[-1] when it does not join (an index ORed with a mask
+    // of all ones). The count of a prefix is below 0 while it has a child.
     if (kTableFull) {
         const size_t newer = Index(e[slot].link);
         e[0].link = static_cast<int16_t>(newer);
@@ -206,10 +206,10 @@ template <bool kTableFull, bool kCheckRoom>
         const int children = e[p].link + 1;
         e[p].link = static_cast<int16_t>(children);
         const size_t h = Index(e[0].next);
-        const size_t joins = SignMask(~children);
-        d.cells[1 & joins].next = static_cast<int16_t>(p);
-        d.cells[(p + 1) & joins].next = static_cast<int16_t>(h);
-        d.cells[(h + 1) & joins].link = static_cast<int16_t>(p);
+        const ptrdiff_t keeps = SignMask(children);
+        e[0 | keeps].next = static_cast<int16_t>(p);
+        e[static_cast<ptrdiff_t>(p) | keeps].next = static_cast<int16_t>(h);
+        e[static_cast<ptrdiff_t>(h) | keeps].link = static_cast<int16_t>(p);
     } else if (kCheckRoom) {
         free_slot = e[slot].next;
     } else {
@@ -222,10 +222,10 @@ template <bool kTableFull, bool kCheckRoom>
     // unlinking writes go to the spare cell.
     const int v = e[code].link;
     const size_t a = Index(e[code].next);
-    const size_t leaves = SignMask(~v);
-    d.cells[(a + 1) & leaves].link = static_cast<int16_t>(v);
-    d.cells[(static_cast<size_t>(v) + 1) & leaves].next = static_cast<int16_t>(a);
-    e[code].link = static_cast<int16_t>((v - 1) | static_cast<int>(leaves));
+    const ptrdiff_t has = SignMask(v);
+    e[static_cast<ptrdiff_t>(a) | has].link = static_cast<int16_t>(v);
+    e[static_cast<ptrdiff_t>(v) | has].next = static_cast<int16_t>(a);
+    e[code].link = static_cast<int16_t>((v - 1) | ~static_cast<int>(has));
 
     // The new entry extends the code and is newest on the reuse list.
     const size_t h = Index(e[0].next);
@@ -234,7 +234,7 @@ template <bool kTableFull, bool kCheckRoom>
     e[slot].next = static_cast<int16_t>(h);
     e[slot].link = 0;
     e[slot].prefix = static_cast<int16_t>(code);
-    open = static_cast<unsigned>(slot);
+    open = slot;
     return true;
 }
 
@@ -290,7 +290,7 @@ LzwDecoder::Outcome LzwDecoder::DecodeExact(int code, uint8_t*& out, const uint8
     if (open_ != 0 && literal != 0) {
         e[open_].byte = static_cast<uint8_t>(literal - 1);
     }
-    open_ = static_cast<unsigned>(slot);
+    open_ = static_cast<size_t>(slot);
 
     uint8_t* at = out + length;
     for (x = code; x > kLastLiteral; x = e[x].prefix) {
@@ -373,7 +373,7 @@ template <bool kTableFull>
     const uint32_t base = cursor.base;
     const uint32_t roomy = end - kGroupRoom;
     uint32_t pos = cursor.pos;
-    unsigned open = open_;
+    size_t open = open_;
     int freeSlot = freeSlot_;
     unsigned done = 0;  // codes decoded in the group where the loop stopped
     while (i != stop && pos <= roomy) {

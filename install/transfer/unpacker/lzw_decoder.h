@@ -104,7 +104,7 @@ class LzwDecoder {
                    Cursor& cursor);
     template <bool kTableFull, bool kCheckRoom>
     bool DecodeWellFormed(size_t code, uint8_t* origin, uint32_t& pos, uint32_t end, uint32_t base,
-                          unsigned& open, int& free_slot);
+                          size_t& open, int& free_slot);
     Outcome DecodeOne(int code, Cursor& cursor);
     Outcome DecodeExact(int code, uint8_t*& out, const uint8_t* out_end);
 
@@ -123,7 +123,7 @@ class LzwDecoder {
     Entry* Entries() { return dict_.cells.data() + 1; }
     const Entry* Entries() const { return dict_.cells.data() + 1; }
     int freeSlot_ = kFirstSlot;  // head of the free chain, -1 once it is used up
-    unsigned open_ = 0;          // the entry made for the previous code, whose suffix is still open
+    size_t open_ = 0;            // the entry made for the previous code, whose suffix is still open
     uint32_t written_ = 1;       // output bytes counted so far (from 1, restarted now and then)
     // Where the output of the latest calls, written end to end, begins and ends.
     const uint8_t* runStart_ = nullptr;
