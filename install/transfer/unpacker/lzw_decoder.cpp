@@ -65,8 +65,8 @@ inline size_t Index(int16_t value) {
 }
 
 // All ones (-1) when value is below 0, else 0.
-inline ptrdiff_t SignMask(int value) {
-    return static_cast<ptrdiff_t>(value >> 31);
+inline ptrdiff_t SignMask(ptrdiff_t value) {
+    return value >> 63;
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ LzwTables LzwDecoder::Tables() const {
 // used up.
 template <bool kTableFull, bool kCheckRoom>
 [[gnu::always_inline]] inline bool LzwDecoder::DecodeWellFormed(size_t code, uint8_t* origin,
-                                                                uint32_t& pos, uint32_t end,
+                                                                size_t& pos, size_t end,
                                                                 uint32_t base, size_t& open,
                                                                 int& free_slot) {
     Dictionary& d = dict_;
@@ -162,7 +162,7 @@ template <bool kTableFull, bool kCheckRoom>
     // first code the open entry is 0, whose suffix is never read.) A code that names the open
     // entry ends with that same first byte: the copy reads it from the first byte written.
     uint8_t* const o = origin + pos;
-    const uint32_t now = pos << kLengthBits;
+    const uint32_t now = static_cast<uint32_t>(pos) << kLengthBits;
     uint8_t first;
     if (__builtin_expect(!spell, 1)) {
         const uint8_t* const from = origin + (spot >> kLengthBits);
@@ -203,7 +203,7 @@ template <bool kTableFull, bool kCheckRoom>
         e[0].link = static_cast<int16_t>(newer);
         e[newer].next = 0;
         const size_t p = Index(e[slot].prefix);
-        const int children = e[p].link + 1;
+        const ptrdiff_t children = static_cast<ptrdiff_t>(e[p].link) + 1;
         e[p].link = static_cast<int16_t>(children);
         const size_t h = Index(e[0].next);
         const ptrdiff_t keeps = SignMask(children);
@@ -220,19 +220,18 @@ template <bool kTableFull, bool kCheckRoom>
     // neighbours a, towards the oldest end, and v, towards the newest, are linked to each other,
     // and its link becomes -1. One that has children (link below 0) counts one more, and the
     // unlinking writes go to the spare cell.
-    const int v = e[code].link;
+    const ptrdiff_t v = e[code].link;
     const size_t a = Index(e[code].next);
     const ptrdiff_t has = SignMask(v);
     e[static_cast<ptrdiff_t>(a) | has].link = static_cast<int16_t>(v);
-    e[static_cast<ptrdiff_t>(v) | has].next = static_cast<int16_t>(a);
-    e[code].link = static_cast<int16_t>((v - 1) | ~static_cast<int>(has));
+    e[v | has].next = static_cast<int16_t>(a);
+    e[code].link = static_cast<int16_t>((v - 1) | ~has);
 
     // The new entry extends the code and is newest on the reuse list.
     const size_t h = Index(e[0].next);
     e[0].next = static_cast<int16_t>(slot);
     e[h].link = static_cast<int16_t>(slot);
-    e[slot].next = static_cast<int16_t>(h);
-    e[slot].link = 0;
+    SetListFields(e[slot], static_cast<int16_t>(h), 0);
     e[slot].prefix = static_cast<int16_t>(code);
     open = slot;
     return true;
@@ -348,7 +347,7 @@ LzwDecoder::Outcome LzwDecoder::DecodeOne(int code, Cursor& cursor) {
     }
     uint8_t* out = cursor.origin + cursor.pos;
     const Outcome outcome = DecodeExact(code, out, cursor.origin + cursor.end);
-    cursor.pos = static_cast<uint32_t>(out - cursor.origin);
+    cursor.pos = static_cast<size_t>(out - cursor.origin);
     return outcome;
 }
 
@@ -369,10 +368,10 @@ template <bool kTableFull>
     const uint8_t* i = in;
     const uint8_t* const stop = in + kGroupBytes * groups;
     uint8_t* const origin = cursor.origin;
-    const uint32_t end = cursor.end;
+    const size_t end = cursor.end;
     const uint32_t base = cursor.base;
-    const uint32_t roomy = end - kGroupRoom;
-    uint32_t pos = cursor.pos;
+    const size_t roomy = end - kGroupRoom;
+    size_t pos = cursor.pos;
     size_t open = open_;
     int freeSlot = freeSlot_;
     unsigned done = 0;  // codes decoded in the group where the loop stopped
@@ -489,8 +488,8 @@ DecodeStep LzwDecoder::DecodeAfter(std::span<const uint8_t> input, bool input_en
         }
         ++codes;
     }
-    const uint32_t produced = cursor.pos - written_;
-    written_ = cursor.pos;
+    const auto produced = static_cast<uint32_t>(cursor.pos - written_);
+    written_ = static_cast<uint32_t>(cursor.pos);
     runEnd_ = output.data() + produced;
     if (status == DecodeStatus::Done || status == DecodeStatus::Truncated ||
         status == DecodeStatus::Damaged) {

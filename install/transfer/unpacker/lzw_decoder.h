@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -88,14 +89,21 @@ class LzwDecoder {
         int16_t next;
         int16_t link;
     };
+    // Sets an entry's next and link with one store of both, side by side.
+    static void SetListFields(Entry& entry, int16_t next, int16_t link) {
+        static_assert(offsetof(Entry, link) == offsetof(Entry, next) + sizeof(int16_t));
+        const int16_t fields[2] = {next, link};
+        std::memcpy(reinterpret_cast<unsigned char*>(&entry) + offsetof(Entry, next), fields,
+                    sizeof fields);
+    }
     enum class Outcome { Ok, End, NoRoom, Damaged };
     // Where the decoder stands inside one Decode call's output, in output positions (the
     // running count written_): position p is at origin + p, the next byte goes to pos, and the
     // output ends before end. base is the call's first position shifted as in spot_.
     struct Cursor {
         uint8_t* origin;
-        uint32_t pos;
-        uint32_t end;
+        size_t pos;
+        size_t end;
         uint32_t base;
     };
 
@@ -103,7 +111,7 @@ class LzwDecoder {
     void FastCodes(const uint8_t*& in, const uint8_t* in_end, uint32_t& codes, uint32_t max_codes,
                    Cursor& cursor);
     template <bool kTableFull, bool kCheckRoom>
-    bool DecodeWellFormed(size_t code, uint8_t* origin, uint32_t& pos, uint32_t end, uint32_t base,
+    bool DecodeWellFormed(size_t code, uint8_t* origin, size_t& pos, size_t end, uint32_t base,
                           size_t& open, int& free_slot);
     Outcome DecodeOne(int code, Cursor& cursor);
     Outcome DecodeExact(int code, uint8_t*& out, const uint8_t* out_end);
