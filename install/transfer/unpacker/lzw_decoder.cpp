@@ -225,7 +225,7 @@ template <bool kTableFull, bool kCheckRoom>
     const ptrdiff_t has = SignMask(v);
     e[static_cast<ptrdiff_t>(a) | has].link = static_cast<int16_t>(v);
     e[v | has].next = static_cast<int16_t>(a);
-    e[code].link = static_cast<int16_t>((v - 1) | ~has);
+    e[code].link = static_cast<int16_t>((v & has) - 1);
 
     // The new entry extends the code and is newest on the reuse list.
     const size_t h = Index(e[0].next);
