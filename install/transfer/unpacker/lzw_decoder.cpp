@@ -17,6 +17,8 @@ static_assert(kMaxStringLength <= static_cast<int>(kLengthMask));
 // could pass them, and one call writes at most half as much.
 constexpr uint32_t kPositionLimit = uint32_t{1} << (32 - kLengthBits);
 constexpr size_t kCallOutputLimit = kPositionLimit / 2;
+// Positions start at 1: a spot below this one holds no position, its string is spelled out.
+constexpr uint32_t kFirstPositionSpot = uint32_t{1} << kLengthBits;
 // The byte of a suffix never written: the format's 0, which adds the byte 0xFF as 256 does.
 constexpr uint8_t kUnwrittenByte = 0xFF;
 // The end code's spot: a length above any string's, so that the end code goes the way of the
@@ -89,6 +91,7 @@ void LzwDecoder::Reset() {
     dict_.spots[kEndCode] = kEndSpot;
     freeSlot_ = kFirstSlot;
     written_ = 1;  // no string has been written at position 0 or later in this call
+    validFrom_ = kFirstPositionSpot;
     runStart_ = nullptr;
     runEnd_ = nullptr;
     open_ = 0;
@@ -122,8 +125,7 @@ LzwTables LzwDecoder::Tables() const {
 template <bool kTableFull, bool kCheckRoom>
 [[gnu::always_inline]] inline bool LzwDecoder::DecodeWellFormed(size_t code, uint8_t* origin,
                                                                 size_t& pos, size_t end,
-                                                                uint32_t base, size_t& open,
-                                                                int& free_slot) {
+                                                                size_t& open, int& free_slot) {
     Dictionary& d = dict_;
     Entry* const e = d.cells.data() + 1;
     size_t slot;
@@ -140,7 +142,7 @@ template <bool kTableFull, bool kCheckRoom>
     }
     const uint32_t spot = d.spots[code];
     const uint32_t length = spot & kLengthMask;
-    bool spell = spot < base;  // not written in this call
+    bool spell = spot < kFirstPositionSpot;  // not written in the output at hand
     if (kCheckRoom) {
         const ptrdiff_t room = static_cast<ptrdiff_t>(end) - static_cast<ptrdiff_t>(pos);
         if (code == kEndCode || room < static_cast<ptrdiff_t>(length)) {
@@ -331,11 +333,10 @@ LzwDecoder::Outcome LzwDecoder::DecodeOne(int code, Cursor& cursor) {
     }
     if (!exact_) {
         const auto c = static_cast<size_t>(code);
-        if (freeSlot_ != -1
-                ? DecodeWellFormed<false, true>(c, cursor.origin, cursor.pos, cursor.end,
-                                                cursor.base, open_, freeSlot_)
-                : DecodeWellFormed<true, true>(c, cursor.origin, cursor.pos, cursor.end,
-                                               cursor.base, open_, freeSlot_)) {
+        if (freeSlot_ != -1 ? DecodeWellFormed<false, true>(c, cursor.origin, cursor.pos,
+                                                            cursor.end, open_, freeSlot_)
+                            : DecodeWellFormed<true, true>(c, cursor.origin, cursor.pos, cursor.end,
+                                                           open_, freeSlot_)) {
             return Outcome::Ok;
         }
         if (static_cast<unsigned>(code - 1) < static_cast<unsigned>(kLastLiteral) ||
@@ -369,7 +370,6 @@ template <bool kTableFull>
     const uint8_t* const stop = in + kGroupBytes * groups;
     uint8_t* const origin = cursor.origin;
     const size_t end = cursor.end;
-    const uint32_t base = cursor.base;
     const size_t roomy = end - kGroupRoom;
     size_t pos = cursor.pos;
     size_t open = open_;
@@ -384,8 +384,7 @@ template <bool kTableFull>
 #pragma GCC unroll 8
         for (unsigned k = 0; k < kGroupCodes; ++k) {
             const size_t code = (words[k / 4] >> (52 - 12 * (k % 4))) & 0xFFF;
-            if (!DecodeWellFormed<kTableFull, false>(code, origin, pos, end, base, open,
-                                                     freeSlot)) {
+            if (!DecodeWellFormed<kTableFull, false>(code, origin, pos, end, open, freeSlot)) {
                 done = k;
                 whole = false;
                 break;
@@ -435,6 +434,7 @@ DecodeStep LzwDecoder::DecodeAfter(std::span<const uint8_t> input, bool input_en
             spot &= kLengthMask;
         }
         written_ = 1;
+        validFrom_ = kFirstPositionSpot;
         runStart_ = output.data();
     }
     // The bytes before this call's output that are the latest calls' output, still in place,
@@ -445,10 +445,17 @@ DecodeStep LzwDecoder::DecodeAfter(std::span<const uint8_t> input, bool input_en
     const uint8_t* in = input.data();
     const uint8_t* const in_end = in + input.size();
     // Output position p is at origin + p; this call's output holds positions written_ up.
+    // Strings last written before them are spelled out: their spots lose their positions.
+    const uint32_t base = (written_ - kept) << kLengthBits;
+    if (base > validFrom_) {
+        for (uint32_t& spot : dict_.spots) {
+            spot = spot < base ? spot & kLengthMask : spot;
+        }
+        validFrom_ = base;
+    }
     Cursor cursor{.origin = reinterpret_cast<uint8_t*>(start - written_),
                   .pos = written_,
-                  .end = written_ + static_cast<uint32_t>(output.size()),
-                  .base = (written_ - kept) << kLengthBits};
+                  .end = written_ + static_cast<uint32_t>(output.size())};
     uint32_t codes = 0;
     DecodeStatus status = DecodeStatus::NeedInput;
     for (;;) {

@@ -99,28 +99,27 @@ class LzwDecoder {
     enum class Outcome { Ok, End, NoRoom, Damaged };
     // Where the decoder stands inside one Decode call's output, in output positions (the
     // running count written_): position p is at origin + p, the next byte goes to pos, and the
-    // output ends before end. base is the call's first position shifted as in spot_.
+    // output ends before end.
     struct Cursor {
         uint8_t* origin;
         size_t pos;
         size_t end;
-        uint32_t base;
     };
 
     template <bool kTableFull>
     void FastCodes(const uint8_t*& in, const uint8_t* in_end, uint32_t& codes, uint32_t max_codes,
                    Cursor& cursor);
     template <bool kTableFull, bool kCheckRoom>
-    bool DecodeWellFormed(size_t code, uint8_t* origin, size_t& pos, size_t end, uint32_t base,
-                          size_t& open, int& free_slot);
+    bool DecodeWellFormed(size_t code, uint8_t* origin, size_t& pos, size_t end, size_t& open,
+                          int& free_slot);
     Outcome DecodeOne(int code, Cursor& cursor);
     Outcome DecodeExact(int code, uint8_t*& out, const uint8_t* out_end);
 
     // The format's tables, and beside them, for a fast expansion of each code kept while the
     // state is well formed, each entry's spot: the output position where its string was last
     // written (in the running count written_) above its length in the low 12 bits. A string
-    // written in this call's output is copied from there; any other is spelled out from the
-    // code table.
+    // written in the output at hand is copied from there; one whose spot has lost its position
+    // (position 0) is spelled out from the code table.
     struct Dictionary {
         // Entry c of the tables is cells[c + 1]; cells[0] is spare, written where a step has
         // nothing to change.
@@ -133,6 +132,9 @@ class LzwDecoder {
     int freeSlot_ = kFirstSlot;  // head of the free chain, -1 once it is used up
     size_t open_ = 0;            // the entry made for the previous code, whose suffix is still open
     uint32_t written_ = 1;       // output bytes counted so far (from 1, restarted now and then)
+    // No spot holds a position below this one (shifted as in a spot): strings written before the
+    // output at hand have lost theirs.
+    uint32_t validFrom_ = 0;
     // Where the output of the latest calls, written end to end, begins and ends.
     const uint8_t* runStart_ = nullptr;
     const uint8_t* runEnd_ = nullptr;
