@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 namespace lzw {
 
@@ -68,7 +69,7 @@ inline size_t Index(int16_t value) {
 
 // All ones (-1) when value is below 0, else 0.
 inline ptrdiff_t SignMask(ptrdiff_t value) {
-    return value >> 63;
+    return value >> std::numeric_limits<ptrdiff_t>::digits;
 }
 
 }  // namespace
@@ -119,9 +120,9 @@ LzwTables LzwDecoder::Tables() const {
 // one being recycled for this very code; for any other code (the end code too), or when its
 // string does not fit in the output, nothing is changed and false returned. kCheckRoom: the room
 // left is not known; else there is room for a block of every short string. The steps on the
-// tables are the format's own. The string is copied from where it was last written in this
-// call's output, or else spelled out backwards from the code table. kTableFull: the free chain is
-// used up.
+// tables are the format's own. The string is copied from where it was last written in the
+// output at hand, or else spelled out backwards from the code table. kTableFull: the free chain
+// is used up.
 template <bool kTableFull, bool kCheckRoom>
 [[gnu::always_inline]] inline bool LzwDecoder::DecodeWellFormed(size_t code, uint8_t* origin,
                                                                 size_t& pos, size_t end,
