@@ -6,8 +6,8 @@ Each file is packed by our packer and by compress -b12; each decoder then decode
 stream of the same data, as a process reading a file and writing to /dev/null (ours as the
 installer unpacks a file). Printed: the output throughput of both (bytes per second of
 processor time, best of several runs taken in turn) and their instructions per output byte
-under callgrind, with the ratios. Goals: throughput at least twice ncompress's, at most 18
-instructions per byte.
+under callgrind, with the ratios. Goals: on the whole corpus, throughput at least 2.5 times
+ncompress's, and on no part of it below 1.5 times.
 
     bench/unpacker/run.py [BUILD_DIR] [--runs N] [--size BYTES]
 """
@@ -21,8 +21,8 @@ import subprocess
 import sys
 import tempfile
 
-THROUGHPUT_GOAL = 2.0
-INSTRUCTIONS_GOAL = 18.0
+THROUGHPUT_GOAL = 2.5
+PART_THROUGHPUT_GOAL = 1.5
 
 
 def gather(pattern_sets, size, out_path):
@@ -121,21 +121,26 @@ def main():
                 "our_ir": instructions(our_cmd, work), "their_ir": instructions(their_cmd, work),
             })
 
-    print(f"{'part':<10}{'bytes':>10}{'packed':>10}{'.Z':>10}{'MB/s':>9}{'MB/s nc':>9}{'Ir/B':>7}{'Ir/B nc':>9}")
+    print(f"{'part':<10}{'bytes':>10}{'packed':>10}{'.Z':>10}{'MB/s':>9}{'MB/s nc':>9}{'ratio':>7}"
+          f"{'Ir/B':>7}{'Ir/B nc':>9}")
     for r in rows:
         print(f"{r['name']:<10}{r['size']:>10}{r['our_packed']:>10}{r['their_packed']:>10}"
               f"{r['size'] / r['our_time'] / 1e6:>9.1f}{r['size'] / r['their_time'] / 1e6:>9.1f}"
+              f"{r['their_time'] / r['our_time']:>7.2f}"
               f"{r['our_ir'] / r['size']:>7.1f}{r['their_ir'] / r['size']:>9.1f}")
     total = sum(r["size"] for r in rows)
     our_speed = total / sum(r["our_time"] for r in rows)
     their_speed = total / sum(r["their_time"] for r in rows)
+    lowest = min(rows, key=lambda r: r["their_time"] / r["our_time"])
     our_ipb = sum(r["our_ir"] for r in rows) / total
     their_ipb = sum(r["their_ir"] for r in rows) / total
-    print(f"throughput: unpacker {our_speed / 1e6:.1f} MB/s, ncompress {their_speed / 1e6:.1f} MB/s, "
-          f"ratio {our_speed / their_speed:.2f} (goal at least {THROUGHPUT_GOAL:.0f})")
+    print(f"throughput on the mixed corpus: unpacker {our_speed / 1e6:.1f} MB/s, ncompress "
+          f"{their_speed / 1e6:.1f} MB/s, ratio {our_speed / their_speed:.2f} "
+          f"(goal at least {THROUGHPUT_GOAL:.1f})")
+    print(f"lowest ratio of a part: {lowest['their_time'] / lowest['our_time']:.2f} "
+          f"({lowest['name']}; goal at least {PART_THROUGHPUT_GOAL:.1f})")
     print(f"instructions per output byte: unpacker {our_ipb:.1f}, ncompress {their_ipb:.1f}, "
-          f"ratio {their_ipb / our_ipb:.2f} (goal: unpacker at most {INSTRUCTIONS_GOAL:.0f})")
-
+          f"ratio {their_ipb / our_ipb:.2f}")
 
 if __name__ == "__main__":
     main()

@@ -9,8 +9,8 @@
 //
 // The decoder keeps the format's tables (32 KB, the fields of an entry side by side) and, for a
 // fast expansion of each code, the length of each entry's string and where in the output it was
-// last written (16 KB); it needs no other memory. On x86-64 the common step of a well-formed
-// stream runs as hand-written instructions, elsewhere as the same steps in C++. Its output buffer
+// last written (16 KB); it needs no other memory. It is plain C++ on every machine: the common
+// step of a well-formed stream takes its choices with masks rather than branches. Its output buffer
 // is the caller's: a string written earlier in the same call (or held in the buffer from the
 // calls before, see DecodeAfter) is copied from there, any other is spelled out from the code
 // table.
@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -88,39 +89,52 @@ class LzwDecoder {
         int16_t next;
         int16_t link;
     };
+    // Sets an entry's next and link with one store of both, side by side.
+    static void SetListFields(Entry& entry, int16_t next, int16_t link) {
+        static_assert(offsetof(Entry, link) == offsetof(Entry, next) + sizeof(int16_t));
+        const int16_t fields[2] = {next, link};
+        std::memcpy(reinterpret_cast<unsigned char*>(&entry) + offsetof(Entry, next), fields,
+                    sizeof fields);
+    }
     enum class Outcome { Ok, End, NoRoom, Damaged };
     // Where the decoder stands inside one Decode call's output, in output positions (the
     // running count written_): position p is at origin + p, the next byte goes to pos, and the
-    // output ends before end. base is the call's first position shifted as in spot_.
+    // output ends before end.
     struct Cursor {
         uint8_t* origin;
-        uint32_t pos;
-        uint32_t end;
-        uint32_t base;
+        size_t pos;
+        size_t end;
     };
 
     template <bool kTableFull>
     void FastCodes(const uint8_t*& in, const uint8_t* in_end, uint32_t& codes, uint32_t max_codes,
                    Cursor& cursor);
     template <bool kTableFull, bool kCheckRoom>
-    bool DecodeWellFormed(size_t code, uint8_t* origin, uint32_t& pos, uint32_t end, uint32_t base,
-                          unsigned& open, int& free_slot);
+    bool DecodeWellFormed(size_t code, uint8_t* origin, size_t& pos, size_t end, size_t& open,
+                          int& free_slot);
     Outcome DecodeOne(int code, Cursor& cursor);
     Outcome DecodeExact(int code, uint8_t*& out, const uint8_t* out_end);
 
     // The format's tables, and beside them, for a fast expansion of each code kept while the
     // state is well formed, each entry's spot: the output position where its string was last
     // written (in the running count written_) above its length in the low 12 bits. A string
-    // written in this call's output is copied from there; any other is spelled out from the
-    // code table.
+    // written in the output at hand is copied from there; one whose spot has lost its position
+    // (position 0) is spelled out from the code table.
     struct Dictionary {
-        std::array<Entry, kTableSize> entries;
+        // Entry c of the tables is cells[c + 1]; cells[0] is spare, written where a step has
+        // nothing to change.
+        std::array<Entry, kTableSize + 1> cells;
         std::array<uint32_t, kTableSize> spots;
     };
     Dictionary dict_;
+    Entry* Entries() { return dict_.cells.data() + 1; }
+    const Entry* Entries() const { return dict_.cells.data() + 1; }
     int freeSlot_ = kFirstSlot;  // head of the free chain, -1 once it is used up
-    unsigned open_ = 0;          // the entry made for the previous code, whose suffix is still open
+    size_t open_ = 0;            // the entry made for the previous code, whose suffix is still open
     uint32_t written_ = 1;       // output bytes counted so far (from 1, restarted now and then)
+    // No spot holds a position below this one (shifted as in a spot): strings written before the
+    // output at hand have lost theirs.
+    uint32_t validFrom_ = 0;
     // Where the output of the latest calls, written end to end, begins and ends.
     const uint8_t* runStart_ = nullptr;
     const uint8_t* runEnd_ = nullptr;
