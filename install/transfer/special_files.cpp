@@ -4,6 +4,7 @@
 
 #include "install/script/messages.h"
 #include "install/transfer/list_archive.h"
+#include "install/transfer/partial_file.h"
 #include "install/transfer/special_header.h"
 #include "install/transfer/unpack_file.h"
 #include "platform/dos/dos.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr int kWrongVersion = 68;
 constexpr int kUnknownType = 69;
 constexpr int kCannotRead = 40;
+constexpr int kCannotCreate = 41;
 constexpr std::string_view kLocalCopyPrefix = "SPC";
 constexpr std::string_view kMembersPrefix = "PCK";
 
@@ -162,23 +164,28 @@ int16_t InstallSpecialFile(TransferContext& c, SplitState& split, const FileReco
     if (local.exists()) {
         working = local.path();
     }
-    if (type == kPackedFile || type == kPackedListArchive) {
-        if (UnpackFile(c, working, destination, header) != 1) {
+    if (type == kPackedFile) {
+        return UnpackFile(c, working, destination, header) == 1 ? 1 : 0;
+    }
+    if (type == kPackedListArchive) {
+        // The unpacked archive is read from a partial file beside the destination path as
+        // given, which never takes that name and goes when the members are out.
+        PartialFile unpacked;
+        if (!unpacked.Begin(destination)) {
+            ReportError(c.script, kCannotCreate, {destination});
+            return 0;
+        }
+        const std::string shown = destination;
+        if (UnpackToPath(c, working, working, unpacked.path(), shown, header) != 1) {
             return 0;
         }
         local.Drop();
-        working = destination;
-    }
-    if (type == kListArchive || type == kPackedListArchive) {
         CutToDirectory(destination);
-        const int32_t extracted = ExtractListArchive(c, working, destination);
-        if (type == kPackedListArchive) {
-            dos::Remove(working);  // the unpacked archive, at the destination path as given
-        }
-        return extracted >= 0 ? 1 : 0;
+        return ExtractListArchive(c, unpacked.path(), destination, shown) >= 0 ? 1 : 0;
     }
-    if (type == kPackedFile) {
-        return 1;
+    if (type == kListArchive) {
+        CutToDirectory(destination);
+        return ExtractListArchive(c, working, destination) >= 0 ? 1 : 0;
     }
     return InstallArchiveOfPackedFiles(c, working, destination, header);
 }

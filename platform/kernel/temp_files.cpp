@@ -96,6 +96,7 @@ std::optional<std::string> CreateUniqueFile(std::string_view directory, std::str
         dos::Handle h = dos::Open(path, dos::kReadWrite | dos::kCreate | dos::kExclusive);
         if (h != dos::kNoHandle) {
             dos::Close(h);
+            NoteTemporaryFile(path);
             return dos::FullPath(path);
         }
         if (dos::LastError() != dos::Error::Exists) {

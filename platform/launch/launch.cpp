@@ -120,6 +120,8 @@ int Run(const Program& program, int argc, char** argv) {
         transcript.End(kExitFailed);
         return kExitFailed;
     }
+    // Temporary and partly written files of runs that were killed go before this one looks.
+    win::RemoveLeftoverFiles();
     win::WindowManager windowManager;
     win::ScopedWindowManager useWindowManager(windowManager);
     win::SetResources(program.resources);
@@ -149,12 +151,21 @@ int Run(const Program& program, int argc, char** argv) {
             platform::ReportJobSucceeded(false);
         }
     }
+    // A transcript that lost lines is a run that did not do all it was asked.
+    auto withTranscript = [&](int status) {
+        if (transcript.failure().empty()) {
+            return status;
+        }
+        Complain(program, "--transcript " + *options.transcript +
+                              ": cannot be written: " + transcript.failure());
+        return status == kExitSucceeded ? kExitFailed : status;
+    };
     if (atTerminal) {
         // The person may have ended the program (Ctrl+C): that is not a batch run giving up.
         int status = platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
         terminalDriver.Ended(status);
         transcript.End(status);
-        return status;
+        return withTranscript(status);
     }
     bool gaveUp = driver.gaveUp() || ended || windowManager.endedForLackOfInput();
     int status = gaveUp ? kExitGaveUp : platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
@@ -162,7 +173,7 @@ int Run(const Program& program, int argc, char** argv) {
         Complain(program, "the batch run gave up on a box or window that kept coming back");
     }
     driver.Ended(status);
-    return status;
+    return withTranscript(status);
 }
 
 }  // namespace

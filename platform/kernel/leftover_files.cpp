@@ -1,0 +1,395 @@
+// The temporary files of a run, listed per process so that none outlives its owner.
+//
+// Each process that makes a temporary file or directory keeps a list in the runtime directory,
+// "partial/<pid>", and holds an flock() on it for its life: one line "<dev> <inode> <host path>"
+// a file. A list that nobody holds belongs to a process that ended without tidying up (killed);
+// the next run removes what it names, where the host path still is the very file that was made
+// (same device and inode, owned by this user), and then the list. A signal that ends the process
+// removes its files first, from a fixed table that the handler reads without allocating.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_impl.h"
+#include "platform/kernel/runtime_directory.h"
+
+namespace win {
+
+namespace {
+
+constexpr const char* kListDirectory = "partial";
+constexpr std::size_t kLiveEntries = 64;
+constexpr std::array kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// ---- The table the signal handler reads ----
+
+struct LiveEntry {
+    std::array<char, PATH_MAX> path{};
+    dev_t device = 0;
+    ino_t inode = 0;
+    volatile sig_atomic_t used = 0;
+};
+
+std::array<LiveEntry, kLiveEntries> liveEntries;
+std::size_t nextLiveEntry = 0;
+std::array<struct sigaction, kEndingSignals.size()> previousActions{};
+bool handlersInstalled = false;
+
+bool IsSameFile(const char* path, dev_t device, ino_t inode, struct stat& st) {
+    return ::lstat(path, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+void RemoveLiveEntries() {
+    for (LiveEntry& e : liveEntries) {
+        struct stat st {};
+        if (e.used != 0 && IsSameFile(e.path.data(), e.device, e.inode, st)) {
+            if (S_ISDIR(st.st_mode)) {
+                ::rmdir(e.path.data());
+            } else {
+                ::unlink(e.path.data());
+            }
+        }
+        e.used = 0;
+    }
+}
+
+void OnEndingSignal(int signal) {
+    const int savedErrno = errno;
+    RemoveLiveEntries();
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        if (kEndingSignals[i] != signal) {
+            continue;
+        }
+        const struct sigaction& previous = previousActions[i];
+        if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL &&
+            previous.sa_handler != SIG_IGN) {
+            errno = savedErrno;
+            previous.sa_handler(signal);  // the front end's own handler, which ends the run
+            return;
+        }
+        ::sigaction(signal, &previous, nullptr);
+        ::raise(signal);
+    }
+    errno = savedErrno;
+}
+
+void InstallHandlers() {
+    if (handlersInstalled) {
+        return;
+    }
+    handlersInstalled = true;
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        struct sigaction previous {};
+        if (::sigaction(kEndingSignals[i], nullptr, &previous) != 0 ||
+            ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN)) {
+            continue;  // an ignored signal (nohup) stays ignored
+        }
+        previousActions[i] = previous;
+        struct sigaction action {};
+        action.sa_handler = &OnEndingSignal;
+        sigemptyset(&action.sa_mask);
+        for (int s : kEndingSignals) {
+            sigaddset(&action.sa_mask, s);
+        }
+        ::sigaction(kEndingSignals[i], &action, nullptr);
+    }
+}
+
+// Keeps an entry for the handler; when the table is full, entries whose files are gone make
+// room, and else the oldest one does (the list on disk still names it).
+void KeepLive(const std::string& host, const struct stat& st) {
+    if (host.size() >= PATH_MAX) {
+        return;
+    }
+    std::size_t slot = kLiveEntries;
+    for (std::size_t i = 0; i < kLiveEntries && slot == kLiveEntries; ++i) {
+        struct stat now {};
+        LiveEntry& e = liveEntries[i];
+        if (e.used == 0 || !IsSameFile(e.path.data(), e.device, e.inode, now)) {
+            slot = i;
+        }
+    }
+    if (slot == kLiveEntries) {
+        slot = nextLiveEntry;
+        nextLiveEntry = (nextLiveEntry + 1) % kLiveEntries;
+    }
+    LiveEntry& e = liveEntries[slot];
+    e.used = 0;
+    std::memcpy(e.path.data(), host.c_str(), host.size() + 1);
+    e.device = st.st_dev;
+    e.inode = st.st_ino;
+    e.used = 1;
+}
+
+// ---- Lists on disk ----
+
+struct ListedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;
+};
+
+std::string FormatLine(const std::string& host, const struct stat& st) {
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ' ' +
+           std::to_string(static_cast<unsigned long long>(st.st_ino)) + ' ' + host + '\n';
+}
+
+std::optional<ListedFile> ParseLine(std::string_view line) {
+    ListedFile f;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    const char* p = line.data();
+    const char* end = line.data() + line.size();
+    auto r = std::from_chars(p, end, device);
+    if (r.ec != std::errc{} || r.ptr == end || *r.ptr != ' ') {
+        return std::nullopt;
+    }
+    r = std::from_chars(r.ptr + 1, end, inode);
+    if (r.ec != std::errc{} || r.ptr == end || *r.ptr != ' ' || r.ptr + 1 == end ||
+        r.ptr[1] != '/') {
+        return std::nullopt;
+    }
+    f.device = static_cast<dev_t>(device);
+    f.inode = static_cast<ino_t>(inode);
+    f.path.assign(r.ptr + 1, end);
+    return f;
+}
+
+// Removes a listed file (or a temporary directory and the files in it) if it is still the one
+// that was made.
+void RemoveListed(const ListedFile& f) {
+    struct stat st {};
+    if (!IsSameFile(f.path.c_str(), f.device, f.inode, st) || st.st_uid != ::geteuid()) {
+        return;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(f.path.c_str());
+        return;
+    }
+    const int dirFd = ::open(f.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) {
+        return;
+    }
+    if (DIR* dir = ::fdopendir(dirFd)) {
+        while (const dirent* entry = ::readdir(dir)) {
+            struct stat inner {};
+            if (::fstatat(dirFd, entry->d_name, &inner, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(inner.st_mode)) {
+                ::unlinkat(dirFd, entry->d_name, 0);
+            }
+        }
+        ::closedir(dir);
+    } else {
+        ::close(dirFd);
+    }
+    ::rmdir(f.path.c_str());
+}
+
+// Removes every file a list names. The list is open and locked.
+void RemoveListedFiles(int fd) {
+    std::string text;
+    std::array<char, 4096> chunk{};
+    ::lseek(fd, 0, SEEK_SET);
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        text.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            break;  // a line cut short names nothing for sure
+        }
+        if (std::optional<ListedFile> f =
+                ParseLine(std::string_view(text).substr(start, end - start))) {
+            RemoveListed(*f);
+        }
+        start = end + 1;
+    }
+}
+
+// Whether fd is still the file at path (a list removed and made again is another file).
+bool StillAt(int fd, const std::filesystem::path& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// This process's list, held for the life of the process.
+class OwnList {
+  public:
+    static OwnList& Get() {
+        static OwnList list;
+        return list;
+    }
+    ~OwnList() {
+        if (fd_ < 0 || owner_ != ::getpid()) {
+            return;
+        }
+        // A process that ends by itself has removed what it meant to; what it keeps (a file of
+        // GetTempFileName that the program left) is the program's choice.
+        ::unlink(path_.c_str());
+        ::close(fd_);
+    }
+    OwnList(const OwnList&) = delete;
+    OwnList& operator=(const OwnList&) = delete;
+
+    void Note(const std::string& host, const struct stat& st) {
+        if (!Open()) {
+            return;
+        }
+        const std::string line = FormatLine(host, st);
+        ssize_t written = 0;
+        do {
+            written = ::write(fd_, line.data(), line.size());
+        } while (written < 0 && errno == EINTR);
+    }
+
+  private:
+    OwnList() = default;
+
+    bool Open() {
+        if (fd_ >= 0 && owner_ == ::getpid()) {
+            return true;
+        }
+        fd_ = -1;  // a forked child keeps its parent's list alone
+        std::string reason;
+        std::optional<std::filesystem::path> dir = RuntimeSubdirectory(kListDirectory, reason);
+        if (!dir) {
+            return false;
+        }
+        const std::filesystem::path path = *dir / std::to_string(::getpid());
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const int fd =
+                ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                return false;
+            }
+            if (::flock(fd, LOCK_EX) == 0 && StillAt(fd, path)) {
+                // A list under this number is a dead process's that had the same number.
+                RemoveListedFiles(fd);
+                if (::ftruncate(fd, 0) != 0) {
+                    ::close(fd);
+                    return false;
+                }
+                fd_ = fd;
+                owner_ = ::getpid();
+                path_ = path;
+                return true;
+            }
+            ::close(fd);
+        }
+        return false;
+    }
+
+    int fd_ = -1;
+    pid_t owner_ = 0;
+    std::filesystem::path path_;
+};
+
+constexpr std::string_view kPartialExtension = ".$$$";
+constexpr char kDigits36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr unsigned kOwnerDigits = 5;  // 36^5 is above the largest process id
+constexpr unsigned kNumberDigits = 2;
+
+std::string Base36(unsigned long value, unsigned digits) {
+    std::string s(digits, '0');
+    for (unsigned i = digits; i-- > 0;) {
+        s[i] = kDigits36[value % 36];
+        value /= 36;
+    }
+    return s;
+}
+
+}  // namespace
+
+void NoteTemporaryFile(std::string_view dosPath) {
+    std::optional<std::filesystem::path> host = dos::HostPath(dosPath);
+    if (!host) {
+        return;
+    }
+    std::string text = host->lexically_normal().string();
+    struct stat st {};
+    if (text.find('\n') != std::string::npos || ::lstat(text.c_str(), &st) != 0) {
+        return;
+    }
+    InstallHandlers();
+    KeepLive(text, st);
+    OwnList::Get().Note(text, st);
+}
+
+std::string PartialFileName(unsigned long owner, unsigned number) {
+    return "~" + Base36(owner, kOwnerDigits) + Base36(number, kNumberDigits) +
+           std::string(kPartialExtension);
+}
+
+std::optional<std::string> CreatePartialFile(std::string_view finalPath) {
+    std::optional<std::string> full = dos::FullPath(finalPath);
+    if (!full) {
+        return std::nullopt;
+    }
+    const std::string directory = full->substr(0, full->rfind('\\') + 1);
+    static unsigned next = 0;
+    constexpr unsigned kNumbers = 36 * 36;
+    const auto owner = static_cast<unsigned long>(::getpid());
+    for (unsigned tries = 0; tries < kNumbers; ++tries) {
+        const std::string path = directory + PartialFileName(owner, next);
+        next = (next + 1) % kNumbers;
+        dos::Handle h = dos::Open(path, dos::kReadWrite | dos::kCreate | dos::kExclusive);
+        if (h != dos::kNoHandle) {
+            dos::Close(h);
+            NoteTemporaryFile(path);
+            return path;
+        }
+        if (dos::LastError() != dos::Error::Exists) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void RemoveLeftoverFiles() {
+    std::string reason;
+    std::optional<std::filesystem::path> dir = RuntimeSubdirectory(kListDirectory, reason);
+    if (!dir) {
+        return;
+    }
+    const std::string own = std::to_string(::getpid());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(*dir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name == own || name.empty() ||
+            name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const int fd = ::open(entry.path().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, entry.path())) {
+            RemoveListedFiles(fd);  // its owner is gone
+            ::unlink(entry.path().c_str());
+        }
+        ::close(fd);
+    }
+}
+
+}  // namespace win
