@@ -48,7 +48,8 @@ std::optional<uint16_t> GetInstanceData(HINSTANCE previous, std::string_view var
 
 // WIN.INI is read and written through the file services at WinIniPath(); a missing file reads
 // as empty. Sections and keys match without regard to case. A missing section or key gives the
-// default. A value loses the blanks around it and one pair of double quotes around it.
+// default (without its trailing blanks). A value loses the blanks around it and one pair of double
+// quotes around it. Lines end in CR LF, LF or a CR alone.
 // The result is cut to size - 1 characters (size counts the terminator, as the buffer would).
 std::string GetProfileString(std::string_view section, std::string_view key,
                              std::string_view defaultValue, std::size_t size);
@@ -61,7 +62,15 @@ std::vector<std::string> GetProfileKeys(std::string_view section);
 // write leaves it as it was; a missing file is created. Returns false when the file cannot be
 // read or written, or when the names or the value hold a line end or a zero byte (or the
 // section a ']', or the key an '=' or a leading '[' or ';'), which would change other lines.
+//
+// A write holds a lock shared by every process of the user (keyed by the file's real path) from
+// its read to its rename, so that writers at once each keep their keys. WIN.INI that is a link
+// to a file inside its drive is read and written there; a link out of the drive is refused.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
+// Why the last GetProfileString, GetProfileKeys or WriteProfileString did not do its work, in
+// the host's words ("Permission denied", "No space left on device", "File too large ..."):
+// empty after one that succeeded or found no file.
+std::string ProfileError();
 // The DOS path of WIN.INI.
 std::string WinIniPath();
 // The Windows directory, as "C:\WINDOWS" (no trailing backslash).
