@@ -98,7 +98,8 @@ int MakeLocalCopy(TransferContext& c, std::string_view source, std::string_view 
         dos::Remove(*temp);
         return 1;
     }
-    if (CopyOneFile(c, source, *temp, CopyWhole) != 1) {
+    // Written in place: the temporary file is no final name (and its listing must stay true).
+    if (CopyToPath(c, source, *temp, *temp, CopyWhole) != 1) {
         dos::Remove(*temp);
         return 0;
     }

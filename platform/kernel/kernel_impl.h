@@ -42,6 +42,9 @@ namespace win {
 // Makes a new empty file "~PPPXXXX.TMP" in a DOS directory (which must exist) and returns its
 // full DOS path; nullopt when none could be made.
 std::optional<std::string> CreateUniqueFile(std::string_view directory, std::string_view prefix);
+// Renames a file of CreatePartialFile to a temporary file's name (which must be free: Exists
+// otherwise), listed under that name before it takes it.
+bool PlaceTemporaryFile(std::string_view partialPath, std::string_view path);
 
 // A whole file read through the file services.
 struct WholeFile {

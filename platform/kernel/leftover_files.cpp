@@ -1,10 +1,14 @@
 // The temporary files of a run, listed per process so that none outlives its owner.
 //
 // Each process that makes a temporary file or directory keeps a list in the runtime directory,
-// "partial/<pid>", and holds an flock() on it for its life: one line "<dev> <inode> <host path>"
-// a file. A list that nobody holds belongs to a process that ended without tidying up (killed);
-// the next run removes what it names, where the host path still is the very file that was made
-// (same device and inode, owned by this user), and then the list. A signal that ends the process
+// "partial/<pid>", and holds an flock() on it for its life. A line "<dev> <inode> <host path>"
+// names a file or directory by what it is; a line "- <host path>" names a partial file (whose
+// name carries the owner's process id) before it is made, so that no moment leaves a file
+// unlisted. A list that nobody holds belongs to a process that ended without tidying up
+// (killed); the next run removes what it names, where the host path still is the very file that
+// was made (same device and inode, or a partial file of that owner; owned by this user), and
+// then the list. A temporary file of GetTempFileName is made as a partial file and renamed to
+// its name once the list names it. A signal that ends the process
 // removes its files first, from a fixed table that the handler reads without allocating.
 #include <dirent.h>
 #include <fcntl.h>
@@ -133,13 +137,32 @@ void KeepLive(const std::string& host, const struct stat& st) {
     e.used = 1;
 }
 
+// ---- Names of partial files ----
+
+constexpr std::string_view kPartialExtension = ".$$$";
+constexpr char kDigits36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr unsigned kOwnerDigits = 5;  // 36^5 is above the largest process id
+constexpr unsigned kNumberDigits = 2;
+
+std::string Base36(unsigned long value, unsigned digits) {
+    std::string s(digits, '0');
+    for (unsigned i = digits; i-- > 0;) {
+        s[i] = kDigits36[value % 36];
+        value /= 36;
+    }
+    return s;
+}
+
 // ---- Lists on disk ----
 
 struct ListedFile {
+    bool byName = false;  // a partial file listed before it was made
     dev_t device = 0;
     ino_t inode = 0;
     std::string path;
 };
+
+constexpr std::string_view kIntentMark = "- ";
 
 std::string FormatLine(const std::string& host, const struct stat& st) {
     return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ' ' +
@@ -148,6 +171,14 @@ std::string FormatLine(const std::string& host, const struct stat& st) {
 
 std::optional<ListedFile> ParseLine(std::string_view line) {
     ListedFile f;
+    if (line.substr(0, kIntentMark.size()) == kIntentMark) {
+        f.byName = true;
+        f.path = std::string(line.substr(kIntentMark.size()));
+        if (f.path.empty() || f.path.front() != '/') {
+            return std::nullopt;
+        }
+        return f;
+    }
     unsigned long long device = 0;
     unsigned long long inode = 0;
     const char* p = line.data();
@@ -169,8 +200,19 @@ std::optional<ListedFile> ParseLine(std::string_view line) {
 
 // Removes a listed file (or a temporary directory and the files in it) if it is still the one
 // that was made.
-void RemoveListed(const ListedFile& f) {
+void RemoveListed(const ListedFile& f, unsigned long owner) {
     struct stat st {};
+    if (f.byName) {
+        // Only a partial file of this very owner, by its name.
+        const std::string name = std::filesystem::path(f.path).filename().string();
+        const std::string mine = PartialFileName(owner, 0);
+        if (::lstat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            name.size() == mine.size() && name.compare(0, 6, mine, 0, 6) == 0 &&
+            name.compare(8, 4, mine, 8, 4) == 0) {
+            ::unlink(f.path.c_str());
+        }
+        return;
+    }
     if (!IsSameFile(f.path.c_str(), f.device, f.inode, st) || st.st_uid != ::geteuid()) {
         return;
     }
@@ -197,8 +239,8 @@ void RemoveListed(const ListedFile& f) {
     ::rmdir(f.path.c_str());
 }
 
-// Removes every file a list names. The list is open and locked.
-void RemoveListedFiles(int fd) {
+// Removes every file a list names. The list is open and locked; owner is its process id.
+void RemoveListedFiles(int fd, unsigned long owner) {
     std::string text;
     std::array<char, 4096> chunk{};
     ::lseek(fd, 0, SEEK_SET);
@@ -219,7 +261,7 @@ void RemoveListedFiles(int fd) {
         }
         if (std::optional<ListedFile> f =
                 ParseLine(std::string_view(text).substr(start, end - start))) {
-            RemoveListed(*f);
+            RemoveListed(*f, owner);
         }
         start = end + 1;
     }
@@ -252,15 +294,16 @@ class OwnList {
     OwnList(const OwnList&) = delete;
     OwnList& operator=(const OwnList&) = delete;
 
-    void Note(const std::string& host, const struct stat& st) {
+    // Adds a line; false when the list cannot be had or written.
+    bool Add(const std::string& line) {
         if (!Open()) {
-            return;
+            return false;
         }
-        const std::string line = FormatLine(host, st);
         ssize_t written = 0;
         do {
             written = ::write(fd_, line.data(), line.size());
         } while (written < 0 && errno == EINTR);
+        return written == static_cast<ssize_t>(line.size());
     }
 
   private:
@@ -285,7 +328,7 @@ class OwnList {
             }
             if (::flock(fd, LOCK_EX) == 0 && StillAt(fd, path)) {
                 // A list under this number is a dead process's that had the same number.
-                RemoveListedFiles(fd);
+                RemoveListedFiles(fd, static_cast<unsigned long>(::getpid()));
                 if (::ftruncate(fd, 0) != 0) {
                     ::close(fd);
                     return false;
@@ -305,35 +348,37 @@ class OwnList {
     std::filesystem::path path_;
 };
 
-constexpr std::string_view kPartialExtension = ".$$$";
-constexpr char kDigits36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr unsigned kOwnerDigits = 5;  // 36^5 is above the largest process id
-constexpr unsigned kNumberDigits = 2;
+}  // namespace
 
-std::string Base36(unsigned long value, unsigned digits) {
-    std::string s(digits, '0');
-    for (unsigned i = digits; i-- > 0;) {
-        s[i] = kDigits36[value % 36];
-        value /= 36;
+namespace {
+
+// The host form of a DOS path, as listed; nullopt when it has none or cannot be listed.
+std::optional<std::string> ListedPath(std::string_view dosPath) {
+    std::optional<std::filesystem::path> host = dos::HostPath(dosPath);
+    if (!host) {
+        return std::nullopt;
     }
-    return s;
+    std::string text = host->lexically_normal().string();
+    if (text.find('\n') != std::string::npos || text.size() >= PATH_MAX) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+void NoteMade(const std::string& host, const struct stat& st) {
+    InstallHandlers();
+    KeepLive(host, st);
+    OwnList::Get().Add(FormatLine(host, st));
 }
 
 }  // namespace
 
 void NoteTemporaryFile(std::string_view dosPath) {
-    std::optional<std::filesystem::path> host = dos::HostPath(dosPath);
-    if (!host) {
-        return;
-    }
-    std::string text = host->lexically_normal().string();
+    std::optional<std::string> host = ListedPath(dosPath);
     struct stat st {};
-    if (text.find('\n') != std::string::npos || ::lstat(text.c_str(), &st) != 0) {
-        return;
+    if (host && ::lstat(host->c_str(), &st) == 0) {
+        NoteMade(*host, st);
     }
-    InstallHandlers();
-    KeepLive(text, st);
-    OwnList::Get().Note(text, st);
 }
 
 std::string PartialFileName(unsigned long owner, unsigned number) {
@@ -353,10 +398,19 @@ std::optional<std::string> CreatePartialFile(std::string_view finalPath) {
     for (unsigned tries = 0; tries < kNumbers; ++tries) {
         const std::string path = directory + PartialFileName(owner, next);
         next = (next + 1) % kNumbers;
+        // Listed before it is made, so that a kill at any moment leaves it listed.
+        std::optional<std::string> host = ListedPath(path);
+        if (host) {
+            OwnList::Get().Add(std::string(kIntentMark) + *host + '\n');
+        }
         dos::Handle h = dos::Open(path, dos::kReadWrite | dos::kCreate | dos::kExclusive);
         if (h != dos::kNoHandle) {
             dos::Close(h);
-            NoteTemporaryFile(path);
+            struct stat st {};
+            if (host && ::lstat(host->c_str(), &st) == 0) {
+                InstallHandlers();
+                KeepLive(*host, st);
+            }
             return path;
         }
         if (dos::LastError() != dos::Error::Exists) {
@@ -364,6 +418,16 @@ std::optional<std::string> CreatePartialFile(std::string_view finalPath) {
         }
     }
     return std::nullopt;
+}
+
+bool PlaceTemporaryFile(std::string_view partialPath, std::string_view path) {
+    std::optional<std::string> from = ListedPath(partialPath);
+    std::optional<std::string> to = ListedPath(path);
+    struct stat st {};
+    if (from && to && ::lstat(from->c_str(), &st) == 0) {
+        NoteMade(*to, st);  // the file, under the name it is about to take
+    }
+    return dos::Rename(partialPath, path);
 }
 
 void RemoveLeftoverFiles() {
@@ -376,8 +440,9 @@ void RemoveLeftoverFiles() {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(*dir, error)) {
         const std::string name = entry.path().filename().string();
-        if (name == own || name.empty() ||
-            name.find_first_not_of("0123456789") != std::string::npos) {
+        unsigned long owner = 0;
+        const auto parsed = std::from_chars(name.data(), name.data() + name.size(), owner);
+        if (name == own || parsed.ec != std::errc{} || parsed.ptr != name.data() + name.size()) {
             continue;
         }
         const int fd = ::open(entry.path().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
@@ -385,7 +450,7 @@ void RemoveLeftoverFiles() {
             continue;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, entry.path())) {
-            RemoveListedFiles(fd);  // its owner is gone
+            RemoveListedFiles(fd, owner);  // its owner is gone
             ::unlink(entry.path().c_str());
         }
         ::close(fd);

@@ -26,6 +26,10 @@ std::string CutToSize(std::string_view text, std::size_t size) {
     return std::string(text.substr(0, size - 1));
 }
 
+std::string OutsideDrive(char drive) {
+    return std::string("it leads outside drive ") + drive + ":";
+}
+
 // Where the profile's bytes are: its DOS path (the file a link inside the drive leads to) and
 // its real host path, which keys the lock.
 struct ProfileTarget {
@@ -35,9 +39,16 @@ struct ProfileTarget {
 
 std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reason) {
     std::optional<std::string> full = dos::FullPath(path);
-    std::optional<std::filesystem::path> host = full ? dos::HostPath(*full) : std::nullopt;
-    if (!full || !host) {
-        reason = ErrorText(full ? dos::Error::BadDrive : dos::Error::Invalid);
+    if (!full) {
+        reason = ErrorText(dos::Error::Invalid);
+        return std::nullopt;
+    }
+    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>((*full)[0])));
+    std::optional<std::filesystem::path> host = dos::HostPath(*full);
+    if (!host) {
+        // A drive that exists gives no host path only for a path that leads out of it.
+        reason = dos::DriveExists(drive - 'A' + 1) ? OutsideDrive(drive)
+                                                   : ErrorText(dos::Error::BadDrive);
         return std::nullopt;
     }
     std::error_code error;
@@ -54,10 +65,9 @@ std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reas
         reason = "it is a link that leads nowhere (" + error.message() + ")";
         return std::nullopt;
     }
-    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>((*full)[0])));
     std::optional<std::string> inside = dos::DosPathOf(real);
     if (!inside || std::toupper(static_cast<unsigned char>((*inside)[0])) != drive) {
-        reason = std::string("it is a link to a file outside drive ") + drive + ":";
+        reason = OutsideDrive(drive);
         return std::nullopt;
     }
     target.dosPath = *inside;

@@ -139,13 +139,14 @@ bool ReplaceWholeFile(std::string_view path, std::string_view bytes, std::string
     bool ok = false;
     {
         dos::File h(dos::Open(*temp, dos::kWrite | dos::kTruncate));
-        if (h) {
-            std::span<const char> data(bytes.data(), bytes.size());
-            ok = dos::Write(h.get(), std::as_bytes(data)) == static_cast<int64_t>(bytes.size()) &&
-                 dos::Flush(h.get());
-            ok = dos::Close(h.release()) && ok;
-        }
+        std::span<const char> data(bytes.data(), bytes.size());
+        ok = h && dos::Write(h.get(), std::as_bytes(data)) == static_cast<int64_t>(bytes.size()) &&
+             dos::Flush(h.get());
         if (!ok) {
+            reason = ErrorText(dos::LastError());  // before closing, which sets it anew
+        }
+        if (h && !dos::Close(h.release()) && ok) {
+            ok = false;
             reason = ErrorText(dos::LastError());
         }
     }
