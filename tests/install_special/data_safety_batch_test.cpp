@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/install_special/sample_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,23 +39,9 @@ void Write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The files of the sample as installed (relative to C:\VNOTES) and their originals.
-const std::map<std::string, std::string> kSampleFiles = {
-    {"README.TXT", "program/README.TXT"},
-    {"VNOTES.EXE", "program/VNOTES.EXE"},
-    {"VNOTES.HLP", "program/VNOTES.HLP"},
-    {"DOCS/LICENSE.TXT", "docs/LICENSE.TXT"},
-    {"DOCS/CHANGES.TXT", "docs/CHANGES.TXT"},
-    {"DATA/WORDS.TXT", "data/WORDS.TXT"},
-    {"HELP/START.TXT", "help/START.TXT"},
-    {"HELP/CARDS.TXT", "help/CARDS.TXT"},
-    {"HELP/KEYS.TXT", "help/KEYS.TXT"},
-    {"EXAMPLES/LETTER.TXT", "examples/LETTER.TXT"},
-    {"EXAMPLES/RECIPE.TXT", "examples/RECIPE.TXT"},
-    {"EXAMPLES/TODO.TXT", "examples/TODO.TXT"},
-    {"DATA/TEMPLATE.DAT", "data/TEMPLATE.DAT"},
-    {"DATA/CARDS.DAT", "data/CARDS.DAT"},
-    {"DATA/INDEX.DAT", "data/INDEX.DAT"}};
+// The files of the sample as installed, by their path under C:\VNOTES.
+const std::map<std::string, std::string> kSampleFiles(std::begin(install::testing::kSampleFiles),
+                                                      std::end(install::testing::kSampleFiles));
 
 // A temporary file's name: a partial file ("~" and seven characters, ".$$$") or one of the
 // temporary directory ("~PPPXXXX.TMP", or a "~PPPXXXX" directory).
