@@ -241,11 +241,10 @@ int MakeTempDirectory(ScriptState& s, char drive, std::string_view prefix, std::
         }
         path.replace(field, kNumberDigits, digits.data(), kNumberDigits);
     }
-    if (!dos::MakeDirectory(path)) {
+    if (!win::MakeTemporaryDirectory(path)) {
         ReportError(s, kCannotMakeDirectory, {path});
         return -1;
     }
-    win::NoteTemporaryFile(path);
     out = path;
     return static_cast<int>(n);
 }

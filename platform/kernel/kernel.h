@@ -78,17 +78,20 @@ std::string GetWindowsDirectory();
 
 // ---- Files a run makes for a while ----
 
-// Temporary files and directories (those of GetTempFileName, partial files, and those a program
-// notes) are listed for their process in the per-user runtime directory. A process that ends
-// without removing them (killed) leaves them to the next run of any program, which removes the
-// ones still there (RemoveLeftoverFiles); a hang-up, interrupt, quit or terminate signal removes
-// a process's files before it ends.
-void NoteTemporaryFile(std::string_view dosPath);
+// Temporary files and directories (those of GetTempFileName, partial files and temporary
+// directories) are listed for their process in the per-user runtime directory from before they
+// exist. A process that ends without removing them (killed) leaves them to the next run of any
+// program, which removes the ones still there (RemoveLeftoverFiles); a hang-up, interrupt, quit
+// or terminate signal removes a process's files before it ends. What a process that ends by
+// itself leaves stays (GetTempFileName's files are the program's to delete).
 // Makes a new empty file beside finalPath, named "~" + five base-36 digits of the process id +
-// two base-36 digits + ".$$$" (a valid 8.3 name), noted as above, and returns its full DOS path;
+// two base-36 digits + ".$$$" (a valid 8.3 name), listed as above, and returns its full DOS path;
 // a file is written there and renamed over its final name when complete. nullopt when none
 // could be made (dos::LastError() says why).
 std::optional<std::string> CreatePartialFile(std::string_view finalPath);
+// Makes a new directory of that name (which must be free) as a temporary one, listed as above
+// from before it exists: made under a partial name and renamed. False when it cannot be made.
+bool MakeTemporaryDirectory(std::string_view path);
 // The name CreatePartialFile gives for an owner process id and a number (0 to 1295).
 std::string PartialFileName(unsigned long owner, unsigned number);
 // Removes the files listed by processes that no longer run. Launch calls it before a program.

@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -43,6 +44,7 @@ struct LiveEntry {
     std::array<char, PATH_MAX> path{};
     dev_t device = 0;
     ino_t inode = 0;
+    bool byName = false;  // a partial file of this process, kept before it is made
     volatile sig_atomic_t used = 0;
 };
 
@@ -55,15 +57,49 @@ bool IsSameFile(const char* path, dev_t device, ino_t inode, struct stat& st) {
     return ::lstat(path, &st) == 0 && st.st_dev == device && st.st_ino == inode;
 }
 
+// The entries of a directory as the kernel gives them (getdents64).
+struct DirectoryEntry64 {
+    uint64_t inode;
+    int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+// Removes a file, or a temporary directory with the files in it. Async-signal-safe: it
+// allocates nothing and calls only the kernel.
+void RemovePath(const char* path, const struct stat& st) {
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path);
+        return;
+    }
+    const int dirFd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd >= 0) {
+        alignas(8) std::array<char, 4096> buffer;
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, dirFd, buffer.data(), buffer.size());
+            if (n <= 0) {
+                break;
+            }
+            for (long at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const DirectoryEntry64*>(buffer.data() + at);
+                if (entry->type != DT_DIR) {
+                    ::unlinkat(dirFd, entry->name, 0);
+                }
+                at += entry->length;
+            }
+        }
+        ::close(dirFd);
+    }
+    ::rmdir(path);
+}
+
 void RemoveLiveEntries() {
     for (LiveEntry& e : liveEntries) {
         struct stat st {};
-        if (e.used != 0 && IsSameFile(e.path.data(), e.device, e.inode, st)) {
-            if (S_ISDIR(st.st_mode)) {
-                ::rmdir(e.path.data());
-            } else {
-                ::unlink(e.path.data());
-            }
+        if (e.used != 0 && (e.byName ? ::lstat(e.path.data(), &st) == 0
+                                     : IsSameFile(e.path.data(), e.device, e.inode, st))) {
+            RemovePath(e.path.data(), st);
         }
         e.used = 0;
     }
@@ -111,9 +147,10 @@ void InstallHandlers() {
     }
 }
 
-// Keeps an entry for the handler; when the table is full, entries whose files are gone make
-// room, and else the oldest one does (the list on disk still names it).
-void KeepLive(const std::string& host, const struct stat& st) {
+// Keeps an entry for the handler, by its device and inode or (st null: a partial file about to
+// be made) by its name; when the table is full, entries whose files are gone make room, and
+// else the oldest one does (the list on disk still names it).
+void KeepLive(const std::string& host, const struct stat* st) {
     if (host.size() >= PATH_MAX) {
         return;
     }
@@ -121,7 +158,8 @@ void KeepLive(const std::string& host, const struct stat& st) {
     for (std::size_t i = 0; i < kLiveEntries && slot == kLiveEntries; ++i) {
         struct stat now {};
         LiveEntry& e = liveEntries[i];
-        if (e.used == 0 || !IsSameFile(e.path.data(), e.device, e.inode, now)) {
+        if (e.used == 0 || (e.byName ? ::lstat(e.path.data(), &now) != 0
+                                     : !IsSameFile(e.path.data(), e.device, e.inode, now))) {
             slot = i;
         }
     }
@@ -132,8 +170,9 @@ void KeepLive(const std::string& host, const struct stat& st) {
     LiveEntry& e = liveEntries[slot];
     e.used = 0;
     std::memcpy(e.path.data(), host.c_str(), host.size() + 1);
-    e.device = st.st_dev;
-    e.inode = st.st_ino;
+    e.byName = st == nullptr;
+    e.device = st != nullptr ? st->st_dev : 0;
+    e.inode = st != nullptr ? st->st_ino : 0;
     e.used = 1;
 }
 
@@ -203,40 +242,19 @@ std::optional<ListedFile> ParseLine(std::string_view line) {
 void RemoveListed(const ListedFile& f, unsigned long owner) {
     struct stat st {};
     if (f.byName) {
-        // Only a partial file of this very owner, by its name.
+        // Only a partial file (or directory) of this very owner, by its name.
         const std::string name = std::filesystem::path(f.path).filename().string();
         const std::string mine = PartialFileName(owner, 0);
-        if (::lstat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            name.size() == mine.size() && name.compare(0, 6, mine, 0, 6) == 0 &&
-            name.compare(8, 4, mine, 8, 4) == 0) {
-            ::unlink(f.path.c_str());
+        if (::lstat(f.path.c_str(), &st) == 0 && st.st_uid == ::geteuid() &&
+            (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && name.size() == mine.size() &&
+            name.compare(0, 6, mine, 0, 6) == 0 && name.compare(8, 4, mine, 8, 4) == 0) {
+            RemovePath(f.path.c_str(), st);
         }
         return;
     }
-    if (!IsSameFile(f.path.c_str(), f.device, f.inode, st) || st.st_uid != ::geteuid()) {
-        return;
+    if (IsSameFile(f.path.c_str(), f.device, f.inode, st) && st.st_uid == ::geteuid()) {
+        RemovePath(f.path.c_str(), st);
     }
-    if (!S_ISDIR(st.st_mode)) {
-        ::unlink(f.path.c_str());
-        return;
-    }
-    const int dirFd = ::open(f.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0) {
-        return;
-    }
-    if (DIR* dir = ::fdopendir(dirFd)) {
-        while (const dirent* entry = ::readdir(dir)) {
-            struct stat inner {};
-            if (::fstatat(dirFd, entry->d_name, &inner, AT_SYMLINK_NOFOLLOW) == 0 &&
-                !S_ISDIR(inner.st_mode)) {
-                ::unlinkat(dirFd, entry->d_name, 0);
-            }
-        }
-        ::closedir(dir);
-    } else {
-        ::close(dirFd);
-    }
-    ::rmdir(f.path.c_str());
 }
 
 // Removes every file a list names. The list is open and locked; owner is its process id.
@@ -367,27 +385,25 @@ std::optional<std::string> ListedPath(std::string_view dosPath) {
 
 void NoteMade(const std::string& host, const struct stat& st) {
     InstallHandlers();
-    KeepLive(host, st);
+    KeepLive(host, &st);
     OwnList::Get().Add(FormatLine(host, st));
 }
 
 }  // namespace
-
-void NoteTemporaryFile(std::string_view dosPath) {
-    std::optional<std::string> host = ListedPath(dosPath);
-    struct stat st {};
-    if (host && ::lstat(host->c_str(), &st) == 0) {
-        NoteMade(*host, st);
-    }
-}
 
 std::string PartialFileName(unsigned long owner, unsigned number) {
     return "~" + Base36(owner, kOwnerDigits) + Base36(number, kNumberDigits) +
            std::string(kPartialExtension);
 }
 
-std::optional<std::string> CreatePartialFile(std::string_view finalPath) {
-    std::optional<std::string> full = dos::FullPath(finalPath);
+namespace {
+
+// Makes a new file or directory (`make` gives true, or false with dos::LastError()) under a
+// partial name in the directory of `beside`, listed and kept for the signal handler before it
+// is made, so that no moment of a kill or a signal leaves it behind unlisted.
+template <typename Make>
+std::optional<std::string> MakePartial(std::string_view beside, Make make) {
+    std::optional<std::string> full = dos::FullPath(beside);
     if (!full) {
         return std::nullopt;
     }
@@ -398,19 +414,12 @@ std::optional<std::string> CreatePartialFile(std::string_view finalPath) {
     for (unsigned tries = 0; tries < kNumbers; ++tries) {
         const std::string path = directory + PartialFileName(owner, next);
         next = (next + 1) % kNumbers;
-        // Listed before it is made, so that a kill at any moment leaves it listed.
-        std::optional<std::string> host = ListedPath(path);
-        if (host) {
+        if (std::optional<std::string> host = ListedPath(path)) {
+            InstallHandlers();
+            KeepLive(*host, nullptr);
             OwnList::Get().Add(std::string(kIntentMark) + *host + '\n');
         }
-        dos::Handle h = dos::Open(path, dos::kReadWrite | dos::kCreate | dos::kExclusive);
-        if (h != dos::kNoHandle) {
-            dos::Close(h);
-            struct stat st {};
-            if (host && ::lstat(host->c_str(), &st) == 0) {
-                InstallHandlers();
-                KeepLive(*host, st);
-            }
+        if (make(path)) {
             return path;
         }
         if (dos::LastError() != dos::Error::Exists) {
@@ -418,6 +427,28 @@ std::optional<std::string> CreatePartialFile(std::string_view finalPath) {
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> CreatePartialFile(std::string_view finalPath) {
+    return MakePartial(finalPath, [](const std::string& path) {
+        dos::Handle h = dos::Open(path, dos::kReadWrite | dos::kCreate | dos::kExclusive);
+        return h != dos::kNoHandle && dos::Close(h);
+    });
+}
+
+bool MakeTemporaryDirectory(std::string_view path) {
+    std::optional<std::string> made =
+        MakePartial(path, [](const std::string& p) { return dos::MakeDirectory(p); });
+    if (!made) {
+        return false;
+    }
+    if (!PlaceTemporaryFile(*made, path)) {
+        dos::RemoveDirectory(*made);
+        return false;
+    }
+    return true;
 }
 
 bool PlaceTemporaryFile(std::string_view partialPath, std::string_view path) {

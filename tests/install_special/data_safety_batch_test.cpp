@@ -53,7 +53,7 @@ bool IsTemporaryName(const std::string& name) {
 }
 
 class DataSafetyBatchTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         static std::atomic<int> counter{0};
         root_ = fs::path(::testing::TempDir()) /
@@ -212,37 +212,60 @@ TEST_F(DataSafetyBatchTest, CancelAtEachDisketteLeavesOnlyWholeFiles) {
     }
 }
 
+// Runs the sample once to learn how long a run takes, then `trials` times into an empty C:,
+// sending `signalOf(trial)` at a random moment of the run, and calls `check` after each.
+template <typename SignalOf, typename Check>
+void SignalAtRandomMoments(DataSafetyBatchTest& t, int trials, unsigned seed, SignalOf signalOf,
+                           Check check) {
+    const fs::path answers = t.AnswersCancelling("");
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(t.Run(t.SampleCommand(answers)), 0);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - begin);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int64_t> moment(0, whole.count());
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        fs::remove_all(t.root_ / "C");
+        fs::create_directories(t.root_ / "C");
+        const pid_t pid = t.Start(t.SampleCommand(answers), t.root_ / "out.txt");
+        ASSERT_GT(pid, 0);  // never signal a process group or every process
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(pid, signalOf(trial));
+        DataSafetyBatchTest::Wait(pid);
+        check();
+    }
+}
+
 // Kills at random moments of the sample's installation: what stays under a final name is whole,
 // and the next run removes the temporary files the killed one left.
 TEST_F(DataSafetyBatchTest, KilledRunsLeaveOnlyWholeFilesAndTheNextRunRemovesTheRest) {
-    const fs::path answers = AnswersCancelling("");
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(Run(SampleCommand(answers)), 0) << Read(root_ / "transcript.jsonl");
-    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - begin);
-    std::mt19937 random(20261226);
-    std::uniform_int_distribution<int64_t> moment(0, whole.count());
     int leftBehind = 0;
-    constexpr int kTrials = 16;
-    for (int trial = 0; trial < kTrials; ++trial) {
-        SCOPED_TRACE("trial " + std::to_string(trial));
-        fs::remove_all(root_ / "C");
-        fs::create_directories(root_ / "C");
-        const pid_t pid = Start(SampleCommand(answers), root_ / "out.txt");
-        ASSERT_GT(pid, 0);  // never signal a process group or every process
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-        ::kill(pid, SIGKILL);
-        Wait(pid);
-        leftBehind += CheckNoIncompleteFile("after the kill");
-        // The next run removes what was left before it looks. (This one stops at the first
-        // diskette, or refuses directories that are not empty, as the sample's script says.)
-        const int next = Run(SampleCommand(AnswersCancelling("marked")));
-        EXPECT_TRUE(next == 1 || next == 3) << next << Read(root_ / "out.txt");
-        EXPECT_EQ(TemporaryFiles(root_ / "C"), std::vector<std::string>{});
-        EXPECT_EQ(CheckNoIncompleteFile("after the next run"), 0);
-    }
+    SignalAtRandomMoments(
+        *this, 16, 20261226, [](int) { return SIGKILL; },
+        [&] {
+            leftBehind += CheckNoIncompleteFile("after the kill");
+            // The next run removes what was left before it looks. (This one stops at the first
+            // diskette, or refuses directories that are not empty, as the sample's script says.)
+            const int next = Run(SampleCommand(AnswersCancelling("marked")));
+            EXPECT_TRUE(next == 1 || next == 3) << next << Read(root_ / "out.txt");
+            EXPECT_EQ(TemporaryFiles(root_ / "C"), std::vector<std::string>{});
+            EXPECT_EQ(CheckNoIncompleteFile("after the next run"), 0);
+        });
     // Some kills fall in the middle of a file (the sample copies for most of its run).
     RecordProperty("temporary_files_left_by_kills", leftBehind);
+}
+
+// A hang-up, an interrupt or a terminate signal at random moments: the run removes its temporary
+// files before it ends, and what stays under a final name is whole.
+TEST_F(DataSafetyBatchTest, SignalledRunsRemoveTheirTemporaryFiles) {
+    const int signals[] = {SIGHUP, SIGINT, SIGTERM};
+    SignalAtRandomMoments(
+        *this, 12, 20261227, [&](int trial) { return signals[trial % 3]; },
+        [&] {
+            EXPECT_EQ(CheckNoIncompleteFile("after the signal"), 0);
+            EXPECT_EQ(TemporaryFiles(root_ / "C"), std::vector<std::string>{});
+        });
 }
 
 // Twenty installs at once, each into its own C: and all sharing one Windows directory on W:,

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -81,11 +80,10 @@ class LeftoverFiles : public KernelMachine {
         const std::optional<std::string> partial = CreatePartialFile("C:\\WORK\\OUT.DAT");
         const std::optional<std::string> temp = GetTempFileName(0, "SPC", 0);
         const std::optional<std::string> done = CreatePartialFile("C:\\WORK\\DONE.DAT");
-        if (!partial || !temp || !done || !dos::MakeDirectory("C:\\TEMP\\~PCK0001") ||
+        if (!partial || !temp || !done || !MakeTemporaryDirectory("C:\\TEMP\\~PCK0001") ||
             !dos::Replace(*done, "C:\\WORK\\DONE.DAT")) {
             ::_exit(1);
         }
-        NoteTemporaryFile("C:\\TEMP\\~PCK0001");
         dos::File member(dos::Create("C:\\TEMP\\~PCK0001\\MEMBER.DAT"));
     }
     Made Expected() const {
