@@ -39,18 +39,20 @@ bool MakePrivateDirectory(const std::filesystem::path& dir, std::string& reason)
 }  // namespace
 
 std::optional<std::filesystem::path> RuntimeDirectory(std::string& reason) {
-    std::filesystem::path dir;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {
-        dir = std::filesystem::path(runtime) / "vantrel-tools";
-    } else {
-        std::error_code error;
-        std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-        if (error) {
-            temp = "/tmp";
+        const std::filesystem::path dir = std::filesystem::path(runtime) / "vantrel-tools";
+        if (MakePrivateDirectory(dir, reason)) {
+            return dir;
         }
-        dir = temp / ("vantrel-tools-" + std::to_string(::geteuid()));
+        // A runtime directory that cannot take ours: the temporary directory, as without one.
     }
+    std::error_code error;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error) {
+        temp = "/tmp";
+    }
+    const std::filesystem::path dir = temp / ("vantrel-tools-" + std::to_string(::geteuid()));
     if (!MakePrivateDirectory(dir, reason)) {
         return std::nullopt;
     }

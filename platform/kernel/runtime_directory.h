@@ -1,7 +1,7 @@
 // The per-user runtime directory of these programs: "vantrel-tools" in $XDG_RUNTIME_DIR, else
-// "vantrel-tools-<uid>" in the host's temporary directory. It holds the locks and lists that
-// processes of one user share; it is made 0700 and used only when it is a directory of this
-// user (not a link).
+// (or when that cannot take it) "vantrel-tools-<uid>" in the host's temporary directory. It
+// holds the locks and lists that processes of one user share; it is made 0700 and used only when
+// it is a directory of this user (not a link).
 #pragma once
 
 #include <filesystem>
