@@ -7,8 +7,8 @@
 // unlisted. A list that nobody holds belongs to a process that ended without tidying up
 // (killed); the next run removes what it names, where the host path still is the very file that
 // was made (same device and inode, or a partial file of that owner; owned by this user), and
-// then the list. A temporary file of GetTempFileName is made as a partial file and renamed to
-// its name once the list names it. A signal that ends the process
+// then the list. A temporary file of GetTempFileName (and a temporary directory) is made under a
+// partial name and renamed to its name once the list names it. A signal that ends the process
 // removes its files first, from a fixed table that the handler reads without allocating.
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -169,10 +170,12 @@ void KeepLive(const std::string& host, const struct stat* st) {
     }
     LiveEntry& e = liveEntries[slot];
     e.used = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the handler sees it free first
     std::memcpy(e.path.data(), host.c_str(), host.size() + 1);
     e.byName = st == nullptr;
     e.device = st != nullptr ? st->st_dev : 0;
     e.inode = st != nullptr ? st->st_ino : 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // and whole once it is used
     e.used = 1;
 }
 
