@@ -237,7 +237,10 @@ void InstallFileMessage(InstallerState& st, win::HWND window, win::LPARAM index)
 }
 
 void FinishInstallation(InstallerState& st, win::HWND window) {
-    UpdateWinIni(st, window);
+    if (UpdateWinIni(st, window) != 1) {
+        End(window);  // the files stay; the settings that could not be written were reported
+        return;
+    }
     ShowInstallMessage(st.script, window, MSG_COMPLETED, -1, std::nullopt, std::nullopt,
                        std::nullopt, Text(st.captionText), win::MB_OK | win::MB_ICONINFORMATION);
     platform::ReportJobSucceeded();

@@ -9,6 +9,7 @@
 #include "install/resources/resources.h"
 #include "install/resources/string_ids.h"
 #include "install/script/directories.h"
+#include "install/script/messages.h"
 
 namespace install {
 
@@ -47,6 +48,25 @@ bool SectionHasKeys(std::string_view section) {
     return !keys.empty() && !keys.front().empty();
 }
 
+// A box titled "Install Error" naming WIN.INI and the reason the platform gave.
+void ReportWinIniFailure(InstallerState& st, win::HWND owner, win::UINT message) {
+    const std::string path = win::WinIniPath();
+    const std::string reason = win::ProfileError();
+    const std::string caption = LoadResourceString(st.script, IDS_ERROR_CAPTION, kCaptionSize);
+    ShowInstallMessage(st.script, owner, message, -1, path, reason, std::nullopt, caption,
+                       win::MB_OK | win::MB_ICONSTOP);
+}
+
+// Writes one value; false after the failure has been shown.
+bool WriteSetting(InstallerState& st, win::HWND window, std::string_view section,
+                  std::string_view key, std::string_view value) {
+    if (win::WriteProfileString(section, key, value)) {
+        return true;
+    }
+    ReportWinIniFailure(st, window, IDS_WIN_INI_NOT_WRITTEN);
+    return false;
+}
+
 }  // namespace
 
 void ReadDirectorySettings(InstallerState& st) {
@@ -64,7 +84,16 @@ void ReadDirectorySettings(InstallerState& st) {
         PutDirectory(s, d, i);
     }
     const std::string_view label = Text(s.application.WinIniLabel);
-    if (label.empty() || !SectionHasKeys(label)) {
+    if (label.empty()) {
+        return;
+    }
+    const bool hasKeys = SectionHasKeys(label);
+    if (!win::ProfileError().empty()) {
+        // The settings are not known: the script's paths stay, and the user is told why.
+        ReportWinIniFailure(st, st.script.messages.owner, IDS_WIN_INI_NOT_READ);
+        return;
+    }
+    if (!hasKeys) {
         return;
     }
     for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
@@ -78,13 +107,15 @@ void ReadDirectorySettings(InstallerState& st) {
     }
 }
 
-void UpdateWinIni(InstallerState& st, win::HWND window) {
+int UpdateWinIni(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
     const std::string_view label = Text(s.application.WinIniLabel);
     const PromptRecord& p = s.prompt.record;
     if (p.Answered != 0 && (p.Options & PROMPT_SAVE_STICK) != 0) {
         ShowStatus(st, window, ID_STATUS, IDS_UPDATING_WIN_INI);
-        win::WriteProfileString(label, Text(p.KeyWord), Text(p.Answer));
+        if (!WriteSetting(st, window, label, Text(p.KeyWord), Text(p.Answer))) {
+            return 0;
+        }
     }
     DirectoryRecord d;
     for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
@@ -92,8 +123,11 @@ void UpdateWinIni(InstallerState& st, win::HWND window) {
             continue;
         }
         ShowStatus(st, window, ID_STATUS, IDS_UPDATING_WIN_INI);
-        win::WriteProfileString(label, Text(d.KeyWord), Text(d.Path));
+        if (!WriteSetting(st, window, label, Text(d.KeyWord), Text(d.Path))) {
+            return 0;
+        }
     }
+    return 1;
 }
 
 }  // namespace install

@@ -23,6 +23,9 @@ inline constexpr win::UINT IDS_CAPTION = 212;
 inline constexpr win::UINT IDS_ERROR_CAPTION = 213;
 inline constexpr win::UINT IDS_COPY_FOUND = 214;
 inline constexpr win::UINT IDS_LABEL_FOUND = 215;
+// WIN.INI could not be written or read: its path and the host's reason (Install Error, stop).
+inline constexpr win::UINT IDS_WIN_INI_NOT_WRITTEN = 216;
+inline constexpr win::UINT IDS_WIN_INI_NOT_READ = 217;
 inline constexpr win::UINT IDS_INFO_SUFFIX = 500;
 inline constexpr win::UINT IDS_LINE_BREAK = 600;
 

@@ -1,4 +1,5 @@
-// The installer's string table: error texts 0 to 74, status and caption texts 200 to 215,
+// The installer's string table: error texts 0 to 74, status and caption texts 200 to 215, the
+// WIN.INI failures 216 and 217,
 // message texts 300 to 315 and 400 to 405, the INFO suffix and the line-break character.
 #include "install/resources/resources.h"
 
@@ -102,6 +103,8 @@ void AddInstallStrings(win::Resources& resources) {
         {213, "Install Error"},
         {214, "(A copy of %s was found.)"},
         {215, "(The %s label was found in %s.)"},
+        {216, "Could not write the settings to file %s: %s."},
+        {217, "Could not read the settings from file %s: %s."},
         {300, "Error: A previous installation of %s exists.  %s  Installation will now end."},
         {301, "Response is not in the expected format. Check your documentation and try again."},
         {302, "Installation completed successfully."},

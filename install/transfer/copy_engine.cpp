@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "install/script/messages.h"
+#include "install/transfer/partial_file.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/progress.h"
 
@@ -48,21 +49,11 @@ int32_t ClampToWanted(int64_t count) {
 
 }  // namespace
 
-int CopyOneFile(TransferContext& c, std::string_view source, std::string_view destination,
-                CopyMode mode) {
+int CopyToPath(TransferContext& c, std::string_view source, std::string_view written,
+               std::string_view shown, CopyMode mode) {
     dos::File in(dos::Open(source, dos::kRead));
     if (!in) {
         ReportError(c.script, kCannotRead, {source});
-        return 0;
-    }
-    if (SameHostFile(source, destination)) {
-        // Opening the destination would empty or grow the very file being read. A whole copy
-        // is already there; the data after the header cannot be moved in place.
-        in.reset();
-        if (mode == CopyWhole) {
-            return 1;
-        }
-        ReportError(c.script, mode == AppendData ? kCannotAppend : kCannotCreate, {destination});
         return 0;
     }
     int64_t count = dos::Length(in.get());
@@ -73,18 +64,18 @@ int CopyOneFile(TransferContext& c, std::string_view source, std::string_view de
     }
     dos::File out;
     if (mode == AppendData) {
-        out.reset(dos::Open(destination, dos::kReadWrite));
+        out.reset(dos::Open(written, dos::kReadWrite));
         if (!out) {
             in.reset();
-            ReportError(c.script, kCannotAppend, {destination});
+            ReportError(c.script, kCannotAppend, {shown});
             return 0;
         }
         dos::Seek(out.get(), 0, dos::Whence::End);
     } else {
-        out.reset(dos::Open(destination, dos::kWrite | dos::kCreate | dos::kTruncate));
+        out.reset(dos::Open(written, dos::kWrite | dos::kCreate | dos::kTruncate));
         if (!out) {
             in.reset();
-            ReportError(c.script, kCannotCreate, {destination});
+            ReportError(c.script, kCannotCreate, {shown});
             return 0;
         }
     }
@@ -101,14 +92,13 @@ int CopyOneFile(TransferContext& c, std::string_view source, std::string_view de
             in.reset();
             out.reset();
             if (mode != AppendData) {
-                dos::Remove(destination);
+                dos::Remove(written);
             }
             return 0;
         }
         // Each block moves in one step by the host's fastest means, pumping after it as after
         // a read and after a write.
-        platform::FileProgress progress(destination,
-                                        static_cast<uint64_t>(std::max<int64_t>(count, 0)));
+        platform::FileProgress progress(shown, static_cast<uint64_t>(std::max<int64_t>(count, 0)));
         uint64_t done = 0;
         while (cancel == 0) {
             dos::RangeCopy block = dos::CopyRange(in.get(), out.get(), kKernelBlock);
@@ -136,13 +126,48 @@ int CopyOneFile(TransferContext& c, std::string_view source, std::string_view de
         if (readFailed) {
             ReportError(c.script, kReadFailed, {source});
         } else if (shortWrite) {
-            ReportError(c.script, kDiskFull, {destination});
+            ReportError(c.script, kDiskFull, {shown});
         }
     }
     if (!atEnd || cancel != 0) {
-        dos::Remove(destination);
+        dos::Remove(written);
     }
     return cancel == 0 && atEnd ? 1 : 0;
+}
+
+int CopyOneFile(TransferContext& c, std::string_view source, std::string_view destination,
+                CopyMode mode) {
+    if (SameHostFile(source, destination)) {
+        // Opening the destination would empty or grow the very file being read. A whole copy
+        // is already there; the data after the header cannot be moved in place.
+        if (mode == CopyWhole) {
+            return 1;
+        }
+        ReportError(c.script, mode == AppendData ? kCannotAppend : kCannotCreate, {destination});
+        return 0;
+    }
+    if (mode == AppendData) {
+        return CopyToPath(c, source, destination, destination, mode);
+    }
+    if (!dos::File(dos::Open(source, dos::kRead))) {
+        ReportError(c.script, kCannotRead, {source});
+        return 0;
+    }
+    PartialFile partial;
+    if (!partial.Begin(destination)) {
+        ReportError(c.script, kCannotCreate, {destination});
+        return 0;
+    }
+    if (CopyToPath(c, source, partial.path(), destination, mode) != 1) {
+        // A copy that does not complete leaves no destination, as when it was written in place.
+        dos::Remove(destination);
+        return 0;
+    }
+    if (!partial.Commit()) {
+        ReportError(c.script, kCannotCreate, {destination});
+        return 0;
+    }
+    return 1;
 }
 
 int32_t CopyBytes(TransferContext& c, std::string_view name, dos::Handle source,
@@ -223,7 +248,7 @@ int MakeTempDirectory(ScriptState& s, char drive, std::string_view prefix, std::
         }
         path.replace(field, kNumberDigits, digits.data(), kNumberDigits);
     }
-    if (!dos::MakeDirectory(path)) {
+    if (!win::MakeTemporaryDirectory(path)) {
         ReportError(s, kCannotMakeDirectory, {path});
         return -1;
     }

@@ -47,8 +47,16 @@ struct TransferContext {
 // after error 40, 41, 42, 43 or 44, or silently after a cancel. A destination left incomplete
 // is deleted. A destination that is the source file itself is left as it is: a whole copy counts
 // as done, the other modes are refused with error 41 or 42.
+//
+// In modes 0 and 0x44 the data goes to a partial file beside the destination (PartialFile),
+// renamed over it when complete, so an existing destination is replaced only by a whole new one;
+// mode 0x55 appends to the destination itself.
 int CopyOneFile(TransferContext& c, std::string_view source, std::string_view destination,
                 CopyMode mode);
+// CopyOneFile's copy into the file `written` itself (created or emptied, or appended to in mode
+// 0x55), its messages naming `shown`; `written` is deleted when the copy is not complete.
+int CopyToPath(TransferContext& c, std::string_view source, std::string_view written,
+               std::string_view shown, CopyMode mode);
 
 // Copies count bytes from the source's position to the destination's position. Returns the
 // bytes copied (fewer than count only when the source ends early; the source is then still

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "install/script/messages.h"
+#include "install/transfer/partial_file.h"
 #include "install/transfer/unpack_file.h"
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
@@ -158,8 +159,9 @@ bool IsPlainMemberName(std::string_view name) {
     return dos::IsValidName83(name);
 }
 
-int32_t ExtractListArchive(TransferContext& c, std::string_view archive,
-                           std::string_view directory) {
+int32_t ExtractListArchive(TransferContext& c, std::string_view archive, std::string_view directory,
+                           std::string_view shownArchive) {
+    const std::string_view shown = shownArchive.empty() ? archive : shownArchive;
     std::optional<std::string> listName = win::GetTempFileName(0, kListPrefix, 0);
     if (!listName) {
         ReportError(c.script, kCannotCreate, {win::GetTempDirectory()});
@@ -173,13 +175,13 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive,
     }
     const std::string base(directory);
     if (base.size() >= kMemberPathSize) {
-        ReportError(c.script, kBadFormat, {archive});
+        ReportError(c.script, kBadFormat, {shown});
         return -1;
     }
 
     dos::File in(dos::Open(archive, dos::kRead));
     if (!in) {
-        ReportError(c.script, kCannotRead, {archive});
+        ReportError(c.script, kCannotRead, {shown});
         return -1;
     }
     dos::Seek(in.get(), static_cast<int64_t>(kSpecialHeaderBytes), dos::Whence::Begin);
@@ -190,7 +192,7 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive,
         std::array<std::byte, kListChunk> chunk{};
         const int64_t n = dos::Read(in.get(), chunk);
         if (n <= 0) {
-            ReportError(c.script, kBadFormat, {archive});
+            ReportError(c.script, kBadFormat, {shown});
             return -1;
         }
         const auto read = std::span(chunk).first(static_cast<std::size_t>(n));
@@ -215,21 +217,37 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive,
         const std::optional<ListedMember> member = ParseListLine(line);
         if (!member || !IsPlainMemberName(member->name) ||
             base.size() + member->name.size() >= kMemberPathSize) {
-            ReportError(c.script, kBadFormat, {archive});
+            ReportError(c.script, kBadFormat, {shown});
             return -1;
         }
         const std::string path = base + member->name;
-        if (SameFile(path, archive) || SameFile(path, list.path())) {
+        if (SameFile(path, archive) || SameFile(path, list.path()) ||
+            SameFile(path, shownArchive)) {
             // The member would be written over the archive (or its list) while it is read.
-            ReportError(c.script, kBadFormat, {archive});
+            ReportError(c.script, kBadFormat, {shown});
             return -1;
         }
-        dos::File out(dos::Open(path, dos::kWrite | dos::kCreate | dos::kTruncate));
+        PartialFile partial;
+        dos::File out;
+        if (partial.Begin(path)) {
+            out.reset(dos::Open(partial.path(), dos::kWrite | dos::kTruncate));
+        }
         if (!out) {
             ReportError(c.script, kCannotCreate, {path});
             return -1;
         }
-        if (CopyBytes(c, path, in.get(), out.get(), member->size) == -1) {
+        const int32_t copied = CopyBytes(c, path, in.get(), out.get(), member->size);
+        if (copied == -1) {
+            return -1;
+        }
+        out.reset();
+        if (copied < member->size) {
+            // The archive ends inside this member: it is damaged, and the member is not written.
+            ReportError(c.script, kBadFormat, {shown});
+            return -1;
+        }
+        if (!partial.Commit()) {
+            ReportError(c.script, kCannotCreate, {path});
             return -1;
         }
         out.reset();

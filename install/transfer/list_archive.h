@@ -27,9 +27,12 @@ bool IsPlainMemberName(std::string_view name);
 // drive letter and colon). Returns the number written, or -1 after error 40 (the archive cannot
 // be opened), 41 (the list file or a member cannot be created), 44, or 67 (a read error, no
 // separator, a list line that is not a name and a size, or a member name that is not a plain
-// file name or is the archive's own), or after a cancel. Members written before a failure stay.
-int32_t ExtractListArchive(TransferContext& c, std::string_view archive,
-                           std::string_view directory);
+// file name or is the archive's own, or an archive that ends inside a member), or after a
+// cancel. Each member is written to a partial file beside its name and renamed when complete;
+// members written before a failure stay. Messages name shownArchive for the archive when it is
+// given (an unpacked archive kept under a temporary name).
+int32_t ExtractListArchive(TransferContext& c, std::string_view archive, std::string_view directory,
+                           std::string_view shownArchive = {});
 
 // Unpacks every plain file of the from directory into the to directory under its own name, as
 // the container's header says (each file's own first 8 bytes are not examined). Both

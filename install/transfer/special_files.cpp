@@ -4,6 +4,7 @@
 
 #include "install/script/messages.h"
 #include "install/transfer/list_archive.h"
+#include "install/transfer/partial_file.h"
 #include "install/transfer/special_header.h"
 #include "install/transfer/unpack_file.h"
 #include "platform/dos/dos.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr int kWrongVersion = 68;
 constexpr int kUnknownType = 69;
 constexpr int kCannotRead = 40;
+constexpr int kCannotCreate = 41;
 constexpr std::string_view kLocalCopyPrefix = "SPC";
 constexpr std::string_view kMembersPrefix = "PCK";
 
@@ -96,7 +98,8 @@ int MakeLocalCopy(TransferContext& c, std::string_view source, std::string_view 
         dos::Remove(*temp);
         return 1;
     }
-    if (CopyOneFile(c, source, *temp, CopyWhole) != 1) {
+    // Written in place: the temporary file is no final name (and its listing must stay true).
+    if (CopyToPath(c, source, *temp, *temp, CopyWhole) != 1) {
         dos::Remove(*temp);
         return 0;
     }
@@ -164,31 +167,37 @@ int16_t InstallSpecialFile(TransferContext& c, SplitState& split, const FileReco
     if (local.exists()) {
         working = local.path();
     }
-    if (type == kPackedFile || type == kPackedListArchive) {
+    if (type == kPackedFile) {
         if (UnpackFile(c, working, destination, header) != 1) {
             return 0;
         }
-        local.Drop();
-        working = destination;
-    }
-    if (type == kListArchive || type == kPackedListArchive) {
-        CutToDirectory(destination);
-        // The members are told as of the archive's own type.
-        TransferContext members = c;
-        if (c.installed) {
-            members.installed = [&c, type](std::string_view path, uint8_t) {
-                c.Installed(path, type);
-            };
-        }
-        const int32_t extracted = ExtractListArchive(members, working, destination);
-        if (type == kPackedListArchive) {
-            dos::Remove(working);  // the unpacked archive, at the destination path as given
-        }
-        return extracted >= 0 ? 1 : 0;
-    }
-    if (type == kPackedFile) {
         c.Installed(destination, type);
         return 1;
+    }
+    // The members of a list archive are told as of the archive's own type.
+    TransferContext members = c;
+    if (c.installed) {
+        members.installed = [&c, type](std::string_view path, uint8_t) { c.Installed(path, type); };
+    }
+    if (type == kPackedListArchive) {
+        // The unpacked archive is read from a partial file beside the destination path as
+        // given, which never takes that name and goes when the members are out.
+        PartialFile unpacked;
+        if (!unpacked.Begin(destination)) {
+            ReportError(c.script, kCannotCreate, {destination});
+            return 0;
+        }
+        const std::string shown = destination;
+        if (UnpackToPath(c, working, working, unpacked.path(), shown, header) != 1) {
+            return 0;
+        }
+        local.Drop();
+        CutToDirectory(destination);
+        return ExtractListArchive(members, unpacked.path(), destination, shown) >= 0 ? 1 : 0;
+    }
+    if (type == kListArchive) {
+        CutToDirectory(destination);
+        return ExtractListArchive(members, working, destination) >= 0 ? 1 : 0;
     }
     return InstallArchiveOfPackedFiles(c, working, destination, header);
 }

@@ -1,7 +1,7 @@
 #include "install/transfer/split_files.h"
 
-#include <optional>
 #include <string>
+#include <utility>
 
 #include "install/script/messages.h"
 #include "install/transfer/unpack_file.h"
@@ -12,8 +12,9 @@ namespace install {
 
 namespace {
 constexpr int kOutOfSequence = 71;
+constexpr int kCannotRead = 40;
 constexpr int kCannotCreate = 41;
-constexpr std::string_view kUnpackedPrefix = "SCP";
+constexpr int kCannotAppend = 42;
 }  // namespace
 
 int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRecord& record,
@@ -26,9 +27,21 @@ int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRec
             ReportError(c.script, kOutOfSequence, {Text(record.Source)});
             return 0;
         }
-        if (CopyOneFile(c, source, destination, type == kSplitFile ? CopyData : CopyWhole) != 1) {
+        if (!dos::Exists(source)) {
+            ReportError(c.script, kCannotRead, {source});
             return 0;
         }
+        PartialFile joined;
+        if (!joined.Begin(destination)) {
+            ReportError(c.script, kCannotCreate, {destination});
+            return 0;
+        }
+        if (CopyToPath(c, source, joined.path(), destination,
+                       type == kSplitFile ? CopyData : CopyWhole) != 1) {
+            dos::Remove(destination);  // as a copy written in place would leave it
+            return 0;
+        }
+        split.joined = std::move(joined);
         split.splitType = type;
         split.lastSegment = 0;
     } else {
@@ -36,7 +49,16 @@ int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRec
             ReportError(c.script, kOutOfSequence, {Text(record.Source)});
             return 0;
         }
-        if (CopyOneFile(c, source, destination, AppendData) != 1) {
+        // A join whose copy failed before has lost its file, as an append to it would.
+        const std::string shown =
+            split.joined.active() ? split.joined.finalPath() : std::string(destination);
+        if (!split.joined.active()) {
+            ReportError(c.script, kCannotAppend, {shown});
+            return 0;
+        }
+        if (CopyToPath(c, source, split.joined.path(), shown, AppendData) != 1) {
+            split.joined.Discard();  // the whole joined file is lost
+            dos::Remove(shown);
             return 0;
         }
     }
@@ -46,29 +68,33 @@ int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRec
     }
     split.lastSegment = -1;
     split.splitType = 0;
+    PartialFile joined = std::move(split.joined);
+    const std::string final = joined.finalPath();
     if (type == kSplitFile) {
-        c.Installed(destination, type);
+        if (!joined.Commit()) {
+            ReportError(c.script, kCannotCreate, {final});
+            return 0;
+        }
+        c.Installed(final, type);
         return 1;
     }
 
-    // The whole packed file is joined: unpack it beside, then put it in place.
-    const std::optional<std::string> unpacked = win::GetTempFileName(0, kUnpackedPrefix, 0);
-    if (!unpacked) {
-        ReportError(c.script, kCannotCreate, {win::GetTempDirectory()});
-        dos::Remove(destination);
+    // The whole packed file is joined: unpack it beside the destination, then put it in place.
+    PartialFile unpacked;
+    if (!unpacked.Begin(final)) {
+        ReportError(c.script, kCannotCreate, {final});
         return 0;
     }
-    int16_t result = 0;
-    if (UnpackFile(c, destination, *unpacked, header) == 1) {
-        result = static_cast<int16_t>(CopyOneFile(c, *unpacked, destination, CopyWhole));
-        if (result == 1) {
-            c.Installed(destination, type);
-        }
-    } else {
-        dos::Remove(destination);
+    if (UnpackToPath(c, joined.path(), final, unpacked.path(), final, header) != 1) {
+        dos::Remove(final);  // as the joined file written in place would be
+        return 0;
     }
-    dos::Remove(*unpacked);
-    return result;
+    if (!unpacked.Commit()) {
+        ReportError(c.script, kCannotCreate, {final});
+        return 0;
+    }
+    c.Installed(final, type);
+    return 1;
 }
 
 }  // namespace install

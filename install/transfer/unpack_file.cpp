@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "install/script/messages.h"
+#include "install/transfer/partial_file.h"
 #include "install/transfer/unpacker/lzw_decoder.h"
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
@@ -144,10 +145,11 @@ Outcome DecodeStream(TransferContext& c, lzw::LzwDecoder& decoder, std::span<std
 
 }  // namespace
 
-int UnpackFile(TransferContext& c, std::string_view input, std::string_view output,
-               const SpecialHeader& header) {
+int UnpackToPath(TransferContext& c, std::string_view input, std::string_view shownInput,
+                 std::string_view written, std::string_view shown, const SpecialHeader& header,
+                 bool* outputOpened) {
     if (header.compression() != kCompressionLzw) {
-        ReportError(c.script, kUnknownCompression, {input, header.compression() * 256});
+        ReportError(c.script, kUnknownCompression, {shownInput, header.compression() * 256});
         return 0;
     }
     if (c.pump() != 0) {
@@ -155,17 +157,20 @@ int UnpackFile(TransferContext& c, std::string_view input, std::string_view outp
     }
     dos::File in(dos::Open(input, dos::kRead));
     if (!in) {
-        ReportError(c.script, kCannotRead, {input});
+        ReportError(c.script, kCannotRead, {shownInput});
         return 0;
     }
     dos::Seek(in.get(), static_cast<int64_t>(kSpecialHeaderBytes), dos::Whence::Begin);
     if (c.pump() != 0) {
         return 0;
     }
-    dos::File out(dos::Open(output, dos::kWrite | dos::kCreate | dos::kTruncate));
+    dos::File out(dos::Open(written, dos::kWrite | dos::kCreate | dos::kTruncate));
+    if (outputOpened != nullptr) {
+        *outputOpened = true;
+    }
     if (!out) {
         in.reset();
-        ReportError(c.script, kCannotCreate, {output});
+        ReportError(c.script, kCannotCreate, {shown});
         return 0;
     }
 
@@ -183,7 +188,7 @@ int UnpackFile(TransferContext& c, std::string_view input, std::string_view outp
                 const int64_t packed =
                     dos::Length(in.get()) - static_cast<int64_t>(kSpecialHeaderBytes);
                 platform::FileProgress progress(
-                    output, static_cast<uint64_t>(std::max<int64_t>(packed, 0)));
+                    shown, static_cast<uint64_t>(std::max<int64_t>(packed, 0)));
                 outcome =
                     DecodeStream(c, *decoder.get(), buffer.bytes(), in.get(), out.get(), progress);
             }
@@ -200,18 +205,42 @@ int UnpackFile(TransferContext& c, std::string_view input, std::string_view outp
             case Outcome::Cancelled:
                 break;
             case Outcome::ReadFailed:
-                ReportError(c.script, kReadFailed, {input});
+                ReportError(c.script, kReadFailed, {shownInput});
                 break;
             case Outcome::WriteFailed:
-                ReportError(c.script, kDiskFull, {output});
+                ReportError(c.script, kDiskFull, {shown});
                 break;
             case Outcome::BadStream:
-                ReportError(c.script, kBadFormat, {input});
+                ReportError(c.script, kBadFormat, {shownInput});
                 break;
         }
     }
-    dos::Remove(output);
+    dos::Remove(written);
     return 0;
+}
+
+int UnpackFile(TransferContext& c, std::string_view input, std::string_view output,
+               const SpecialHeader& header) {
+    if (header.compression() != kCompressionLzw || !dos::Exists(input)) {
+        return UnpackToPath(c, input, input, output, output, header);  // reports what is wrong
+    }
+    PartialFile partial;
+    if (!partial.Begin(output)) {
+        ReportError(c.script, kCannotCreate, {output});
+        return 0;
+    }
+    bool opened = false;
+    if (UnpackToPath(c, input, input, partial.path(), output, header, &opened) != 1) {
+        if (opened) {
+            dos::Remove(output);  // as when the output was written in place
+        }
+        return 0;
+    }
+    if (!partial.Commit()) {
+        ReportError(c.script, kCannotCreate, {output});
+        return 0;
+    }
+    return 1;
 }
 
 }  // namespace install

@@ -21,5 +21,12 @@ inline constexpr std::size_t kUnpackInputBlock = 4096;
 // expanded), or silently after a cancel; the output is deleted again in every such case.
 int UnpackFile(TransferContext& c, std::string_view input, std::string_view output,
                const SpecialHeader& header);
+// UnpackFile writes a partial file beside the output (PartialFile) and renames it over the
+// output when complete. UnpackToPath unpacks into the file `written` itself, its messages naming
+// `shownInput` for the input and `shown` for the output, and deletes it when the output is not
+// complete; outputOpened, when given, is set once the output has been opened (or tried).
+int UnpackToPath(TransferContext& c, std::string_view input, std::string_view shownInput,
+                 std::string_view written, std::string_view shown, const SpecialHeader& header,
+                 bool* outputOpened = nullptr);
 
 }  // namespace install

@@ -52,7 +52,8 @@ std::optional<uint16_t> GetInstanceData(HINSTANCE previous, std::string_view var
 
 // WIN.INI is read and written through the file services at WinIniPath(); a missing file reads
 // as empty. Sections and keys match without regard to case. A missing section or key gives the
-// default. A value loses the blanks around it and one pair of double quotes around it.
+// default (without its trailing blanks). A value loses the blanks around it and one pair of double
+// quotes around it. Lines end in CR LF, LF or a CR alone.
 // The result is cut to size - 1 characters (size counts the terminator, as the buffer would).
 std::string GetProfileString(std::string_view section, std::string_view key,
                              std::string_view defaultValue, std::size_t size);
@@ -65,11 +66,40 @@ std::vector<std::string> GetProfileKeys(std::string_view section);
 // write leaves it as it was; a missing file is created. Returns false when the file cannot be
 // read or written, or when the names or the value hold a line end or a zero byte (or the
 // section a ']', or the key an '=' or a leading '[' or ';'), which would change other lines.
+//
+// A write holds a lock shared by every process of the user (keyed by the file's real path) from
+// its read to its rename, so that writers at once each keep their keys. WIN.INI that is a link
+// to a file inside its drive is read and written there; a link out of the drive is refused.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
+// Why the last GetProfileString, GetProfileKeys or WriteProfileString did not do its work, in
+// the host's words ("Permission denied", "No space left on device", "File too large ..."):
+// empty after one that succeeded or found no file.
+std::string ProfileError();
 // The DOS path of WIN.INI.
 std::string WinIniPath();
 // The Windows directory, as "C:\WINDOWS" (no trailing backslash).
 std::string GetWindowsDirectory();
+
+// ---- Files a run makes for a while ----
+
+// Temporary files and directories (those of GetTempFileName, partial files and temporary
+// directories) are listed for their process in the per-user runtime directory from before they
+// exist. A process that ends without removing them (killed) leaves them to the next run of any
+// program, which removes the ones still there (RemoveLeftoverFiles); a hang-up, interrupt, quit
+// or terminate signal removes a process's files before it ends. What a process that ends by
+// itself leaves stays (GetTempFileName's files are the program's to delete).
+// Makes a new empty file beside finalPath, named "~" + five base-36 digits of the process id +
+// two base-36 digits + ".$$$" (a valid 8.3 name), listed as above, and returns its full DOS path;
+// a file is written there and renamed over its final name when complete. nullopt when none
+// could be made (dos::LastError() says why).
+std::optional<std::string> CreatePartialFile(std::string_view finalPath);
+// Makes a new directory of that name (which must be free) as a temporary one, listed as above
+// from before it exists: made under a partial name and renamed. False when it cannot be made.
+bool MakeTemporaryDirectory(std::string_view path);
+// The name CreatePartialFile gives for an owner process id and a number (0 to 1295).
+std::string PartialFileName(unsigned long owner, unsigned number);
+// Removes the files listed by processes that no longer run. Launch calls it before a program.
+void RemoveLeftoverFiles();
 
 // ---- Files by name ----
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/kernel/global_heap.h"
 #include "platform/kernel/instance_registry.h"
 #include "platform/kernel/kernel.h"
@@ -23,6 +24,8 @@ struct Kernel::Impl {
     InstanceRegistry instances;
     // The next number GetTempFileName tries; 0 until the first call picks a start.
     uint16_t nextTempNumber = 0;
+    // Why the last profile read or write failed; empty after one that succeeded.
+    std::string profileError;
 };
 
 // Case-insensitive comparison of ASCII names (only 'A' to 'Z' fold).
@@ -39,17 +42,24 @@ namespace win {
 // Makes a new empty file "~PPPXXXX.TMP" in a DOS directory (which must exist) and returns its
 // full DOS path; nullopt when none could be made.
 std::optional<std::string> CreateUniqueFile(std::string_view directory, std::string_view prefix);
+// Renames a file of CreatePartialFile to a temporary file's name (which must be free: Exists
+// otherwise), listed under that name before it takes it.
+bool PlaceTemporaryFile(std::string_view partialPath, std::string_view path);
 
 // A whole file read through the file services.
 struct WholeFile {
     enum class Status { Read, Missing, Failed } status = Status::Failed;
     std::string bytes;
+    std::string reason;  // why it Failed, as the host would say it
 };
 // The largest file read whole (more is a failure, so memory stays bounded).
 inline constexpr std::size_t kMaxWholeFileBytes = 16 * 1024 * 1024;
 WholeFile ReadWholeFile(std::string_view path);
-// Replaces a file's bytes in one step: writes a new file beside it, then renames it over the
-// old one. On failure the old file is untouched and the new one removed.
-bool ReplaceWholeFile(std::string_view path, std::string_view bytes);
+// Replaces a file's bytes in one step: writes a new file beside it, flushes it, gives it the old
+// file's permission bits, then renames it over the old one. On failure the old file is untouched,
+// the new one removed, and the host's reason in `reason`.
+bool ReplaceWholeFile(std::string_view path, std::string_view bytes, std::string& reason);
+// The host's words for a DOS error ("Permission denied", "No space left on device", ...).
+std::string ErrorText(dos::Error error);
 
 }  // namespace win

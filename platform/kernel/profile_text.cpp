@@ -20,13 +20,13 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// One line of the file: [begin, contentEnd) is its text without the line end (the LF and any
-// CRs before it), [begin, end) with it. The last line may lack its LF.
+// One line of the file: [begin, contentEnd) is its text without the line end, [begin, end)
+// with it. A line ends in CR LF, LF or a CR alone; the last line may lack its end.
 struct Line {
     std::size_t begin = 0;
     std::size_t contentEnd = 0;
     std::size_t end = 0;
-    bool terminated = false;  // ends in LF
+    bool terminated = false;  // ends in a line end
 };
 
 std::vector<Line> SplitLines(std::string_view text) {
@@ -35,12 +35,12 @@ std::vector<Line> SplitLines(std::string_view text) {
     while (pos < text.size()) {
         Line line;
         line.begin = pos;
-        std::size_t lf = text.find('\n', pos);
-        line.terminated = lf != std::string_view::npos;
-        line.end = line.terminated ? lf + 1 : text.size();
-        line.contentEnd = line.terminated ? lf : text.size();
-        while (line.contentEnd > line.begin && text[line.contentEnd - 1] == '\r') {
-            --line.contentEnd;
+        const std::size_t stop = text.find_first_of("\r\n", pos);
+        line.terminated = stop != std::string_view::npos;
+        line.contentEnd = line.terminated ? stop : text.size();
+        line.end = line.contentEnd;
+        if (line.terminated) {
+            line.end = text.compare(stop, 2, "\r\n") == 0 ? stop + 2 : stop + 1;
         }
         lines.push_back(line);
         pos = line.end;
@@ -125,11 +125,11 @@ std::optional<SectionSpan> FindSection(std::string_view text, const std::vector<
 }
 
 std::string_view LineEndOf(std::string_view text) {
-    std::size_t lf = text.find('\n');
-    if (lf != std::string_view::npos && (lf == 0 || text[lf - 1] != '\r')) {
-        return "\n";
+    const std::size_t stop = text.find_first_of("\r\n");
+    if (stop == std::string_view::npos || text.compare(stop, 2, "\r\n") == 0) {
+        return "\r\n";
     }
-    return "\r\n";
+    return text[stop] == '\n' ? "\n" : "\r";
 }
 
 bool HasForbiddenByte(std::string_view s) {
@@ -137,6 +137,13 @@ bool HasForbiddenByte(std::string_view s) {
 }
 
 }  // namespace
+
+std::string_view DefaultValue(std::string_view defaultText) {
+    while (!defaultText.empty() && IsBlank(defaultText.back())) {
+        defaultText.remove_suffix(1);
+    }
+    return defaultText;
+}
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section,
                                      std::string_view key) {

@@ -1,10 +1,10 @@
 // The text of a profile file (WIN.INI): finding values and keys, and planning a write that
 // keeps every other byte of the file.
 //
-// The file is read as lines ending in LF or CR LF (the last line may lack its end). A line whose
-// first non-blank character is '[' starts a section; its name runs to the next ']' (or the end
-// of the line), blanks around it dropped. A line whose first non-blank character is ';' is a
-// comment. Any other line of a section holding '=' is a key line: the key is what stands before
+// The file is read as lines ending in CR LF, LF or a CR alone (the last line may lack its end). A
+// line whose first non-blank character is '[' starts a section; its name runs to the next ']' (or
+// the end of the line), blanks around it dropped. A line whose first non-blank character is ';' is
+// a comment. Any other line of a section holding '=' is a key line: the key is what stands before
 // the first '=' and the value what follows it, both without surrounding blanks (spaces and
 // tabs); a value in one pair of double quotes loses them. Lines without '=', lines with an empty
 // key and lines before the first section are kept but mean nothing. Names match without regard
@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace win::profile {
+
+// The default text as a read gives it when the key is missing: without its trailing blanks.
+std::string_view DefaultValue(std::string_view defaultText);
 
 // The value of a key, as a read gives it; nullopt when the section or the key is missing.
 std::optional<std::string> FindValue(std::string_view text, std::string_view section,
@@ -44,8 +47,8 @@ bool CanWrite(std::string_view section, std::string_view key, std::string_view v
 // The change that sets section/key to value: an existing key keeps everything up to its value
 // (its spelling and spacing); a new key is put right after the section's last key line (or its
 // header), spelled as given; a new section goes to the end of the file after a blank line.
-// New lines end as the file's first line does (CR LF in a file that has none). nullopt when
-// CanWrite says no.
+// New lines end as the file's first line does (CR LF, LF or CR; CR LF in a file that has none).
+// nullopt when CanWrite says no.
 std::optional<Edit> PlanWrite(std::string_view text, std::string_view section, std::string_view key,
                               std::string_view value);
 

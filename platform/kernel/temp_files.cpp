@@ -91,17 +91,21 @@ std::optional<std::string> TempDirectoryFor(char driveLetter) {
 
 std::optional<std::string> CreateUniqueFile(std::string_view directory, std::string_view prefix) {
     Kernel::Impl& impl = CurrentKernel().impl();
+    // Made as a partial file, listed, then renamed to a free name: listed at every moment.
+    std::optional<std::string> made = CreatePartialFile(JoinDosPath(directory, "NEW"));
+    if (!made) {
+        return std::nullopt;
+    }
     for (uint32_t attempt = 0; attempt < 0xFFFF; ++attempt) {
         std::string path = JoinDosPath(directory, TempFileName(prefix, NextNumber(impl)));
-        dos::Handle h = dos::Open(path, dos::kReadWrite | dos::kCreate | dos::kExclusive);
-        if (h != dos::kNoHandle) {
-            dos::Close(h);
+        if (PlaceTemporaryFile(*made, path)) {
             return dos::FullPath(path);
         }
         if (dos::LastError() != dos::Error::Exists) {
-            return std::nullopt;
+            break;
         }
     }
+    dos::Remove(*made);
     return std::nullopt;
 }
 

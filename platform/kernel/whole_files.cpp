@@ -1,5 +1,9 @@
 // Reading a file whole and replacing it whole, through the file services.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <span>
+#include <system_error>
 
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel_impl.h"
@@ -7,19 +11,93 @@
 namespace win {
 
 namespace {
+
 constexpr std::string_view kReplacementPrefix = "INI";
+
+// Gives the new file the permission bits of the file it replaces.
+bool KeepMode(std::string_view from, std::string_view replacement, std::string& reason) {
+    std::optional<std::filesystem::path> old = dos::HostPath(from);
+    std::optional<std::filesystem::path> made = dos::HostPath(replacement);
+    std::error_code error;
+    if (!old || !made) {
+        return true;
+    }
+    const std::filesystem::file_status st = std::filesystem::status(*old, error);
+    if (error || !std::filesystem::is_regular_file(st)) {
+        return true;  // nothing to keep
+    }
+    std::filesystem::permissions(*made, st.permissions(), std::filesystem::perm_options::replace,
+                                 error);
+    if (error) {
+        reason = error.message();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string ErrorText(dos::Error error) {
+    int code = EIO;
+    switch (error) {
+        case dos::Error::None:
+            return {};
+        case dos::Error::NotFound:
+            code = ENOENT;
+            break;
+        case dos::Error::TooManyFiles:
+            code = EMFILE;
+            break;
+        case dos::Error::Denied:
+            code = EACCES;
+            break;
+        case dos::Error::BadHandle:
+            code = EBADF;
+            break;
+        case dos::Error::Exists:
+            code = EEXIST;
+            break;
+        case dos::Error::BadDrive:
+            code = ENODEV;
+            break;
+        case dos::Error::NotSameDevice:
+            code = EXDEV;
+            break;
+        case dos::Error::DiskFull:
+            code = ENOSPC;
+            break;
+        case dos::Error::Invalid:
+            code = EINVAL;
+            break;
+        case dos::Error::Fault:
+            code = EIO;
+            break;
+    }
+    return std::strerror(code);
+}
 
 WholeFile ReadWholeFile(std::string_view path) {
     WholeFile file;
+    if (dos::IsDirectory(path)) {
+        file.reason = std::strerror(EISDIR);
+        return file;
+    }
     dos::File h(dos::Open(path, dos::kRead));
     if (!h) {
-        file.status = dos::LastError() == dos::Error::NotFound ? WholeFile::Status::Missing
-                                                               : WholeFile::Status::Failed;
+        const dos::Error error = dos::LastError();
+        file.status =
+            error == dos::Error::NotFound ? WholeFile::Status::Missing : WholeFile::Status::Failed;
+        file.reason = ErrorText(error);
         return file;
     }
     const int64_t length = dos::Length(h.get());
-    if (length < 0 || static_cast<uint64_t>(length) > kMaxWholeFileBytes) {
+    if (length < 0) {
+        file.reason = ErrorText(dos::LastError());
+        return file;
+    }
+    if (static_cast<uint64_t>(length) > kMaxWholeFileBytes) {
+        file.reason = std::string(std::strerror(EFBIG)) + " (more than " +
+                      std::to_string(kMaxWholeFileBytes) + " bytes)";
         return file;
     }
     file.bytes.resize(static_cast<std::size_t>(length));
@@ -29,6 +107,7 @@ WholeFile ReadWholeFile(std::string_view path) {
         int64_t n = dos::Read(h.get(), std::as_writable_bytes(rest));
         if (n < 0) {
             file.bytes.clear();
+            file.reason = ErrorText(dos::LastError());
             return file;
         }
         if (n == 0) {
@@ -41,34 +120,51 @@ WholeFile ReadWholeFile(std::string_view path) {
     return file;
 }
 
-bool ReplaceWholeFile(std::string_view path, std::string_view bytes) {
+bool ReplaceWholeFile(std::string_view path, std::string_view bytes, std::string& reason) {
     std::optional<std::string> full = dos::FullPath(path);
     if (!full) {
+        reason = ErrorText(dos::Error::Invalid);
+        return false;
+    }
+    if (dos::Exists(*full) && dos::IsReadOnly(*full)) {
+        reason = ErrorText(dos::Error::Denied);  // as opening it for writing would be refused
         return false;
     }
     const std::string directory = full->substr(0, full->rfind('\\') + 1);
     std::optional<std::string> temp = CreateUniqueFile(directory, kReplacementPrefix);
     if (!temp) {
+        reason = ErrorText(dos::LastError());
         return false;
     }
     bool ok = false;
     {
         dos::File h(dos::Open(*temp, dos::kWrite | dos::kTruncate));
-        if (h) {
-            std::span<const char> data(bytes.data(), bytes.size());
-            ok = dos::Write(h.get(), std::as_bytes(data)) == static_cast<int64_t>(bytes.size()) &&
-                 dos::Flush(h.get());
-            ok = dos::Close(h.release()) && ok;
+        std::span<const char> data(bytes.data(), bytes.size());
+        ok = h && dos::Write(h.get(), std::as_bytes(data)) == static_cast<int64_t>(bytes.size()) &&
+             dos::Flush(h.get());
+        if (!ok) {
+            reason = ErrorText(dos::LastError());  // before closing, which sets it anew
+        }
+        if (h && !dos::Close(h.release()) && ok) {
+            ok = false;
+            reason = ErrorText(dos::LastError());
         }
     }
+    ok = ok && KeepMode(*full, *temp, reason);
     if (ok) {
         ok = dos::Replace(*temp, *full);
         if (!ok && !dos::Exists(*full)) {
             ok = dos::Rename(*temp, *full);
         }
+        if (!ok) {
+            reason = ErrorText(dos::LastError());
+        }
     }
     if (!ok) {
         dos::Remove(*temp);
+        if (reason.empty()) {
+            reason = ErrorText(dos::Error::Fault);
+        }
     }
     return ok;
 }

@@ -237,6 +237,8 @@ int Run(const Program& program, int argc, char** argv) {
         transcript.End(kExitFailed);
         return finish(kExitFailed, "the program's instance cannot be claimed");
     }
+    // Temporary and partly written files of runs that were killed go before this one looks.
+    win::RemoveLeftoverFiles();
     win::WindowManager windowManager;
     win::ScopedWindowManager useWindowManager(windowManager);
     win::SetResources(program.resources);
@@ -278,13 +280,23 @@ int Run(const Program& program, int argc, char** argv) {
             platform::ReportJobSucceeded(false);
         }
     }
+    // A transcript that lost lines is a run that did not do all it was asked.
+    auto withTranscript = [&](int status) {
+        if (transcript.failure().empty()) {
+            return status;
+        }
+        Complain(program, "--transcript " + *options.transcript +
+                              ": cannot be written: " + transcript.failure());
+        return status == kExitSucceeded ? kExitFailed : status;
+    };
     if (atTerminal) {
         // The person may have ended the program (Ctrl+C): that is not a batch run giving up.
         int status = platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
         terminalDriver.Ended(status);
         transcript.End(status);
-        return finish(status, status == kExitSucceeded ? record.SuccessText(fileSystem.config())
-                                                       : record.FailureText());
+        const std::string outcome =
+            status == kExitSucceeded ? record.SuccessText(fileSystem.config()) : record.FailureText();
+        return finish(withTranscript(status), outcome);
     }
     progressLine.End();
     auto [status, outcome] =
@@ -294,7 +306,7 @@ int Run(const Program& program, int argc, char** argv) {
         Complain(program, outcome);
     }
     driver.Ended(status);
-    return finish(status, outcome);
+    return finish(withTranscript(status), outcome);
 }
 
 }  // namespace

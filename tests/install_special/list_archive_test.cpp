@@ -56,12 +56,22 @@ TEST(ListArchive, EmptyListWritesNothingAndSucceeds) {
     EXPECT_TRUE(m.BoxTexts().empty());
 }
 
-TEST(ListArchive, ArchiveShorterThanItsListWritesWhatThereIsWithoutAMessage) {
-    SpecialMachine m;
-    EXPECT_EQ(InstallArchive(m, WithHeader(6, 1, 0, 0, ToBytes("A.TXT 3\r\nB.TXT 10|abcXY"))), 1);
-    EXPECT_EQ(m.Get('C', "APP/A.TXT"), ToBytes("abc"));
-    EXPECT_EQ(m.Get('C', "APP/B.TXT"), ToBytes("XY"));
-    EXPECT_TRUE(m.BoxTexts().empty());
+// An archive that ends inside a member is damaged: the members before it stay, the one cut short
+// is not written at all (not even under a temporary name).
+TEST(ListArchive, ArchiveShorterThanItsListIsDamagedAndTheShortMemberIsNotWritten) {
+    for (const char* list : {"A.TXT 3\r\nB.TXT 10|abcXY", "A.TXT 3\r\nB.TXT 2000000000|abcXY"}) {
+        SCOPED_TRACE(list);
+        SpecialMachine m;
+        EXPECT_EQ(InstallArchive(m, WithHeader(6, 1, 0, 0, ToBytes(list))), 0);
+        EXPECT_EQ(m.Get('C', "APP/A.TXT"), ToBytes("abc"));
+        EXPECT_EQ(m.Tree('C'), (std::vector<std::string>{"APP", "APP/A.TXT", "TEMP"}));
+        // The archive is read from its local copy, which the message names.
+        ASSERT_EQ(m.BoxTexts().size(), 1u);
+        EXPECT_EQ(m.BoxTexts()[0].rfind("Improper header format in packed file C:\\TEMP\\~SPC", 0),
+                  0u)
+            << m.BoxTexts()[0];
+        EXPECT_TRUE(m.TempEntries().empty());
+    }
 }
 
 TEST(ListArchive, LongListIsReadAcrossChunks) {

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/install_special/sample_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -233,22 +235,7 @@ TEST_F(SpecialInstallBatchTest, BundledSampleInstallsCompletely) {
     const int rc = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << Read(root_ / "transcript.jsonl");
     const fs::path app = root_ / "C" / "VNOTES";
-    const std::pair<const char*, const char*> files[] = {
-        {"README.TXT", "program/README.TXT"},
-        {"VNOTES.EXE", "program/VNOTES.EXE"},
-        {"VNOTES.HLP", "program/VNOTES.HLP"},
-        {"DOCS/LICENSE.TXT", "docs/LICENSE.TXT"},
-        {"DOCS/CHANGES.TXT", "docs/CHANGES.TXT"},
-        {"DATA/WORDS.TXT", "data/WORDS.TXT"},
-        {"HELP/START.TXT", "help/START.TXT"},
-        {"HELP/CARDS.TXT", "help/CARDS.TXT"},
-        {"HELP/KEYS.TXT", "help/KEYS.TXT"},
-        {"EXAMPLES/LETTER.TXT", "examples/LETTER.TXT"},
-        {"EXAMPLES/RECIPE.TXT", "examples/RECIPE.TXT"},
-        {"EXAMPLES/TODO.TXT", "examples/TODO.TXT"},
-        {"DATA/TEMPLATE.DAT", "data/TEMPLATE.DAT"},
-        {"DATA/CARDS.DAT", "data/CARDS.DAT"},
-        {"DATA/INDEX.DAT", "data/INDEX.DAT"}};
+    const auto& files = install::testing::kSampleFiles;
     std::size_t regular = 0;
     for (const auto& e : fs::recursive_directory_iterator(app)) {
         regular += e.is_regular_file() ? 1 : 0;

@@ -119,7 +119,10 @@ TEST(SplitFiles, FailedAppendLosesTheJoinedFileAndKeepsTheState) {
     const std::vector<Bytes> segments = {WithHeader(6, 16, 0, 0, ToBytes("ab")),
                                          WithHeader(6, 16, 1, 0, ToBytes("cd"))};
     ASSERT_EQ(Take(m, segments, 0), 1);
-    std::filesystem::remove(m.HostPath('C') / "BIG.DAT");
+    // The file joined so far is a partial file beside the destination; it vanishes.
+    EXPECT_FALSE(m.Get('C', "BIG.DAT"));
+    ASSERT_TRUE(m.split.joined.active());
+    std::filesystem::remove(*dos::HostPath(m.split.joined.path()));
     EXPECT_EQ(Take(m, segments, 1), 0);
     EXPECT_EQ(
         m.BoxTexts(),

@@ -1,6 +1,10 @@
 // WIN.INI through the file services: reading, cutting, creating and replacing the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "kernel_machine.h"
 #include "platform/kernel/kernel.h"
@@ -8,6 +12,7 @@
 namespace win {
 namespace {
 
+using testing_support::FreshHostDirectory;
 using testing_support::KernelMachine;
 using testing_support::ReadHostFile;
 using testing_support::WriteHostFile;
@@ -136,6 +141,111 @@ TEST_F(Profile, AMissingWindowsDirectoryFailsTheWrite) {
     std::filesystem::remove_all(c_ / "WINDOWS");
     EXPECT_FALSE(WriteProfileString("Vantrel", "Data", "x"));
     EXPECT_FALSE(std::filesystem::exists(c_ / "WINDOWS"));
+}
+
+TEST_F(Profile, ReadsAsWindowsDoesFilesOfOtherTools) {
+    WriteHostFile(winIni(), "[Vantrel]\rData=C:\\PIM\r[Other]\rKey=1\r");
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "", 128), "C:\\PIM");
+    EXPECT_EQ(GetProfileString("Other", "Key", "", 128), "1");
+    const std::string dflt = GetProfileString("Vantrel", "Missing", "default  ", 128);
+    EXPECT_EQ(dflt, "default");
+    EXPECT_EQ(dflt.size(), 7u);
+    ASSERT_TRUE(WriteProfileString("Vantrel", "New", "v"));
+    EXPECT_EQ(ReadHostFile(winIni()), "[Vantrel]\rData=C:\\PIM\rNew=v\r[Other]\rKey=1\r");
+}
+
+TEST_F(Profile, AWriteKeepsTheFilesModeAndWritesThroughALinkInsideTheDrive) {
+    WriteHostFile(c_ / "CONFIG" / "MY.INI", kWinIni);
+    ASSERT_EQ(::chmod((c_ / "CONFIG" / "MY.INI").c_str(), 0604), 0);
+    std::filesystem::create_symlink("../CONFIG/MY.INI", winIni());
+    ASSERT_TRUE(WriteProfileString("Install", "Dir", "C:\\APP")) << ProfileError();
+    EXPECT_TRUE(std::filesystem::is_symlink(winIni()));
+    EXPECT_EQ(ReadHostFile(c_ / "CONFIG" / "MY.INI"), kWinIni + "\r\n[Install]\r\nDir=C:\\APP\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((c_ / "CONFIG" / "MY.INI").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(GetProfileString("install", "dir", "", 128), "C:\\APP");
+    EXPECT_TRUE(ProfileError().empty());
+}
+
+// Why a write or a read did not do its work, in the host's words; a WIN.INI that is not there
+// is no failure.
+TEST_F(Profile, ProfileErrorSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const std::filesystem::path outside = FreshHostDirectory("outside") / "WIN.INI";
+    WriteHostFile(outside, kWinIni);
+    const std::vector<Case> cases = {
+        {"read-only",
+         [&] {
+             WriteHostFile(winIni(), kWinIni);
+             ASSERT_TRUE(dos::SetReadOnly("C:\\WINDOWS\\WIN.INI", true));
+         },
+         "Permission denied"},
+        {"directory", [&] { std::filesystem::create_directories(winIni()); }, "Is a directory"},
+        {"oversized",
+         [&] {
+             WriteHostFile(winIni(), kWinIni);
+             std::filesystem::resize_file(winIni(), 16 * 1024 * 1024 + 1);
+         },
+         "File too large (more than 16777216 bytes)"},
+        {"link out of the drive", [&] { std::filesystem::create_symlink(outside, winIni()); },
+         "it leads outside drive C:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        std::filesystem::permissions(winIni(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(winIni());
+        EXPECT_EQ(GetProfileString("Vantrel", "Data", "none", 128), "none");
+        EXPECT_EQ(ProfileError(), "");  // no WIN.INI yet
+        c.make();
+        EXPECT_FALSE(WriteProfileString("Vantrel", "Data", "x"));
+        EXPECT_EQ(ProfileError(), c.reason);
+        if (std::string(c.name) != "read-only") {
+            EXPECT_EQ(GetProfileString("Vantrel", "Data", "none", 128), "none");
+            EXPECT_EQ(ProfileError(), c.reason);
+        }
+    }
+    EXPECT_EQ(ReadHostFile(outside), kWinIni);
+}
+
+// Writers in twenty processes at once: each one's keys are all there at the end.
+TEST_F(Profile, TwentyWritersAtOnceKeepEveryKey) {
+    constexpr int kWriters = 20;
+    constexpr int kKeys = 5;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            bool ok = true;
+            for (int k = 0; k < kKeys; ++k) {
+                ok = WriteProfileString("Writer" + std::to_string(w), "Key" + std::to_string(k),
+                                        std::to_string(w * 100 + k)) &&
+                     ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        writers.push_back(pid);
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        for (int k = 0; k < kKeys; ++k) {
+            EXPECT_EQ(
+                GetProfileString("Writer" + std::to_string(w), "Key" + std::to_string(k), "", 128),
+                std::to_string(w * 100 + k));
+        }
+    }
+    EXPECT_EQ(WindowsDirectoryListing(), (std::vector<std::string>{"SYSTEM", "WIN.INI"}));
 }
 
 class RootProfile : public KernelMachine {

@@ -61,6 +61,51 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{" Extra ", "Key1", "1"}, ReadCase{"Missing", "Data", std::nullopt},
                     ReadCase{"Comments", "; only a comment", std::nullopt}));
 
+// Settings files written by other tools: a CR alone ends a line as CR LF and LF do.
+struct LineEndCase {
+    const char* name;
+    std::string text;
+};
+
+class ProfileLineEnds : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(ProfileLineEnds, EveryLineEndSeparatesLines) {
+    const std::string& text = GetParam().text;
+    EXPECT_EQ(FindValue(text, "Vantrel", "Data"), "C:\\DATA");
+    EXPECT_EQ(FindValue(text, "Vantrel", "Other"), "2");
+    EXPECT_EQ(FindValue(text, "Next", "Key"), "3");
+    EXPECT_EQ(ListKeys(text, "vantrel"), (std::vector<std::string>{"Data", "Other"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileLineEnds,
+    testing::Values(
+        LineEndCase{"CrLf", "[Vantrel]\r\nData=C:\\DATA\r\nOther=2\r\n[Next]\r\nKey=3\r\n"},
+        LineEndCase{"Lf", "[Vantrel]\nData=C:\\DATA\nOther=2\n[Next]\nKey=3"},
+        LineEndCase{"CrAlone", "[Vantrel]\rData=C:\\DATA\rOther=2\r[Next]\rKey=3\r"},
+        LineEndCase{"Mixed", "[Vantrel]\rData=C:\\DATA\nOther=2\r\n\r[Next]\r\r\nKey=3"},
+        LineEndCase{"CrBeforeCrLf", "[Vantrel]\r\r\nData=C:\\DATA\r\r\nOther=2\r[Next]\nKey=3"}),
+    [](const testing::TestParamInfo<LineEndCase>& info) { return info.param.name; });
+
+struct DefaultCase {
+    const char* given;
+    const char* read;
+};
+
+class ProfileDefault : public testing::TestWithParam<DefaultCase> {};
+
+TEST_P(ProfileDefault, LosesItsTrailingBlanks) {
+    EXPECT_EQ(DefaultValue(GetParam().given), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileDefault,
+                         testing::Values(DefaultCase{"default  ", "default"},
+                                         DefaultCase{"default", "default"},
+                                         DefaultCase{"  lead", "  lead"},
+                                         DefaultCase{"tab\t \t", "tab"},
+                                         DefaultCase{"in side ", "in side"}, DefaultCase{"   ", ""},
+                                         DefaultCase{"", ""}));
+
 TEST(ProfileKeys, ListsTheKeyLinesOfTheFirstSectionInFileOrder) {
     EXPECT_EQ(ListKeys(kFile, "VANTREL"),
               (std::vector<std::string>{"Data", "quoted", "half", "empty", "tabbed", "data"}));
@@ -138,7 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"FirstOfTwoSections", "[s]\nk=1\n[S]\nk=2\n", "s", "k", "3",
                   "[s]\nk=3\n[S]\nk=2\n"},
         WriteCase{"ValueWrittenAsItStands", "[s]\nk=1\n", "s", "k", "  two words  ",
-                  "[s]\nk=  two words  \n"}),
+                  "[s]\nk=  two words  \n"},
+        WriteCase{"CarriageReturnFileKeepsCarriageReturns", "[a]\rx=1\r\r[b]\ry=2\r", "a", "z", "3",
+                  "[a]\rx=1\rz=3\r\r[b]\ry=2\r"},
+        WriteCase{"CarriageReturnFileReplace", "[a]\rx=1\ry=2\r", "a", "x", "9", "[a]\rx=9\ry=2\r"},
+        WriteCase{"CarriageReturnFileNewSection", "[a]\rx=1\r", "b", "k", "v",
+                  "[a]\rx=1\r\r[b]\rk=v\r"},
+        WriteCase{"MixedLineEndsFollowTheFirst", "[a]\nx=1\r\ny=2\rz=3", "a", "w", "4",
+                  "[a]\nx=1\r\ny=2\rz=3\nw=4"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 TEST(ProfileWrite, RefusesWhatWouldBreakTheFile) {

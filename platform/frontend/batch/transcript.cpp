@@ -1,5 +1,9 @@
 #include "platform/frontend/batch/transcript.h"
 
+#include <array>
+#include <cerrno>
+#include <cstring>
+
 #include "platform/frontend/batch/charset.h"
 
 namespace batch {
@@ -64,8 +68,13 @@ void Transcript::WriteLine(const std::string& line) {
     if (!out_.is_open()) {
         return;
     }
+    errno = 0;
     out_ << line << '\n';
     out_.flush();
+    if (!out_ && failure_.empty()) {
+        const int error = errno;
+        failure_ = error != 0 ? std::strerror(error) : "the file takes no more";
+    }
 }
 
 void Transcript::Box(std::string_view caption, std::string_view text, uint32_t style,

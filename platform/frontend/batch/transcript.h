@@ -1,4 +1,5 @@
-// The transcript of a batch run: JSON Lines, one object a line, flushed line by line.
+// The transcript of a batch run: JSON Lines, one object a line, flushed line by line. A line
+// that cannot be written is remembered (failure()), so that the run can end with the reason.
 //
 //   {"event":"box","caption":C,"text":T,"style":S,"answer":"OK"}
 //   {"event":"wait","window":NAME,"controls":{"ID":TEXT,...},"actions":[...]}
@@ -38,9 +39,14 @@ class Transcript {
               const std::vector<std::string>& actions, const std::vector<std::string>& failed = {});
     void End(int status);
 
+    // Empty while every line was written; else the host's reason the first failed line gives
+    // (a full disk, a device that takes nothing).
+    const std::string& failure() const { return failure_; }
+
   private:
     void WriteLine(const std::string& line);
     std::ofstream out_;
+    std::string failure_;
 };
 
 }  // namespace batch

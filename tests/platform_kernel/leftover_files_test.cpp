@@ -1,0 +1,162 @@
+// Temporary files of a process that does not end by itself: a killed owner's go with the next
+// run, a running owner's stay, an ending signal takes them along, and a file that took its final
+// name is never touched.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "kernel_machine.h"
+#include "platform/kernel/kernel.h"
+
+namespace win {
+namespace {
+
+using testing_support::FreshHostDirectory;
+using testing_support::KernelMachine;
+using testing_support::ReadHostFile;
+using testing_support::WriteHostFile;
+
+class LeftoverFiles : public KernelMachine {
+  protected:
+    void SetUp() override {
+        runtime_ = FreshHostDirectory("run");
+        ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        KernelMachine::SetUp();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(runtime_, ec);
+    }
+
+    std::filesystem::path Host(const std::string& dosPath) const {
+        return dos::HostPath(dosPath).value_or(c_ / "missing");
+    }
+
+    // Runs `work` in a child that then waits until it is signalled; returns its pid once the
+    // work is done.
+    template <typename Work>
+    pid_t StartOwner(Work work) {
+        std::array<int, 2> ready{};
+        std::array<int, 2> hold{};
+        EXPECT_EQ(::pipe(ready.data()), 0);
+        EXPECT_EQ(::pipe(hold.data()), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            work();
+            char c = 1;
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(hold[0], &c, 1);  // until the test kills it
+            ::_exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        for (int fd : {ready[0], ready[1], hold[0]}) {
+            ::close(fd);
+        }
+        holds_.push_back(hold[1]);
+        return pid;
+    }
+    static int Signalled(pid_t pid, int signal) {
+        EXPECT_GT(pid, 0);  // never signal a process group or every process
+        ::kill(pid, signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+
+    // What the owner made: its paths on the host.
+    struct Made {
+        std::filesystem::path partial, temp, directory, placed;
+    };
+    // Makes a partial file, a temporary file, a temporary directory with a file in it, and a
+    // partial file renamed to its final name.
+    void MakeEverything() {
+        const std::optional<std::string> partial = CreatePartialFile("C:\\WORK\\OUT.DAT");
+        const std::optional<std::string> temp = GetTempFileName(0, "SPC", 0);
+        const std::optional<std::string> done = CreatePartialFile("C:\\WORK\\DONE.DAT");
+        if (!partial || !temp || !done || !MakeTemporaryDirectory("C:\\TEMP\\~PCK0001") ||
+            !dos::Replace(*done, "C:\\WORK\\DONE.DAT")) {
+            ::_exit(1);
+        }
+        dos::File member(dos::Create("C:\\TEMP\\~PCK0001\\MEMBER.DAT"));
+    }
+    Made Expected() const {
+        Made m;
+        for (const auto& e : std::filesystem::directory_iterator(c_ / "WORK")) {
+            const std::string name = e.path().filename().string();
+            if (name.size() == 12 && name.substr(8) == ".$$$") {
+                m.partial = e.path();
+            }
+        }
+        for (const auto& e : std::filesystem::directory_iterator(c_ / "TEMP")) {
+            if (e.path().filename().string().rfind("~SPC", 0) == 0) {
+                m.temp = e.path();
+            }
+        }
+        m.directory = c_ / "TEMP" / "~PCK0001";
+        m.placed = c_ / "WORK" / "DONE.DAT";
+        return m;
+    }
+
+    std::filesystem::path runtime_;
+    std::vector<int> holds_;
+};
+
+TEST(PartialFileName, IsAValidShortNameThatCarriesItsOwner) {
+    EXPECT_EQ(PartialFileName(0, 0), "~0000000.$$$");
+    EXPECT_EQ(PartialFileName(4194304, 1295), "~2HWCGZZ.$$$");
+    EXPECT_EQ(PartialFileName(36, 37), "~0001011.$$$");
+    for (unsigned long owner : {1ul, 99999ul, 4194304ul}) {
+        EXPECT_TRUE(dos::IsValidName83(PartialFileName(owner, 7))) << owner;
+    }
+}
+
+TEST_F(LeftoverFiles, AKilledOwnersFilesGoWithTheNextRunAndARunningOwnersStay) {
+    WriteHostFile(c_ / "WORK" / "USER.DAT", "the user's");
+    const pid_t owner = StartOwner([this] { MakeEverything(); });
+    const Made m = Expected();
+    ASSERT_FALSE(m.partial.empty());
+    ASSERT_FALSE(m.temp.empty());
+    RemoveLeftoverFiles();  // the owner runs: nothing of it goes
+    EXPECT_TRUE(std::filesystem::exists(m.partial));
+    EXPECT_TRUE(std::filesystem::exists(m.temp));
+    EXPECT_TRUE(std::filesystem::exists(m.directory / "MEMBER.DAT"));
+
+    EXPECT_EQ(Signalled(owner, SIGKILL), SIGKILL);
+    EXPECT_TRUE(std::filesystem::exists(m.partial));  // a kill removes nothing
+    RemoveLeftoverFiles();
+    EXPECT_FALSE(std::filesystem::exists(m.partial));
+    EXPECT_FALSE(std::filesystem::exists(m.temp));
+    EXPECT_FALSE(std::filesystem::exists(m.directory));
+    // What took its final name, and what the owner never made, stay.
+    EXPECT_TRUE(std::filesystem::exists(m.placed));
+    EXPECT_EQ(ReadHostFile(c_ / "WORK" / "USER.DAT"), "the user's");
+    EXPECT_TRUE(std::filesystem::is_empty(runtime_ / "vantrel-tools" / "partial"));
+}
+
+TEST_F(LeftoverFiles, AnEndingSignalTakesTheFilesAlong) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove_all(c_ / "TEMP");
+        std::filesystem::remove(c_ / "WORK" / "DONE.DAT");
+        const pid_t owner = StartOwner([this] { MakeEverything(); });
+        const Made m = Expected();
+        ASSERT_FALSE(m.partial.empty());
+        EXPECT_EQ(Signalled(owner, signal), signal);  // it still ends by the signal
+        EXPECT_FALSE(std::filesystem::exists(m.partial));
+        EXPECT_FALSE(std::filesystem::exists(m.temp));
+        EXPECT_TRUE(std::filesystem::exists(m.placed));
+        std::filesystem::remove(m.partial);
+        RemoveLeftoverFiles();
+        EXPECT_FALSE(std::filesystem::exists(m.directory));
+    }
+}
+
+}  // namespace
+}  // namespace win
