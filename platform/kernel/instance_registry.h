@@ -35,9 +35,6 @@ class InstanceRegistry {
     // returns true and changes nothing.
     bool Start(const std::filesystem::path& machineDirectory, std::string_view programName);
 
-    // The directory of the machine's records; empty until Start succeeds.
-    const std::filesystem::path& Directory() const { return directory_; }
-
     // 1 until Start claims a slot; then the slot's number.
     uint16_t Current() const { return slot_ == 0 ? 1 : slot_; }
     // The lowest-numbered other running instance when Start ran; 0 when none.
