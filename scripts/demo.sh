@@ -1,33 +1,28 @@
 #!/usr/bin/env bash
-# The main job on the bundled sample: sets up, builds, installs the sample distribution (three
+# The main job on the bundled sample: sets up, builds what it runs (the installer, instpack and
+# the sample diskettes, without tests or benchmarks), installs the sample distribution (three
 # diskettes) unattended into a scratch drive C:, and shows what happened: the transcript of the
 # run, the installed tree, WIN.INI, and whether every file of the sample arrived intact.
 #   bash scripts/demo.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build=${VT_BUILD_DIR:-$root/build}  # VT_BUILD_DIR: another build directory
+source scripts/progress.sh
+build=${VT_BUILD_DIR:-$root/build-demo}  # VT_BUILD_DIR: another build directory
 
 echo "== Setting up"
-bash scripts/setup.sh || { echo "demo: setup failed"; exit 1; }
+bash scripts/setup.sh demo || { echo "demo: setup failed"; exit 1; }
 
 echo "== Building"
 mkdir -p "$build"
-buildlog=$build/demo-build.log
-cmake -S . -B "$build" -G Ninja >"$buildlog" 2>&1 || {
-    tail -n 20 "$buildlog"
-    echo "demo: configuration failed (all of it in $buildlog)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=OFF -DVT_BENCH=OFF \
+    >"$build/configure-output.log" 2>&1 || {
+    tail -n 20 "$build/configure-output.log"
+    echo "demo: configuration failed (all of it in $build/configure-output.log)"
     exit 1
 }
-if cmake --build "$build" >>"$buildlog" 2>&1; then
-    echo "built in $build"
-else
-    tail -n 20 "$buildlog"
-    echo "demo: the full build failed (all of it in $buildlog);" \
-        "building only the installer, instpack and the sample"
-    cmake --build "$build" --target install_program instpack sample_diskettes >>"$buildlog" 2>&1 ||
-        tail -n 20 "$buildlog"
-fi
+vt_build "$(basename "$build")" "$build" install_program instpack sample_diskettes ||
+    { echo "demo: nothing was installed"; exit 1; }
 installer=$build/bin/install
 disks=$build/samples/diskettes
 if [ ! -x "$installer" ] || [ ! -f "$disks/disk1/INSTALL.INF" ]; then

@@ -1,17 +1,59 @@
 #!/usr/bin/env bash
-# Installs, when missing, every Debian package the build and the tests need.
+# Installs, when missing, the Debian packages a job needs, one line per step; the package
+# manager's output goes to a log that is shown only when a step fails.
+#   scripts/setup.sh [JOB...]    JOB: demo, test (the default), bench
+#     demo   building the programs and the sample (build tools, ncurses)
+#     test   also the test suite, the clang builds and the fuzzers
+#     bench  also the peers the benchmarks measure against
 set -euo pipefail
-packages=(g++ cmake ninja-build clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev python3 tmux imagemagick valgrind ncompress
-          groff-base man-db)
+
+# The packages of each job; a job has those of the jobs before it too.
+demo_packages=(g++ cmake ninja-build libncurses-dev python3)
+test_packages=(googletest libgtest-dev libgmock-dev tmux imagemagick clang libclang-rt-14-dev groff-base
+               man-db)
+bench_packages=(valgrind ncompress)
+
+jobs=("$@")
+((${#jobs[@]})) || jobs=(test)
+packages=("${demo_packages[@]}")
+for job in "${jobs[@]}"; do
+    case "$job" in
+    demo) ;;
+    test) packages+=("${test_packages[@]}") ;;
+    bench) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+    *)
+        echo "usage: scripts/setup.sh [demo|test|bench]..." >&2
+        exit 2
+        ;;
+    esac
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if ((${#missing[@]})); then
-    echo "setup: installing ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO=sudo
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ((${#missing[@]} == 0)); then
+    echo "setup: the packages for ${jobs[*]} are installed"
+    exit 0
 fi
+
+log=$(mktemp "${TMPDIR:-/tmp}/vt-setup.XXXXXX.log")
+SUDO=()
+[ "$(id -u)" -ne 0 ] && SUDO=(sudo)
+step() {  # step DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    printf 'setup: %s ... ' "$what"
+    if "$@" >>"$log" 2>&1; then
+        echo ok
+    else
+        echo failed
+        cat "$log"
+        echo "setup: $what failed (the log above is in $log)"
+        exit 1
+    fi
+}
+step "updating the package lists" "${SUDO[@]}" apt-get update
+step "installing ${missing[*]}" "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
+rm -f "$log"

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // on C:, the temporary directory is empty, and every member is a plain name.
     for (const auto& e : std::filesystem::directory_iterator(machine.root / "c")) {
         const std::string name = e.path().filename().string();
-        Check(name == "OUT" || name == "TEMP" || name == "WINDOWS" || name == ".instances");
+        Check(name == "OUT" || name == "TEMP" || name == "WINDOWS");
     }
     if (std::filesystem::exists(machine.root / "c" / "TEMP")) {
         Check(std::filesystem::is_empty(machine.root / "c" / "TEMP"));

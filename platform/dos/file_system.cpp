@@ -240,6 +240,13 @@ bool FileSystem::InsertDiskette(char drive, int index) {
     if (state == nullptr || !state->diskette || index < -1 || index >= DisketteCount(drive)) {
         return false;
     }
+    if (index != state->inserted) {
+        if (state->inserted >= 0) {
+            state->addedToOthers[state->inserted] = state->added;
+        }
+        auto kept = state->addedToOthers.find(index);
+        state->added = kept == state->addedToOthers.end() ? 0 : kept->second;
+    }
     state->inserted = index;
     state->workingDir.clear();
     state->host = detail::HostDrive();

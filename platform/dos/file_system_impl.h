@@ -38,7 +38,11 @@ struct DriveState {
     int inserted = -1;                    // diskette drives: index in the list, -1 none
     std::vector<std::string> workingDir;  // components below the root, host spelling
     std::optional<uint64_t> freeLimit;    // bytes free at start, when limited
-    int64_t added = 0;                    // bytes programs have added since (may go negative)
+    // Bytes programs have added since (may go negative); on a diskette drive, to the diskette
+    // in it. The limit holds for each diskette: a new one starts with all of it, and what was
+    // added to one taken out (by index) is kept for when it comes back.
+    int64_t added = 0;
+    std::map<int, int64_t> addedToOthers;
 };
 
 // Handles are small integers from kFirstHandle on; 0 to 4 belong to the standard devices.

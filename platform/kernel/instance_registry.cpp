@@ -2,18 +2,25 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <system_error>
 
+#include "platform/kernel/runtime_directory.h"
+
 namespace win {
 
 namespace {
 
-constexpr std::string_view kDirectoryName = ".instances";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr std::string_view kLockSuffix = ".lock";
+// How often a start lock is tried again when the last instance removed it meanwhile.
+constexpr int kLockAttempts = 100;
+// The most bytes of the machine's own name in the name of its directory of records.
+constexpr std::size_t kMaxKeyNameBytes = 32;
 
 // Owns a host file descriptor.
 class Fd {
@@ -46,7 +53,7 @@ class Fd {
 int OpenHost(const std::filesystem::path& path, int flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -59,18 +66,49 @@ int LockHost(int fd, int operation) {
     return rc;
 }
 
+bool SameFile(int fd, const std::filesystem::path& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 // Holds the program's start lock: slots are claimed and probed only under it, so two
-// instances starting together cannot both miss each other.
+// instances starting together cannot both miss each other. Makes the machine's directory
+// when missing. The last instance of a machine removes the lock file while holding it: a
+// process that waited on the removed file sees that it no longer has that name and tries
+// again with a new one.
 class StartLock {
   public:
-    explicit StartLock(const std::filesystem::path& path) : fd_(OpenHost(path, O_RDWR | O_CREAT)) {
-        locked_ = fd_.get() >= 0 && LockHost(fd_.get(), LOCK_EX) == 0;
+    StartLock(const std::filesystem::path& directory, const std::string& stem)
+        : path_(directory / (stem + std::string(kLockSuffix))) {
+        for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+            if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+                return;
+            }
+            Fd fd(OpenHost(path_, O_RDWR | O_CREAT));
+            if (fd.get() < 0) {
+                if (errno == ENOENT) {
+                    continue;  // the directory was removed between the two steps
+                }
+                return;
+            }
+            if (LockHost(fd.get(), LOCK_EX) != 0) {
+                return;
+            }
+            if (SameFile(fd.get(), path_)) {
+                fd_.reset(fd.release());
+                return;
+            }
+        }
     }
-    bool locked() const { return locked_; }
+    bool locked() const { return fd_.get() >= 0; }
+    // Removes the lock file; the lock is held until this object ends.
+    void RemoveFile() const { ::unlink(path_.c_str()); }
 
   private:
+    std::filesystem::path path_;
     Fd fd_;
-    bool locked_ = false;
 };
 
 enum class SlotState { Free, Running, Error };
@@ -181,13 +219,60 @@ std::optional<std::string> DecodeVariable(std::string_view text) {
 }  // namespace
 
 InstanceRegistry::~InstanceRegistry() {
-    if (slot_ != 0) {
-        std::error_code ec;
+    Finish();
+}
+
+void InstanceRegistry::Finish() {
+    if (slot_ == 0) {
+        return;
+    }
+    std::error_code ec;
+    {
+        StartLock lock(directory_, stem_);
         std::filesystem::remove(DataPath(slot_), ec);
-    }
-    if (slotFd_ >= 0) {
+        if (lock.locked()) {
+            // Under the start lock no one probes or claims, so the slot can go while held.
+            ::unlink(SlotPath(slot_).c_str());
+            bool others = false;
+            for (uint16_t slot = 1; slot <= kMaxInstances && !others; ++slot) {
+                others = std::filesystem::exists(SlotPath(slot), ec);
+            }
+            if (!others) {
+                lock.RemoveFile();
+            }
+        }
         ::close(slotFd_);
+        slotFd_ = -1;
     }
+    // Fails while another program of the machine still has its files there.
+    ::rmdir(directory_.c_str());
+    slot_ = 0;
+}
+
+std::string InstanceRegistry::MachineKey(const std::filesystem::path& realPath) {
+    const std::string& whole = realPath.native();
+    uint64_t hash = 0xCBF29CE484222325ull;  // 64-bit FNV-1a
+    for (unsigned char c : whole) {
+        hash = (hash ^ c) * 0x100000001B3ull;
+    }
+    const std::string name = realPath.filename().string();
+    std::string key;
+    for (unsigned char c : name) {
+        if (key.size() == kMaxKeyNameBytes) {
+            break;
+        }
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        key += plain ? static_cast<char>(c) : '_';
+    }
+    if (key.empty() || key.front() == '.') {
+        key.insert(key.begin(), '_');
+    }
+    key += '-';
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        key += kHexDigits[(hash >> shift) & 0xF];
+    }
+    return key;
 }
 
 std::string InstanceRegistry::FileStem(std::string_view programName) {
@@ -253,18 +338,23 @@ bool InstanceRegistry::Start(const std::filesystem::path& machineDirectory,
         return true;
     }
     std::error_code ec;
-    const std::filesystem::path directory = machineDirectory / kDirectoryName;
-    std::filesystem::create_directories(directory, ec);
+    const std::filesystem::path machine = std::filesystem::canonical(machineDirectory, ec);
     if (ec) {
         return false;
     }
-    directory_ = directory;
-    stem_ = FileStem(programName);
+    std::optional<std::filesystem::path> runtime = PrivateRuntimeDirectory();
+    if (!runtime) {
+        return false;
+    }
+    const std::filesystem::path directory = *runtime / MachineKey(machine);
+    const std::string stem = FileStem(programName);
 
-    StartLock lock(directory_ / (stem_ + ".lock"));
+    StartLock lock(directory, stem);
     if (!lock.locked()) {
         return false;
     }
+    directory_ = directory;
+    stem_ = stem;
     uint16_t mine = 0;
     uint16_t previous = 0;
     Fd mineFd;
@@ -342,7 +432,7 @@ std::optional<uint16_t> InstanceRegistry::Read(uint16_t instance, std::string_vi
     }
     std::optional<std::string> text;
     {
-        StartLock lock(directory_ / (stem_ + ".lock"));
+        StartLock lock(directory_, stem_);
         if (!lock.locked() || ProbeSlot(SlotPath(instance)) != SlotState::Running) {
             return std::nullopt;
         }

@@ -1,11 +1,14 @@
 // The running instances of one program on one machine, shared across processes.
 //
-// A machine is a host directory (the one drive C: stands for). It holds a hidden directory
-// ".instances" with, per program, a start lock "<PROGRAM>.lock" and numbered slots: a slot
-// "<PROGRAM>.<n>" is taken by the process that holds an flock() on it, for the life of that
-// process, and its published variables live beside it in "<PROGRAM>.<n>.dat" (replaced whole
-// by rename). An instance handle is its slot number. A process that dies loses its locks, so
-// its slot is free again and is taken over by the next instance.
+// A machine is a host directory (the one drive C: stands for). Its records live outside the
+// drives, in the per-user runtime directory (PrivateRuntimeDirectory), in a directory named
+// after the real path of the machine (MachineKey). There, per program, a start lock
+// "<PROGRAM>.lock" and numbered slots: a slot "<PROGRAM>.<n>" is taken by the process that
+// holds an flock() on it, for the life of that process, and its published variables live
+// beside it in "<PROGRAM>.<n>.dat" (replaced whole by rename). An instance handle is its slot
+// number. A process that dies loses its locks, so its slot is free again and is taken over by
+// the next instance. An instance that ends removes its slot; the last one of the machine
+// removes the start lock and the machine's directory.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,8 @@ class InstanceRegistry {
     InstanceRegistry& operator=(const InstanceRegistry&) = delete;
 
     // Claims a slot for programName on the machine of machineDirectory. Returns false on a host
-    // failure or when every slot is taken. A second call returns true and changes nothing.
+    // failure, when the runtime directory is unsafe, or when every slot is taken. A second call
+    // returns true and changes nothing.
     bool Start(const std::filesystem::path& machineDirectory, std::string_view programName);
 
     // 1 until Start claims a slot; then the slot's number.
@@ -47,13 +51,18 @@ class InstanceRegistry {
     // The text of a data file and back.
     static std::string FormatData(const std::map<std::string, uint16_t>& values);
     static std::map<std::string, uint16_t> ParseData(std::string_view text);
+    // The name of a machine's directory of records, from the real path of its host directory:
+    // its last component (host-safe, shortened) and a 64-bit hash of the whole path.
+    static std::string MachineKey(const std::filesystem::path& realPath);
 
   private:
     std::filesystem::path SlotPath(uint16_t slot) const;
     std::filesystem::path DataPath(uint16_t slot) const;
     bool WriteData() const;
+    // Removes this instance's files, and the machine's directory when no instance is left.
+    void Finish();
 
-    std::filesystem::path directory_;  // ".instances" of the machine, once started
+    std::filesystem::path directory_;  // the machine's records, once started
     std::string stem_;
     uint16_t slot_ = 0;
     uint16_t previous_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/kernel/runtime_directory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,23 +15,32 @@ namespace {
 
 constexpr mode_t kPrivate = 0700;
 
-// Makes the directory (its parent must exist) and checks that it is this user's own.
+// Makes the directory (its parent must exist) unless it exists, then checks what is there
+// without following a link: a directory of this user that no one else may use.
 bool MakePrivateDirectory(const std::filesystem::path& dir, std::string& reason) {
     if (::mkdir(dir.c_str(), kPrivate) != 0 && errno != EEXIST) {
         reason = dir.string() + ": " + std::strerror(errno);
         return false;
     }
+    int fd;
+    do {
+        fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // A link (ELOOP), not a directory (ENOTDIR), or out of reach.
+        reason = dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) {
-        reason = dir.string() + ": " + std::strerror(errno);
+    const bool described = ::fstat(fd, &st) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!described) {
+        reason = dir.string() + ": " + std::strerror(error);
         return false;
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        reason = dir.string() + ": not a directory of this user";
-        return false;
-    }
-    if ((st.st_mode & 07777) != kPrivate && ::chmod(dir.c_str(), kPrivate) != 0) {
-        reason = dir.string() + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        reason = dir.string() + ": not a private directory of this user";
         return false;
     }
     return true;
@@ -49,14 +59,20 @@ std::optional<std::filesystem::path> RuntimeDirectory(std::string& reason) {
     }
     std::error_code error;
     std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-    if (error) {
+    if (error || !temp.is_absolute()) {
         temp = "/tmp";
     }
+    // The temporary directory is shared by every user: the name says whose it is.
     const std::filesystem::path dir = temp / ("vantrel-tools-" + std::to_string(::geteuid()));
     if (!MakePrivateDirectory(dir, reason)) {
         return std::nullopt;
     }
     return dir;
+}
+
+std::optional<std::filesystem::path> PrivateRuntimeDirectory() {
+    std::string reason;
+    return RuntimeDirectory(reason);
 }
 
 std::optional<std::filesystem::path> RuntimeSubdirectory(const char* name, std::string& reason) {

@@ -105,8 +105,11 @@ CopyMachine::~CopyMachine() {
 }
 
 std::filesystem::path CopyMachine::Drive(char letter, int diskette) const {
-    return diskette == 0 ? root_ / std::string(1, letter)
-                         : root_ / (std::string(1, letter) + std::to_string(diskette));
+    std::string name(1, letter);
+    if (diskette != 0) {
+        name += std::to_string(diskette);
+    }
+    return root_ / name;
 }
 
 void CopyMachine::Write(const std::filesystem::path& relative, std::string_view bytes) const {

@@ -261,8 +261,9 @@ TEST(OptionsDialogTest, FiveDirectoriesKeepTheDialogSize) {
                 return Click(win::GetDlgItem(w, ID_OPTIONS));
             case 1:
                 for (int i = 0; i < 5; ++i) {
-                    EXPECT_EQ(View(win::GetDlgItem(w, ID_OPTCHECK + i)).text,
-                              "L" + std::to_string(i));
+                    std::string label = "L";
+                    label += std::to_string(i);
+                    EXPECT_EQ(View(win::GetDlgItem(w, ID_OPTCHECK + i)).text, label);
                 }
                 EXPECT_EQ(ClientRect(w, win::IDOK).top, 160);
                 return Click(win::GetDlgItem(w, win::IDCANCEL));

@@ -58,7 +58,10 @@ int ScriptMachine::Read(std::string_view script) {
 
 std::string ScriptMachine::OnlyBoxText() const {
     if (recorder_.boxes.size() != 1) {
-        return "<" + std::to_string(recorder_.boxes.size()) + " boxes>";
+        std::string count = "<";
+        count += std::to_string(recorder_.boxes.size());
+        count += " boxes>";
+        return count;
     }
     return recorder_.boxes[0].text;
 }

@@ -78,7 +78,10 @@ TEST(ListArchive, LongListIsReadAcrossChunks) {
     SpecialMachine m;
     std::vector<instpack::ArchiveMember> members;
     for (int i = 0; i < 60; ++i) {
-        members.push_back({"M" + std::to_string(i) + ".TXT", ToBytes(std::to_string(i * i))});
+        std::string name = "M";
+        name += std::to_string(i);
+        name += ".TXT";
+        members.push_back({name, ToBytes(std::to_string(i * i))});
     }
     ASSERT_EQ(InstallArchive(m, instpack::MakeListArchive(1, members)), 1);
     for (const auto& member : members) {

@@ -19,7 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Quote(const fs::path& p) {
-    return "'" + p.string() + "'";
+    std::string quoted(1, '\'');
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
 }
 
 class SpecialInstallBatchTest : public ::testing::Test {

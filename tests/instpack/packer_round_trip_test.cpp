@@ -44,8 +44,9 @@ Bytes Drifting(size_t size, uint32_t seed) {
             ++era;
         }
         const unsigned word = rng() % 400;
-        const std::string w =
-            "w" + std::to_string(word * 7919 + era * 104729) + (rng() % 9 ? " " : "\n");
+        std::string w = "w";
+        w += std::to_string(word * 7919 + era * 104729);
+        w += rng() % 9 ? ' ' : '\n';
         out.insert(out.end(), w.begin(), w.end());
         if (rng() % 50 == 0) {
             for (int i = rng() % 40; i > 0; --i) {

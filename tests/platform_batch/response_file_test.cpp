@@ -144,7 +144,8 @@ TEST(ResponseFile, FormatActionRoundTrips) {
         ParseOne(R"(dialog X set 7 "say ""hi"" \n" check 1 uncheck 2 click 3 close insert B 4)");
     std::string line = "dialog X";
     for (const Action& a : rule.actions) {
-        line += " " + FormatAction(a);
+        line += ' ';
+        line += FormatAction(a);
     }
     EXPECT_EQ(FormatAction(rule.actions[0]), R"(set 7 "say ""hi"" \n")");
     EXPECT_EQ(FormatAction(rule.actions[5]), "insert B 4");

@@ -108,6 +108,46 @@ TEST_F(LimitedDrive, ReplaceGivesBackTheReplacedFile) {
     EXPECT_EQ(Free(), 120u);
 }
 
+// A limited diskette drive: each diskette has the limit free when first inserted.
+TEST_F(DosTest, EachDisketteHasItsOwnFreeSpace) {
+    Config config;
+    config.floppies['A'].diskettes = {dir("disk1"), dir("disk2"), dir("disk3")};
+    config.freeLimit['A'] = 100;
+    Start(std::move(config));
+    auto free = [] { return FreeSpace(1).value_or(12345678); };
+    auto write = [](const char* path, std::size_t bytes) {
+        File f(Create(path));
+        ASSERT_TRUE(f);
+        EXPECT_EQ(Write(f.get(), Bytes(std::string(bytes, 'x'))), static_cast<int>(bytes));
+    };
+    write("A:\\ONE.DAT", 60);
+    EXPECT_EQ(free(), 40u);
+    const struct {
+        int diskette;  // -1: the drive emptied
+        std::size_t write;
+        uint32_t before, after;
+    } steps[] = {
+        {1, 30, 100, 70},  // a new diskette: the whole limit
+        {2, 0, 100, 100},  // another new one, after the second one had been written to
+        {0, 10, 40, 30},   // the first one back: what was written to it still counts
+        {-1, 0, 0, 0},     // no diskette: nothing free
+        {1, 0, 70, 70},    // the second one back, as it was left
+        {1, 0, 70, 70},    // inserted again without a change
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.diskette);
+        ASSERT_TRUE(fsys().InsertDiskette('A', step.diskette));
+        EXPECT_EQ(free(), step.before);
+        if (step.write > 0) {
+            write("A:\\MORE.DAT", step.write);
+        }
+        EXPECT_EQ(free(), step.after);
+    }
+    // Removing a file gives its bytes back to the diskette it was on.
+    ASSERT_TRUE(Remove("A:\\MORE.DAT"));
+    EXPECT_EQ(free(), 100u);
+}
+
 TEST_F(DosTest, TheLimitNeverExceedsTheRealSpace) {
     std::error_code ec;
     uint64_t real = fs::space(c(), ec).available;

@@ -39,5 +39,25 @@ TEST(InstanceFiles, DamagedLinesAreSkipped) {
     EXPECT_EQ(InstanceRegistry::ParseData(text), expected);
 }
 
+TEST(InstanceFiles, EachMachineHasADirectoryNamedAfterItsWholePath) {
+    const std::string a = InstanceRegistry::MachineKey("/home/ann/C");
+    EXPECT_EQ(a.rfind("C-", 0), 0u);
+    EXPECT_EQ(a.size(), 2u + 16u);
+    EXPECT_EQ(InstanceRegistry::MachineKey("/home/ann/C"), a);
+    EXPECT_NE(InstanceRegistry::MachineKey("/home/bob/C"), a);
+    EXPECT_NE(InstanceRegistry::MachineKey("/home/ann/c"), a);
+    // Any name becomes a short, host-safe one that is neither hidden nor a path.
+    for (const char* path : {"/", "/srv/..x", "/srv/a b/été", "/srv/.hidden",
+                             "/srv/a-very-long-directory-name-that-goes-on-and-on-and-on"}) {
+        SCOPED_TRACE(path);
+        const std::string key = InstanceRegistry::MachineKey(path);
+        EXPECT_LE(key.size(), 33u + 1u + 16u);
+        EXPECT_NE(key.front(), '.');
+        EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                        "0123456789_-."),
+                  std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace win

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <optional>
 
 #include "kernel_machine.h"
+#include "platform/kernel/instance_registry.h"
 #include "platform/kernel/kernel.h"
 
 namespace win {
@@ -127,13 +130,63 @@ class OtherProcess {
     uint16_t previous_ = 0;
 };
 
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            saved_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (saved_) {
+            ::setenv(name_, saved_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+// The machine's processes keep their records in a runtime directory of the test's own.
 class Instances : public KernelMachine {
   protected:
-    Instances() { startInSetUp_ = false; }
+    Instances()
+        : runtime_(FreshHostDirectory("runtime")), runtimeEnv_("XDG_RUNTIME_DIR", runtime_) {
+        startInSetUp_ = false;
+    }
+    ~Instances() override {
+        kernelScope_.reset();
+        kernel_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(runtime_, ec);
+    }
     void StartAs(const char* program) {
         config_.programName = program;
         Start();
     }
+    // Where the records of the machine whose drive C: is c live.
+    std::filesystem::path Records(const std::filesystem::path& c) const {
+        return runtime_ / "vantrel-tools" /
+               InstanceRegistry::MachineKey(std::filesystem::canonical(c));
+    }
+    static std::vector<std::string> Names(const std::filesystem::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::filesystem::path runtime_;
+    ScopedEnv runtimeEnv_;
 };
 
 TEST_F(Instances, ASecondProcessFindsTheFirstAndReadsItsData) {
@@ -172,7 +225,7 @@ TEST_F(Instances, AKilledOwnersFilesAreTakenOver) {
     ASSERT_TRUE(owner.started());
     const uint16_t slot = owner.current();
     owner.Kill();
-    const std::filesystem::path stale = c_ / ".instances" / ("INSTALL." + std::to_string(slot));
+    const std::filesystem::path stale = Records(c_) / ("INSTALL." + std::to_string(slot));
     ASSERT_TRUE(std::filesystem::exists(stale));
     ASSERT_TRUE(std::filesystem::exists(stale.string() + ".dat"));
 
@@ -209,17 +262,80 @@ TEST_F(Instances, OtherProgramsAndOtherMachinesAreNotPrevious) {
     std::filesystem::remove_all(otherC);
 }
 
-TEST_F(Instances, TheInstanceDirectoryIsHidden) {
+TEST_F(Instances, TheRecordsLiveOutsideTheDrivesAndGoWithTheLastInstance) {
     StartAs("VTLCONV1");
     ASSERT_TRUE(kernel_->StartInstance());
-    EXPECT_TRUE(std::filesystem::is_directory(c_ / ".instances"));
-    dos::FindData found;
-    std::vector<std::string> names;
-    for (int rc = dos::FindFirst("C:\\*.*", dos::kAttrDirectory, found); rc == 0;
-         rc = dos::FindNext(found)) {
-        names.push_back(found.name);
+    EXPECT_EQ(Names(c_), (std::vector<std::string>{"WINDOWS", "WORK"}));
+    const std::filesystem::path records = Records(c_);
+    EXPECT_EQ(Names(records), (std::vector<std::string>{"VTLCONV1.1", "VTLCONV1.lock"}));
+    EXPECT_EQ(std::filesystem::status(runtime_ / "vantrel-tools").permissions(),
+              std::filesystem::perms::owner_all);
+    {
+        KernelConfig other;
+        other.programName = "VTLIMAGE";
+        Kernel image(other);
+        Kernel second(config_);
+        ASSERT_TRUE(image.StartInstance());
+        ASSERT_TRUE(second.StartInstance());
+        EXPECT_EQ(Names(records),
+                  (std::vector<std::string>{"VTLCONV1.1", "VTLCONV1.2", "VTLCONV1.lock",
+                                            "VTLIMAGE.1", "VTLIMAGE.lock"}));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"WINDOWS", "WORK"}));
+    // The others ended; the first one still runs.
+    EXPECT_EQ(Names(records), (std::vector<std::string>{"VTLCONV1.1", "VTLCONV1.lock"}));
+    kernelScope_.reset();
+    kernel_.reset();
+    EXPECT_FALSE(std::filesystem::exists(records));
+    EXPECT_EQ(Names(c_), (std::vector<std::string>{"WINDOWS", "WORK"}));
+}
+
+TEST_F(Instances, ARuntimeDirectoryOthersCouldReachIsNotUsed) {
+    namespace fs = std::filesystem;
+    const fs::path temp = runtime_ / "tmp";
+    const fs::path elsewhere = runtime_ / "elsewhere";
+    fs::create_directories(temp);
+    fs::create_directories(elsewhere);
+    ScopedEnv tempEnv("TMPDIR", temp.string());
+    const fs::path inRuntime = runtime_ / "vantrel-tools";
+    const fs::path inTemp = temp / ("vantrel-tools-" + std::to_string(::geteuid()));
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& at, const fs::path& elsewhere);
+    };
+    const Case cases[] = {
+        {"a link to another directory",
+         [](const fs::path& at, const fs::path& to) { fs::create_directory_symlink(to, at); }},
+        {"a directory others may enter",
+         [](const fs::path& at, const fs::path&) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+         }},
+        {"a file",
+         [](const fs::path& at, const fs::path&) { testing_support::WriteHostFile(at, "x"); }},
+    };
+    StartAs("INSTALL");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Unsafe in the runtime directory only: the temporary directory serves.
+        c.plant(inRuntime, elsewhere);
+        {
+            Kernel kernel(config_);
+            ASSERT_TRUE(kernel.StartInstance());
+            EXPECT_TRUE(fs::exists(inTemp / InstanceRegistry::MachineKey(fs::canonical(c_))));
+        }
+        // Unsafe in both: no instance, and nothing made through what was planted.
+        fs::remove_all(inTemp);
+        c.plant(inTemp, elsewhere);
+        {
+            Kernel kernel(config_);
+            EXPECT_FALSE(kernel.StartInstance());
+        }
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        fs::remove_all(inRuntime);
+        fs::remove_all(inTemp);
+    }
 }
 
 TEST_F(Instances, DataPublishedBeforeTheStartAndChangedAfter) {

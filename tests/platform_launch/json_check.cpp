@@ -98,7 +98,7 @@ class Reader {
                 if (!item) {
                     return std::nullopt;
                 }
-                v.object.emplace_back(std::move(key), std::move(*item));
+                v.object.push_back({std::move(key), std::move(*item)});
                 Blank();
                 if (pos_ < s_.size() && s_[pos_] == ',') {
                     ++pos_;

@@ -12,15 +12,24 @@
 
 namespace jsoncheck {
 
+struct Member;
+
 struct Value {
     enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
     bool boolean = false;
     double number = 0;
     std::string string;  // Windows-1252 bytes
     std::vector<Value> array;
-    std::vector<std::pair<std::string, Value>> object;  // in order, duplicate keys kept
+    // In order, duplicate keys kept. Members of their own type rather than pairs: a pair
+    // cannot hold the Value that is still being declared.
+    std::vector<Member> object;
 
     const Value* Get(std::string_view key) const;
+};
+
+struct Member {
+    std::string key;
+    Value value;
 };
 
 // nullopt (error filled) unless text is exactly one valid JSON value (whitespace around it

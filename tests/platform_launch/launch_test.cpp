@@ -538,7 +538,10 @@ TEST_F(LaunchTest, DiskettesAreInsertedWhenAskedFor) {
     for (int i = 1; i <= 3; ++i) {
         fs::path dir = root_ / ("disk" + std::to_string(i));
         WriteFile(dir / "LABEL.TXT", "DISK" + std::to_string(i) + "\n");
-        list += (i > 1 ? "," : "") + dir.string();
+        if (i > 1) {
+            list += ',';
+        }
+        list += dir.string();
     }
     // The first diskette is in at the start; a request puts the asked-for one in before the
     // box is answered; an insert action puts in the one it names (counted from 1).

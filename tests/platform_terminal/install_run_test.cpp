@@ -25,15 +25,11 @@ std::string ReadText(const fs::path& file) {
     return text.str();
 }
 
-// Every file under dir by its relative path, with its bytes; the platform's own instance
-// records left out.
+// Every file under dir by its relative path, with its bytes.
 std::map<std::string, std::string> Tree(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         std::string name = fs::relative(entry.path(), dir).generic_string();
-        if (name.rfind(".instances", 0) == 0) {
-            continue;
-        }
         files[name] = entry.is_regular_file() ? ReadText(entry.path()) : std::string("<dir>");
     }
     return files;

@@ -284,12 +284,12 @@ TEST_F(VtlImageConvertTest, RefusedImagesStayAsTheyWere) {
     cases.push_back({"width beyond width bytes",
                      with([](OldImage& im) { im.width = 17; }),
                      {MSG_NOT_IMAGE, image}});
-    for (auto [planes, bits] : std::vector<std::pair<uint8_t, uint8_t>>{
+    for (const auto& kind : std::vector<std::pair<uint8_t, uint8_t>>{
              {2, 1}, {2, 2}, {1, 3}, {1, 4}, {3, 0}, {0, 1}, {5, 1}, {1, 0}}) {
         cases.push_back({"kind",
                          with([&](OldImage& im) {
-                             im.planes = planes;
-                             im.bitsPixel = bits;
+                             im.planes = kind.first;
+                             im.bitsPixel = kind.second;
                          }),
                          {MSG_BITS_PER_PIXEL, ""}});
     }

@@ -35,7 +35,11 @@ std::string LinkFileName(long linkRecord) {
 }
 
 std::string TextFileName(long objectNumber, int field) {
-    return "E" + ZeroPadded(objectNumber, 5) + ZeroPadded(field, 2) + ".MED";
+    std::string name = "E";
+    name += ZeroPadded(objectNumber, 5);
+    name += ZeroPadded(field, 2);
+    name += ".MED";
+    return name;
 }
 
 int64_t ReadFull(dos::Handle h, std::span<std::byte> buffer) {

@@ -232,8 +232,15 @@ std::optional<Rule> ParseLine(std::string_view line, std::string& error) {
             value = ParseNumber(t->text, -32768, 65535);
         }
         if (!value) {
-            error = "\"" + std::string(verb) + "\" needs a control ID (a number)" +
-                    (t ? ", not \"" + Shown(t->text) + "\"" : "");
+            std::string message(1, '"');
+            message += verb;
+            message += "\" needs a control ID (a number)";
+            if (t) {
+                message += ", not \"";
+                message += Shown(t->text);
+                message += '"';
+            }
+            error = std::move(message);
             return false;
         }
         id = *value;
