@@ -1,0 +1,180 @@
+#include "platform/dos/image/fat_layout.h"
+
+#include <array>
+
+namespace dos::image {
+
+namespace {
+
+uint32_t U8(std::span<const std::byte> b, std::size_t at) {
+    return std::to_integer<uint32_t>(b[at]);
+}
+uint32_t U16(std::span<const std::byte> b, std::size_t at) {
+    return U8(b, at) | (U8(b, at + 1) << 8);
+}
+uint32_t U32(std::span<const std::byte> b, std::size_t at) {
+    return U16(b, at) | (U16(b, at + 2) << 16);
+}
+
+bool PowerOfTwo(uint32_t v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
+// The diskette formats of the first DOS versions and the later standard ones, by media byte and
+// image size, for images whose boot sector carries no parameter block.
+struct KnownFormat {
+    uint8_t media;
+    uint32_t totalSectors;
+    uint32_t sectorsPerCluster;
+    uint32_t rootEntries;
+    uint32_t sectorsPerFat;
+};
+constexpr std::array<KnownFormat, 9> kKnownFormats{{
+    {0xFE, 320, 1, 64, 1},    // 160K: 8 sectors, 1 side
+    {0xFC, 360, 1, 64, 2},    // 180K: 9 sectors, 1 side
+    {0xFF, 640, 2, 112, 1},   // 320K: 8 sectors, 2 sides
+    {0xFD, 720, 2, 112, 2},   // 360K: 9 sectors, 2 sides
+    {0xF9, 1440, 2, 112, 3},  // 720K
+    {0xF9, 2400, 1, 224, 7},  // 1.2M
+    {0xF0, 2880, 1, 224, 9},  // 1.44M
+    {0xF0, 3360, 4, 16, 3},   // DMF 1.68M (normally has a parameter block)
+    {0xF0, 5760, 2, 240, 9},  // 2.88M
+}};
+
+// Fills the derived fields and checks that the regions fit. Returns false with why set.
+bool Settle(FatLayout& layout, uint64_t imageBytes, std::string& why) {
+    uint64_t dataStart = layout.dataOffset() / layout.bytesPerSector;
+    if (layout.totalSectors <= dataStart) {
+        why = "the file system has no room for data";
+        return false;
+    }
+    uint64_t clusters = (layout.totalSectors - dataStart) / layout.sectorsPerCluster;
+    if (clusters == 0) {
+        why = "the file system has no data clusters";
+        return false;
+    }
+    if (clusters < 4085) {
+        layout.kind = FatKind::Fat12;
+    } else if (clusters < 65525) {
+        layout.kind = FatKind::Fat16;
+    } else {
+        why = "the file system is not FAT12 or FAT16";
+        return false;
+    }
+    layout.clusterCount = static_cast<uint32_t>(clusters);
+    uint64_t fatBytes = uint64_t{layout.sectorsPerFat} * layout.bytesPerSector;
+    uint64_t needed =
+        layout.kind == FatKind::Fat12 ? ((clusters + 2) * 3 + 1) / 2 : (clusters + 2) * 2;
+    if (fatBytes < needed) {
+        why = "the FAT is too small for the disk";
+        return false;
+    }
+    if (imageBytes < layout.dataOffset()) {
+        why = "the image is cut short before its data area";
+        return false;
+    }
+    return true;
+}
+
+std::optional<FatLayout> FromBootSector(std::span<const std::byte> b, std::string& why) {
+    FatLayout layout;
+    layout.bytesPerSector = U16(b, 11);
+    layout.sectorsPerCluster = U8(b, 13);
+    layout.reservedSectors = U16(b, 14);
+    layout.fatCount = U8(b, 16);
+    layout.rootEntries = U16(b, 17);
+    layout.totalSectors = U16(b, 19);
+    layout.media = static_cast<uint8_t>(U8(b, 21));
+    layout.sectorsPerFat = U16(b, 22);
+    if (layout.totalSectors == 0) {
+        layout.totalSectors = U32(b, 32);
+    }
+    if (!PowerOfTwo(layout.bytesPerSector) || layout.bytesPerSector < 128 ||
+        layout.bytesPerSector > 4096) {
+        why = "the boot sector gives a bad sector size";
+        return std::nullopt;
+    }
+    if (!PowerOfTwo(layout.sectorsPerCluster)) {
+        why = "the boot sector gives a bad cluster size";
+        return std::nullopt;
+    }
+    if (layout.reservedSectors == 0 || layout.fatCount == 0 || layout.fatCount > 4 ||
+        layout.sectorsPerFat == 0 || layout.rootEntries == 0) {
+        why = "the boot sector gives a bad geometry";
+        return std::nullopt;
+    }
+    if (U8(b, 38) == 0x29) {
+        std::string label;
+        for (std::size_t i = 43; i < 54; ++i) {
+            label += static_cast<char>(U8(b, i));
+        }
+        while (!label.empty() && label.back() == ' ') {
+            label.pop_back();
+        }
+        if (label != "NO NAME") {
+            layout.bootLabel = label;
+        }
+    }
+    return layout;
+}
+
+// Whether a boot sector carries a parameter block: a jump at its start and sane values.
+bool HasParameterBlock(std::span<const std::byte> b) {
+    uint32_t jump = U8(b, 0);
+    if (jump != 0xEB && jump != 0xE9) {
+        return false;
+    }
+    uint32_t bps = U16(b, 11);
+    uint32_t media = U8(b, 21);
+    return PowerOfTwo(bps) && bps >= 128 && bps <= 4096 && (media == 0xF0 || media >= 0xF8);
+}
+
+}  // namespace
+
+std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, std::string& why) {
+    if (image.size() < 512) {
+        why = "the image is smaller than one sector";
+        return std::nullopt;
+    }
+    std::optional<FatLayout> layout;
+    if (HasParameterBlock(image)) {
+        layout = FromBootSector(image, why);
+        if (!layout) {
+            return std::nullopt;
+        }
+    } else {
+        // The first DOS versions: the media byte opens the first FAT, in the second sector.
+        if (image.size() < 1024) {
+            why = "the image has no boot sector and no FAT";
+            return std::nullopt;
+        }
+        uint8_t media = static_cast<uint8_t>(U8(image, 512));
+        if (U8(image, 513) != 0xFF || U8(image, 514) != 0xFF) {
+            why = "the image has no valid boot sector";
+            return std::nullopt;
+        }
+        uint32_t sectors = static_cast<uint32_t>(image.size() / 512);
+        for (const KnownFormat& f : kKnownFormats) {
+            if (f.media == media && f.totalSectors == sectors) {
+                layout = FatLayout{};
+                layout->media = media;
+                layout->totalSectors = f.totalSectors;
+                layout->sectorsPerCluster = f.sectorsPerCluster;
+                layout->rootEntries = f.rootEntries;
+                layout->sectorsPerFat = f.sectorsPerFat;
+                layout->fromBootSector = false;
+                break;
+            }
+        }
+        if (!layout) {
+            why = "the image has no valid boot sector and its size fits no diskette format";
+            return std::nullopt;
+        }
+    }
+    if (!Settle(*layout, image.size(), why)) {
+        return std::nullopt;
+    }
+    return layout;
+}
+
+}  // namespace dos::image

@@ -1,0 +1,276 @@
+#include "platform/dos/image/fat_volume.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dos::image {
+
+namespace {
+
+uint32_t U8(std::span<const std::byte> b, std::size_t at) {
+    return std::to_integer<uint32_t>(b[at]);
+}
+uint32_t U16(std::span<const std::byte> b, std::size_t at) {
+    return U8(b, at) | (U8(b, at + 1) << 8);
+}
+uint32_t U32(std::span<const std::byte> b, std::size_t at) {
+    return U16(b, at) | (U16(b, at + 2) << 16);
+}
+
+constexpr uint8_t kAttrLabel = 0x08;
+constexpr uint8_t kAttrLongName = 0x0F;
+constexpr std::size_t kEntryBytes = 32;
+
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+std::string Trimmed(std::span<const std::byte> raw) {
+    std::string s;
+    for (std::byte c : raw) {
+        s += static_cast<char>(c);
+    }
+    while (!s.empty() && s.back() == ' ') {
+        s.pop_back();
+    }
+    return s;
+}
+
+}  // namespace
+
+std::optional<FatVolume> FatVolume::Open(DiskImage image, std::string& why) {
+    std::optional<FatLayout> layout = ReadFatLayout(image.bytes(), why);
+    if (!layout) {
+        return std::nullopt;
+    }
+    FatVolume volume(std::move(image), *layout);
+    uint64_t fatBytes = uint64_t{layout->sectorsPerFat} * layout->bytesPerSector;
+    bool found = false;
+    for (uint32_t i = 0; i < layout->fatCount && !found; ++i) {
+        uint64_t at = layout->fatOffset() + i * fatBytes;
+        if (volume.image_.Readable(at, fatBytes)) {
+            volume.fatOffset_ = at;
+            found = true;
+        }
+    }
+    if (!found) {
+        why = "no copy of the FAT can be read";
+        return std::nullopt;
+    }
+    if (!volume.image_.Readable(layout->rootOffset(), layout->rootBytes())) {
+        why = "the root directory cannot be read";
+        return std::nullopt;
+    }
+    volume.label_ = layout->bootLabel;
+    std::span<const std::byte> root =
+        volume.image_.bytes().subspan(layout->rootOffset(), layout->rootBytes());
+    for (std::size_t at = 0; at + kEntryBytes <= root.size(); at += kEntryBytes) {
+        std::span<const std::byte> e = root.subspan(at, kEntryBytes);
+        uint32_t first = U8(e, 0);
+        if (first == 0) {
+            break;
+        }
+        uint8_t attrib = static_cast<uint8_t>(U8(e, 11));
+        if (first != 0xE5 && attrib != kAttrLongName && (attrib & kAttrLabel) != 0) {
+            volume.label_ = Trimmed(e.subspan(0, 11));
+            break;
+        }
+    }
+    return volume;
+}
+
+bool FatVolume::IsEnd(uint32_t value) const {
+    return layout_.kind == FatKind::Fat12 ? value >= 0xFF8 : value >= 0xFFF8;
+}
+
+uint32_t FatVolume::NextCluster(uint32_t cluster) const {
+    std::span<const std::byte> b = image_.bytes();
+    if (layout_.kind == FatKind::Fat12) {
+        uint64_t at = fatOffset_ + cluster + cluster / 2;
+        uint32_t v = U16(b, at);
+        return (cluster & 1) != 0 ? v >> 4 : v & 0xFFF;
+    }
+    return U16(b, fatOffset_ + uint64_t{cluster} * 2);
+}
+
+FatStatus FatVolume::DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out) const {
+    out.clear();
+    std::span<const std::byte> b = image_.bytes();
+    if (firstCluster == 0) {
+        auto root = b.subspan(layout_.rootOffset(), layout_.rootBytes());
+        out.assign(root.begin(), root.end());
+        return FatStatus::Ok;
+    }
+    std::vector<bool> seen(layout_.clusterCount + 2, false);
+    uint32_t cluster = firstCluster;
+    for (;;) {
+        if (!IsDataCluster(cluster) || seen[cluster]) {
+            return FatStatus::ReadError;
+        }
+        seen[cluster] = true;
+        uint64_t at = ClusterOffset(cluster);
+        if (!image_.Readable(at, layout_.clusterBytes())) {
+            return FatStatus::ReadError;
+        }
+        auto part = b.subspan(at, layout_.clusterBytes());
+        out.insert(out.end(), part.begin(), part.end());
+        uint32_t next = NextCluster(cluster);
+        if (IsEnd(next)) {
+            return FatStatus::Ok;
+        }
+        cluster = next;
+    }
+}
+
+FatStatus FatVolume::ListCluster(uint32_t firstCluster, std::vector<FatEntry>& out) const {
+    out.clear();
+    std::vector<std::byte> raw;
+    if (FatStatus s = DirectoryBytes(firstCluster, raw); s != FatStatus::Ok) {
+        return s;
+    }
+    std::span<const std::byte> all(raw);
+    for (std::size_t at = 0; at + kEntryBytes <= all.size(); at += kEntryBytes) {
+        std::span<const std::byte> e = all.subspan(at, kEntryBytes);
+        uint32_t first = U8(e, 0);
+        if (first == 0) {
+            break;  // the end of the directory
+        }
+        uint8_t attrib = static_cast<uint8_t>(U8(e, 11));
+        if (first == 0xE5 || attrib == kAttrLongName || (attrib & kAttrLabel) != 0) {
+            continue;
+        }
+        std::string base = Trimmed(e.subspan(0, 8));
+        std::string ext = Trimmed(e.subspan(8, 3));
+        if (!base.empty() && static_cast<unsigned char>(base[0]) == 0x05) {
+            base[0] = static_cast<char>(0xE5);
+        }
+        if (base == "." || base == "..") {
+            continue;
+        }
+        FatEntry entry;
+        entry.name = ext.empty() ? base : base + "." + ext;
+        entry.attrib = attrib;
+        entry.time = static_cast<uint16_t>(U16(e, 22));
+        entry.date = static_cast<uint16_t>(U16(e, 24));
+        entry.firstCluster = U16(e, 26);
+        entry.size = entry.isDirectory() ? 0 : U32(e, 28);
+        out.push_back(std::move(entry));
+    }
+    return FatStatus::Ok;
+}
+
+FatStatus FatVolume::Find(std::span<const std::string> path, FatEntry& out) const {
+    FatEntry current;
+    current.attrib = 0x10;  // the root
+    std::vector<uint32_t> ancestors{0};
+    std::vector<FatEntry> entries;
+    for (const std::string& part : path) {
+        if (!current.isDirectory()) {
+            return FatStatus::NotDirectory;
+        }
+        if (FatStatus s = ListCluster(current.firstCluster, entries); s != FatStatus::Ok) {
+            return s;
+        }
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const FatEntry& e) { return SameName(e.name, part); });
+        if (it == entries.end()) {
+            return FatStatus::NotFound;
+        }
+        current = *it;
+        if (current.isDirectory()) {
+            // A subdirectory must start in the data area and not be one of the directories
+            // that hold it.
+            if (!IsDataCluster(current.firstCluster) ||
+                std::find(ancestors.begin(), ancestors.end(), current.firstCluster) !=
+                    ancestors.end()) {
+                return FatStatus::ReadError;
+            }
+            ancestors.push_back(current.firstCluster);
+        }
+    }
+    out = current;
+    return FatStatus::Ok;
+}
+
+FatStatus FatVolume::List(std::span<const std::string> directory,
+                          std::vector<FatEntry>& out) const {
+    FatEntry dir;
+    if (FatStatus s = Find(directory, dir); s != FatStatus::Ok) {
+        return s;
+    }
+    if (!dir.isDirectory()) {
+        return FatStatus::NotDirectory;
+    }
+    return ListCluster(dir.firstCluster, out);
+}
+
+FatFile FatVolume::OpenFile(const FatEntry& entry) const {
+    FatFile file;
+    file.entry = entry;
+    uint64_t needed = (uint64_t{entry.size} + layout_.clusterBytes() - 1) / layout_.clusterBytes();
+    if (needed == 0) {
+        return file;
+    }
+    std::vector<bool> seen(layout_.clusterCount + 2, false);
+    uint32_t cluster = entry.firstCluster;
+    while (file.clusters.size() < needed) {
+        if (!IsDataCluster(cluster) || seen[cluster]) {
+            break;  // past the FAT, free, bad or looping: the rest cannot be read
+        }
+        seen[cluster] = true;
+        file.clusters.push_back(cluster);
+        cluster = NextCluster(cluster);
+    }
+    return file;
+}
+
+std::optional<std::size_t> FatVolume::Read(const FatFile& file, uint64_t offset,
+                                           std::span<std::byte> out) const {
+    uint64_t size = file.entry.size;
+    if (offset >= size || out.empty()) {
+        return 0;
+    }
+    std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(out.size(), size - offset));
+    const uint64_t cb = layout_.clusterBytes();
+    std::size_t done = 0;
+    while (done < count) {
+        uint64_t pos = offset + done;
+        uint64_t index = pos / cb;
+        if (index >= file.clusters.size()) {
+            return std::nullopt;
+        }
+        // Clusters that follow one another on the disk are read in one piece.
+        uint64_t within = pos % cb;
+        uint64_t run = 1;
+        while (index + run < file.clusters.size() &&
+               file.clusters[index + run] == file.clusters[index] + run &&
+               run * cb - within < count - done) {
+            ++run;
+        }
+        uint64_t take = std::min<uint64_t>(run * cb - within, count - done);
+        uint64_t at = ClusterOffset(file.clusters[index]) + within;
+        if (!image_.Readable(at, take)) {
+            return std::nullopt;
+        }
+        std::memcpy(out.data() + done, image_.bytes().data() + at, take);
+        done += take;
+    }
+    return done;
+}
+
+uint64_t FatVolume::FreeBytes() const {
+    uint64_t free = 0;
+    for (uint32_t c = 2; c < layout_.clusterCount + 2; ++c) {
+        if (NextCluster(c) == 0) {
+            ++free;
+        }
+    }
+    return free * layout_.clusterBytes();
+}
+
+}  // namespace dos::image

@@ -1,0 +1,87 @@
+// A FAT12 or FAT16 file system read from a disk image: its directories, its files' cluster
+// chains and their bytes, its volume label and free space. Read only. Every structure is
+// checked where it is used: a chain that runs past the FAT, loops or ends before its file does,
+// a directory that contains itself, or a sector the image marks unreadable is a read error of
+// the operation that touches it, never a fault.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/image/disk_image.h"
+#include "platform/dos/image/fat_layout.h"
+
+namespace dos::image {
+
+// One directory entry of a file or a subdirectory.
+struct FatEntry {
+    std::string
+        name;  // "NAME.EXT" as stored, blanks of the padding dropped ("NAME" without extension)
+    uint8_t attrib = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t size = 0;
+    uint32_t firstCluster = 0;
+    bool isDirectory() const { return (attrib & 0x10) != 0; }
+};
+
+enum class FatStatus { Ok, NotFound, NotDirectory, ReadError };
+
+// A file opened for reading: the clusters of its chain that can be trusted.
+struct FatFile {
+    FatEntry entry;
+    std::vector<uint32_t> clusters;  // the chain, cut where it stops being sound
+};
+
+class FatVolume {
+  public:
+    // Reads the layout and checks that the FAT and the root directory can be read. nullopt with
+    // the reason when the image is not a usable FAT12 or FAT16 file system.
+    static std::optional<FatVolume> Open(DiskImage image, std::string& why);
+
+    const FatLayout& layout() const { return layout_; }
+    // The volume label: the root directory's label entry, else the boot sector's; may be empty.
+    const std::string& label() const { return label_; }
+
+    // The files and subdirectories of a directory (components from the root; none for the
+    // root), in the order they are stored; ".", "..", deleted entries, long-name pieces and the
+    // label are left out.
+    FatStatus List(std::span<const std::string> directory, std::vector<FatEntry>& out) const;
+    // The entry a path names (components compared without regard to case). An empty path is
+    // the root, reported as a directory entry with no name.
+    FatStatus Find(std::span<const std::string> path, FatEntry& out) const;
+    // The file's chain for reading.
+    FatFile OpenFile(const FatEntry& entry) const;
+    // Reads up to out.size() bytes at offset (clipped to the file's size). Returns the count,
+    // or nullopt when a byte needed lies beyond the sound part of the chain or in an unreadable
+    // sector.
+    std::optional<std::size_t> Read(const FatFile& file, uint64_t offset,
+                                    std::span<std::byte> out) const;
+
+    uint64_t FreeBytes() const;
+
+  private:
+    FatVolume(DiskImage image, FatLayout layout) : image_(std::move(image)), layout_(layout) {}
+    uint32_t NextCluster(uint32_t cluster) const;
+    bool IsDataCluster(uint32_t cluster) const {
+        return cluster >= 2 && cluster < layout_.clusterCount + 2;
+    }
+    bool IsEnd(uint32_t value) const;
+    uint64_t ClusterOffset(uint32_t cluster) const {
+        return layout_.dataOffset() + uint64_t{cluster - 2} * layout_.clusterBytes();
+    }
+    // The raw 32-byte entries of a directory given its first cluster (0: the root).
+    FatStatus DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out) const;
+    FatStatus ListCluster(uint32_t firstCluster, std::vector<FatEntry>& out) const;
+
+    DiskImage image_;
+    FatLayout layout_;
+    uint64_t fatOffset_ = 0;  // the first FAT copy that can be read
+    std::string label_;
+};
+
+}  // namespace dos::image
