@@ -15,21 +15,21 @@
 namespace dos::image::testing {
 namespace {
 
-std::optional<FatVolume> OpenImage(const fs::path& p, std::string& why) {
+std::unique_ptr<FatVolume> OpenImage(const fs::path& p, std::string& why) {
     std::optional<DiskImage> image = ReadRawImage(p, why);
     if (!image) {
-        return std::nullopt;
+        return nullptr;
     }
     return FatVolume::Open(std::move(*image), why);
 }
 
 std::string ReadAll(const FatVolume& v, std::vector<std::string> path, bool& ok) {
-    FatEntry e;
+    VolumeEntry e;
     ok = false;
-    if (v.Find(path, e) != FatStatus::Ok) {
+    if (v.Find(path, e) != VolumeStatus::Ok) {
         return {};
     }
-    FatFile f = v.OpenFile(e);
+    VolumeFile f = v.OpenFile(e);
     std::string out(e.size, '\0');
     auto got = v.Read(f, 0, std::as_writable_bytes(std::span<char>(out.data(), out.size())));
     if (!got || *got != e.size) {
@@ -40,10 +40,10 @@ std::string ReadAll(const FatVolume& v, std::vector<std::string> path, bool& ok)
 }
 
 std::set<std::string> Names(const FatVolume& v, std::vector<std::string> dir) {
-    std::vector<FatEntry> entries;
-    EXPECT_EQ(v.List(dir, entries), FatStatus::Ok);
+    std::vector<VolumeEntry> entries;
+    EXPECT_EQ(v.List(dir, entries), VolumeStatus::Ok);
     std::set<std::string> names;
-    for (const FatEntry& e : entries) {
+    for (const VolumeEntry& e : entries) {
         names.insert(e.name + (e.isDirectory() ? "/" : ""));
     }
     return names;
@@ -120,7 +120,7 @@ TEST_P(EveryFormat, FilesDirectoriesAndFreeSpaceReadAsTheToolsWroteThem) {
     RunTool(make);
     Populate(dir, img);
     std::string why;
-    std::optional<FatVolume> v = OpenImage(img, why);
+    std::unique_ptr<FatVolume> v = OpenImage(img, why);
     ASSERT_TRUE(v) << why;
     EXPECT_EQ(v->layout().kind, GetParam().kind);
     ExpectPopulated(*v);
@@ -155,7 +155,7 @@ TEST(FirstDosDiskettes, AreLaidOutFromTheMediaByteAndTheSize) {
         std::fill(bytes.begin(), bytes.begin() + 512, std::byte{0});
         WriteBytes(img, bytes);
         std::string why;
-        std::optional<FatVolume> v = OpenImage(img, why);
+        std::unique_ptr<FatVolume> v = OpenImage(img, why);
         ASSERT_TRUE(v) << kb << "K: " << why;
         EXPECT_FALSE(v->layout().fromBootSector);
         ExpectPopulated(*v);
@@ -173,7 +173,7 @@ TEST(Entries, LabelShownLongNamesAndDeletedEntriesLeftOut) {
     RunTool("mcopy" + i + Quote(dir / "a.txt") + " ::/KEPT.TXT");
     RunTool("mdel" + i + "::/GONE.TXT");
     std::string why;
-    std::optional<FatVolume> v = OpenImage(img, why);
+    std::unique_ptr<FatVolume> v = OpenImage(img, why);
     ASSERT_TRUE(v) << why;
     EXPECT_EQ(v->label(), "VNOTES1");
     std::set<std::string> names = Names(*v, {});
@@ -203,11 +203,11 @@ Damaged GoodImage(const ImageDir& dir) {
     auto v = FatVolume::Open(DiskImage::FromBytes(d.bytes), why);
     EXPECT_TRUE(v) << why;
     d.layout = v->layout();
-    FatEntry e;
-    EXPECT_EQ(v->Find(std::vector<std::string>{"BIG.DAT"}, e), FatStatus::Ok);
-    d.bigFirst = e.firstCluster;
-    EXPECT_EQ(v->Find(std::vector<std::string>{"SUB"}, e), FatStatus::Ok);
-    d.subFirst = e.firstCluster;
+    VolumeEntry e;
+    EXPECT_EQ(v->Find(std::vector<std::string>{"BIG.DAT"}, e), VolumeStatus::Ok);
+    d.bigFirst = e.ref;
+    EXPECT_EQ(v->Find(std::vector<std::string>{"SUB"}, e), VolumeStatus::Ok);
+    d.subFirst = e.ref;
     return d;
 }
 
@@ -277,11 +277,12 @@ TEST(DamagedImages, EachFaultIsAReadErrorOfWhatTouchesIt) {
         d.bytes[at + 27] = static_cast<std::byte>(d.subFirst >> 8);
         auto v = FatVolume::Open(DiskImage::FromBytes(d.bytes), why);
         ASSERT_TRUE(v);
-        FatEntry e;
+        VolumeEntry e;
         std::vector<std::string> loop{"SUB", "LOOP", "LOOP"};
-        EXPECT_EQ(v->Find(loop, e), FatStatus::ReadError);
-        std::vector<FatEntry> entries;
-        EXPECT_EQ(v->List(std::vector<std::string>{"SUB", "LOOP"}, entries), FatStatus::ReadError);
+        EXPECT_EQ(v->Find(loop, e), VolumeStatus::ReadError);
+        std::vector<VolumeEntry> entries;
+        EXPECT_EQ(v->List(std::vector<std::string>{"SUB", "LOOP"}, entries),
+                  VolumeStatus::ReadError);
     }
     {  // A sector the container marks unreadable.
         Damaged d = GoodImage(dir);

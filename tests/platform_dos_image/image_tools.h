@@ -60,7 +60,7 @@ inline std::string Quote(const fs::path& p) {
 
 // Runs a shell command of the test's own making; fails the test when it does not succeed.
 inline void RunTool(const std::string& command) {
-    int status = std::system((command + " >/dev/null 2>&1").c_str());
+    int status = std::system(("{ " + command + "; } >/dev/null 2>&1").c_str());
     ASSERT_EQ(status, 0) << command;
 }
 

@@ -131,8 +131,9 @@ bool HasParameterBlock(std::span<const std::byte> b) {
 
 }  // namespace
 
-std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, std::string& why) {
-    if (image.size() < 512) {
+std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, uint64_t imageBytes,
+                                       std::string& why) {
+    if (image.size() < 512 || imageBytes < 512) {
         why = "the image is smaller than one sector";
         return std::nullopt;
     }
@@ -144,7 +145,7 @@ std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, std::st
         }
     } else {
         // The first DOS versions: the media byte opens the first FAT, in the second sector.
-        if (image.size() < 1024) {
+        if (image.size() < 1024 || imageBytes < 1024) {
             why = "the image has no boot sector and no FAT";
             return std::nullopt;
         }
@@ -153,7 +154,7 @@ std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, std::st
             why = "the image has no valid boot sector";
             return std::nullopt;
         }
-        uint32_t sectors = static_cast<uint32_t>(image.size() / 512);
+        uint64_t sectors = imageBytes / 512;
         for (const KnownFormat& f : kKnownFormats) {
             if (f.media == media && f.totalSectors == sectors) {
                 layout = FatLayout{};
@@ -171,7 +172,7 @@ std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, std::st
             return std::nullopt;
         }
     }
-    if (!Settle(*layout, image.size(), why)) {
+    if (!Settle(*layout, imageBytes, why)) {
         return std::nullopt;
     }
     return layout;

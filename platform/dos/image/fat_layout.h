@@ -40,6 +40,12 @@ struct FatLayout {
 };
 
 // The layout of an image, or nullopt with the reason it cannot be a FAT12 or FAT16 file system.
-std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, std::string& why);
+// head: the image's first bytes (its boot sector and the start of its first FAT, 1024 bytes, or
+// the whole image when it is smaller); imageBytes: the size of the whole image.
+std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> head, uint64_t imageBytes,
+                                       std::string& why);
+inline std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, std::string& why) {
+    return ReadFatLayout(image, image.size(), why);
+}
 
 }  // namespace dos::image

@@ -43,12 +43,13 @@ std::string Trimmed(std::span<const std::byte> raw) {
 
 }  // namespace
 
-std::optional<FatVolume> FatVolume::Open(DiskImage image, std::string& why) {
+std::unique_ptr<FatVolume> FatVolume::Open(DiskImage image, std::string& why) {
     std::optional<FatLayout> layout = ReadFatLayout(image.bytes(), why);
     if (!layout) {
-        return std::nullopt;
+        return nullptr;
     }
-    FatVolume volume(std::move(image), *layout);
+    auto owned = std::make_unique<FatVolume>(Key{}, std::move(image), *layout);
+    FatVolume& volume = *owned;
     uint64_t fatBytes = uint64_t{layout->sectorsPerFat} * layout->bytesPerSector;
     bool found = false;
     for (uint32_t i = 0; i < layout->fatCount && !found; ++i) {
@@ -60,11 +61,11 @@ std::optional<FatVolume> FatVolume::Open(DiskImage image, std::string& why) {
     }
     if (!found) {
         why = "no copy of the FAT can be read";
-        return std::nullopt;
+        return nullptr;
     }
     if (!volume.image_.Readable(layout->rootOffset(), layout->rootBytes())) {
         why = "the root directory cannot be read";
-        return std::nullopt;
+        return nullptr;
     }
     volume.label_ = layout->bootLabel;
     std::span<const std::byte> root =
@@ -81,7 +82,7 @@ std::optional<FatVolume> FatVolume::Open(DiskImage image, std::string& why) {
             break;
         }
     }
-    return volume;
+    return owned;
 }
 
 bool FatVolume::IsEnd(uint32_t value) const {
@@ -98,39 +99,39 @@ uint32_t FatVolume::NextCluster(uint32_t cluster) const {
     return U16(b, fatOffset_ + uint64_t{cluster} * 2);
 }
 
-FatStatus FatVolume::DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out) const {
+VolumeStatus FatVolume::DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out) const {
     out.clear();
     std::span<const std::byte> b = image_.bytes();
     if (firstCluster == 0) {
         auto root = b.subspan(layout_.rootOffset(), layout_.rootBytes());
         out.assign(root.begin(), root.end());
-        return FatStatus::Ok;
+        return VolumeStatus::Ok;
     }
     std::vector<bool> seen(layout_.clusterCount + 2, false);
     uint32_t cluster = firstCluster;
     for (;;) {
         if (!IsDataCluster(cluster) || seen[cluster]) {
-            return FatStatus::ReadError;
+            return VolumeStatus::ReadError;
         }
         seen[cluster] = true;
         uint64_t at = ClusterOffset(cluster);
         if (!image_.Readable(at, layout_.clusterBytes())) {
-            return FatStatus::ReadError;
+            return VolumeStatus::ReadError;
         }
         auto part = b.subspan(at, layout_.clusterBytes());
         out.insert(out.end(), part.begin(), part.end());
         uint32_t next = NextCluster(cluster);
         if (IsEnd(next)) {
-            return FatStatus::Ok;
+            return VolumeStatus::Ok;
         }
         cluster = next;
     }
 }
 
-FatStatus FatVolume::ListCluster(uint32_t firstCluster, std::vector<FatEntry>& out) const {
+VolumeStatus FatVolume::ListCluster(uint32_t firstCluster, std::vector<VolumeEntry>& out) const {
     out.clear();
     std::vector<std::byte> raw;
-    if (FatStatus s = DirectoryBytes(firstCluster, raw); s != FatStatus::Ok) {
+    if (VolumeStatus s = DirectoryBytes(firstCluster, raw); s != VolumeStatus::Ok) {
         return s;
     }
     std::span<const std::byte> all(raw);
@@ -152,84 +153,83 @@ FatStatus FatVolume::ListCluster(uint32_t firstCluster, std::vector<FatEntry>& o
         if (base == "." || base == "..") {
             continue;
         }
-        FatEntry entry;
+        VolumeEntry entry;
         entry.name = ext.empty() ? base : base + "." + ext;
         entry.attrib = attrib;
         entry.time = static_cast<uint16_t>(U16(e, 22));
         entry.date = static_cast<uint16_t>(U16(e, 24));
-        entry.firstCluster = U16(e, 26);
+        entry.ref = U16(e, 26);
         entry.size = entry.isDirectory() ? 0 : U32(e, 28);
         out.push_back(std::move(entry));
     }
-    return FatStatus::Ok;
+    return VolumeStatus::Ok;
 }
 
-FatStatus FatVolume::Find(std::span<const std::string> path, FatEntry& out) const {
-    FatEntry current;
+VolumeStatus FatVolume::Find(std::span<const std::string> path, VolumeEntry& out) const {
+    VolumeEntry current;
     current.attrib = 0x10;  // the root
     std::vector<uint32_t> ancestors{0};
-    std::vector<FatEntry> entries;
+    std::vector<VolumeEntry> entries;
     for (const std::string& part : path) {
         if (!current.isDirectory()) {
-            return FatStatus::NotDirectory;
+            return VolumeStatus::NotDirectory;
         }
-        if (FatStatus s = ListCluster(current.firstCluster, entries); s != FatStatus::Ok) {
+        if (VolumeStatus s = ListCluster(current.ref, entries); s != VolumeStatus::Ok) {
             return s;
         }
         auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const FatEntry& e) { return SameName(e.name, part); });
+                               [&](const VolumeEntry& e) { return SameName(e.name, part); });
         if (it == entries.end()) {
-            return FatStatus::NotFound;
+            return VolumeStatus::NotFound;
         }
         current = *it;
         if (current.isDirectory()) {
             // A subdirectory must start in the data area and not be one of the directories
             // that hold it.
-            if (!IsDataCluster(current.firstCluster) ||
-                std::find(ancestors.begin(), ancestors.end(), current.firstCluster) !=
-                    ancestors.end()) {
-                return FatStatus::ReadError;
+            if (!IsDataCluster(current.ref) ||
+                std::find(ancestors.begin(), ancestors.end(), current.ref) != ancestors.end()) {
+                return VolumeStatus::ReadError;
             }
-            ancestors.push_back(current.firstCluster);
+            ancestors.push_back(current.ref);
         }
     }
     out = current;
-    return FatStatus::Ok;
+    return VolumeStatus::Ok;
 }
 
-FatStatus FatVolume::List(std::span<const std::string> directory,
-                          std::vector<FatEntry>& out) const {
-    FatEntry dir;
-    if (FatStatus s = Find(directory, dir); s != FatStatus::Ok) {
+VolumeStatus FatVolume::List(std::span<const std::string> directory,
+                             std::vector<VolumeEntry>& out) const {
+    VolumeEntry dir;
+    if (VolumeStatus s = Find(directory, dir); s != VolumeStatus::Ok) {
         return s;
     }
     if (!dir.isDirectory()) {
-        return FatStatus::NotDirectory;
+        return VolumeStatus::NotDirectory;
     }
-    return ListCluster(dir.firstCluster, out);
+    return ListCluster(dir.ref, out);
 }
 
-FatFile FatVolume::OpenFile(const FatEntry& entry) const {
-    FatFile file;
+VolumeFile FatVolume::OpenFile(const VolumeEntry& entry) const {
+    VolumeFile file;
     file.entry = entry;
     uint64_t needed = (uint64_t{entry.size} + layout_.clusterBytes() - 1) / layout_.clusterBytes();
     if (needed == 0) {
         return file;
     }
     std::vector<bool> seen(layout_.clusterCount + 2, false);
-    uint32_t cluster = entry.firstCluster;
-    while (file.clusters.size() < needed) {
+    uint32_t cluster = entry.ref;
+    while (file.extents.size() < needed) {
         if (!IsDataCluster(cluster) || seen[cluster]) {
             break;  // past the FAT, free, bad or looping: the rest cannot be read
         }
         seen[cluster] = true;
-        file.clusters.push_back(cluster);
+        file.extents.push_back(cluster);
         cluster = NextCluster(cluster);
     }
     return file;
 }
 
-std::optional<std::size_t> FatVolume::Read(const FatFile& file, uint64_t offset,
+std::optional<std::size_t> FatVolume::Read(const VolumeFile& file, uint64_t offset,
                                            std::span<std::byte> out) const {
     uint64_t size = file.entry.size;
     if (offset >= size || out.empty()) {
@@ -241,19 +241,19 @@ std::optional<std::size_t> FatVolume::Read(const FatFile& file, uint64_t offset,
     while (done < count) {
         uint64_t pos = offset + done;
         uint64_t index = pos / cb;
-        if (index >= file.clusters.size()) {
+        if (index >= file.extents.size()) {
             return std::nullopt;
         }
         // Clusters that follow one another on the disk are read in one piece.
         uint64_t within = pos % cb;
         uint64_t run = 1;
-        while (index + run < file.clusters.size() &&
-               file.clusters[index + run] == file.clusters[index] + run &&
+        while (index + run < file.extents.size() &&
+               file.extents[index + run] == file.extents[index] + run &&
                run * cb - within < count - done) {
             ++run;
         }
         uint64_t take = std::min<uint64_t>(run * cb - within, count - done);
-        uint64_t at = ClusterOffset(file.clusters[index]) + within;
+        uint64_t at = ClusterOffset(file.extents[index]) + within;
         if (!image_.Readable(at, take)) {
             return std::nullopt;
         }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,58 +15,45 @@
 
 #include "platform/dos/image/disk_image.h"
 #include "platform/dos/image/fat_layout.h"
+#include "platform/dos/image/volume.h"
 
 namespace dos::image {
 
-// One directory entry of a file or a subdirectory.
-struct FatEntry {
-    std::string
-        name;  // "NAME.EXT" as stored, blanks of the padding dropped ("NAME" without extension)
-    uint8_t attrib = 0;
-    uint16_t time = 0;
-    uint16_t date = 0;
-    uint32_t size = 0;
-    uint32_t firstCluster = 0;
-    bool isDirectory() const { return (attrib & 0x10) != 0; }
-};
-
-enum class FatStatus { Ok, NotFound, NotDirectory, ReadError };
-
-// A file opened for reading: the clusters of its chain that can be trusted.
-struct FatFile {
-    FatEntry entry;
-    std::vector<uint32_t> clusters;  // the chain, cut where it stops being sound
-};
-
-class FatVolume {
+class FatVolume final : public Volume {
   public:
     // Reads the layout and checks that the FAT and the root directory can be read. nullopt with
     // the reason when the image is not a usable FAT12 or FAT16 file system.
-    static std::optional<FatVolume> Open(DiskImage image, std::string& why);
+    static std::unique_ptr<FatVolume> Open(DiskImage image, std::string& why);
 
     const FatLayout& layout() const { return layout_; }
     // The volume label: the root directory's label entry, else the boot sector's; may be empty.
-    const std::string& label() const { return label_; }
+    const std::string& label() const override { return label_; }
 
     // The files and subdirectories of a directory (components from the root; none for the
     // root), in the order they are stored; ".", "..", deleted entries, long-name pieces and the
     // label are left out.
-    FatStatus List(std::span<const std::string> directory, std::vector<FatEntry>& out) const;
+    VolumeStatus List(std::span<const std::string> directory,
+                      std::vector<VolumeEntry>& out) const override;
     // The entry a path names (components compared without regard to case). An empty path is
     // the root, reported as a directory entry with no name.
-    FatStatus Find(std::span<const std::string> path, FatEntry& out) const;
+    VolumeStatus Find(std::span<const std::string> path, VolumeEntry& out) const override;
     // The file's chain for reading.
-    FatFile OpenFile(const FatEntry& entry) const;
+    VolumeFile OpenFile(const VolumeEntry& entry) const override;
     // Reads up to out.size() bytes at offset (clipped to the file's size). Returns the count,
     // or nullopt when a byte needed lies beyond the sound part of the chain or in an unreadable
     // sector.
-    std::optional<std::size_t> Read(const FatFile& file, uint64_t offset,
-                                    std::span<std::byte> out) const;
+    std::optional<std::size_t> Read(const VolumeFile& file, uint64_t offset,
+                                    std::span<std::byte> out) const override;
 
-    uint64_t FreeBytes() const;
+    uint64_t FreeBytes() const override;
 
   private:
-    FatVolume(DiskImage image, FatLayout layout) : image_(std::move(image)), layout_(layout) {}
+    struct Key {};
+
+  public:
+    FatVolume(Key, DiskImage image, FatLayout layout) : image_(std::move(image)), layout_(layout) {}
+
+  private:
     uint32_t NextCluster(uint32_t cluster) const;
     bool IsDataCluster(uint32_t cluster) const {
         return cluster >= 2 && cluster < layout_.clusterCount + 2;
@@ -75,8 +63,8 @@ class FatVolume {
         return layout_.dataOffset() + uint64_t{cluster - 2} * layout_.clusterBytes();
     }
     // The raw 32-byte entries of a directory given its first cluster (0: the root).
-    FatStatus DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out) const;
-    FatStatus ListCluster(uint32_t firstCluster, std::vector<FatEntry>& out) const;
+    VolumeStatus DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out) const;
+    VolumeStatus ListCluster(uint32_t firstCluster, std::vector<VolumeEntry>& out) const;
 
     DiskImage image_;
     FatLayout layout_;

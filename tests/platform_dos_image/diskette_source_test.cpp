@@ -1,0 +1,172 @@
+// Diskette sources made by the host's tools: raw images, the containers of the disk-copy tools
+// (made by dsktrans), compressed images and zip, 7z and tar archives of images or of files.
+#include "platform/dos/image/diskette_source.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/platform_dos_image/image_tools.h"
+
+namespace dos::image::testing {
+namespace {
+
+using Kind = DisketteMedium::Kind;
+
+// A 1.44M image holding README.TXT (its text names the image) and SUB\DATA.BIN.
+fs::path MakeImage(const ImageDir& dir, const std::string& name) {
+    fs::path img = dir / name;
+    RunTool("mformat -C -f 1440 -v " + std::string("L") + std::to_string(name.size()) + " -i " +
+            Quote(img) + " ::");
+    WriteFile(dir / "src" / "README.TXT", "this is " + name + "\r\n");
+    WriteFile(dir / "src" / "DATA.BIN", Pattern(30000, 7));
+    RunTool("mcopy -i " + Quote(img) + " " + Quote(dir / "src" / "README.TXT") + " ::/README.TXT");
+    RunTool("mmd -i " + Quote(img) + " ::/SUB");
+    RunTool("mcopy -i " + Quote(img) + " " + Quote(dir / "src" / "DATA.BIN") + " ::/SUB/DATA.BIN");
+    return img;
+}
+
+std::string ReadAll(const Volume& v, std::vector<std::string> path) {
+    VolumeEntry e;
+    if (v.Find(path, e) != VolumeStatus::Ok) {
+        return "<missing>";
+    }
+    VolumeFile f = v.OpenFile(e);
+    std::string out(e.size, '\0');
+    auto got = v.Read(f, 0, std::as_writable_bytes(std::span<char>(out.data(), out.size())));
+    if (!got || *got != e.size) {
+        return "<unreadable>";
+    }
+    return out;
+}
+
+std::vector<DisketteMedium> Expand(const fs::path& p) {
+    std::string why;
+    auto media = ExpandDisketteSource(p, why);
+    EXPECT_TRUE(media) << p << ": " << why;
+    return media ? *media : std::vector<DisketteMedium>{};
+}
+
+std::unique_ptr<Volume> Open(const DisketteMedium& m) {
+    std::string why;
+    std::unique_ptr<Volume> v = OpenMedium(m, why);
+    EXPECT_TRUE(v) << m.Name() << ": " << why;
+    return v;
+}
+
+TEST(DisketteSources, ImagesAndContainersAreOneDisketteEach) {
+    ImageDir dir;
+    fs::path raw = MakeImage(dir, "disk.img");
+    struct Case {
+        const char* what;
+        std::string make;  // makes dir/OUT from raw
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"raw", "cp " + Quote(raw), Kind::RawImage},
+        {"ImageDisk", "dsktrans -itype raw -otype imd " + Quote(raw), Kind::Container},
+        {"TeleDisk", "dsktrans -itype raw -otype tele " + Quote(raw), Kind::Container},
+        {"CopyQM", "dsktrans -itype raw -otype copyqm " + Quote(raw), Kind::Container},
+        {"gzip", "gzip -c " + Quote(raw) + " >", Kind::ArchiveImage},
+        {"xz", "xz -c " + Quote(raw) + " >", Kind::ArchiveImage},
+        {"zip of one image", "cd " + Quote(dir.path()) + " && zip -q - disk.img >",
+         Kind::ArchiveImage},
+        {"7z of one image",
+         "cd " + Quote(dir.path()) + " && 7zz a -bd -t7z one.7z disk.img && mv one.7z",
+         Kind::ArchiveImage},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        fs::path out = dir / ("out" + std::to_string(n++));
+        RunTool(c.make + " " + Quote(out));
+        std::vector<DisketteMedium> media = Expand(out);
+        ASSERT_EQ(media.size(), 1u) << c.what;
+        EXPECT_EQ(media[0].kind, c.kind) << c.what;
+        std::unique_ptr<Volume> v = Open(media[0]);
+        ASSERT_TRUE(v) << c.what;
+        EXPECT_EQ(ReadAll(*v, {"README.TXT"}), "this is disk.img\r\n") << c.what;
+        EXPECT_EQ(ReadAll(*v, {"sub", "data.bin"}), Pattern(30000, 7)) << c.what;
+    }
+}
+
+TEST(DisketteSources, AnArchiveOfImagesIsTheWholeSetInNaturalOrder) {
+    ImageDir dir;
+    for (const char* name : {"DISK10.IMA", "DISK2.IMA", "DISK1.IMA"}) {
+        MakeImage(dir, name);
+    }
+    WriteFile(dir / "README.TXT", "not an image");
+    RunTool("cd " + Quote(dir.path()) +
+            " && zip -q set.zip DISK10.IMA DISK2.IMA README.TXT DISK1.IMA");
+    std::vector<DisketteMedium> media = Expand(dir / "set.zip");
+    ASSERT_EQ(media.size(), 3u);
+    const char* order[] = {"DISK1.IMA", "DISK2.IMA", "DISK10.IMA"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(media[i].member, order[i]);
+        std::unique_ptr<Volume> v = Open(media[i]);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(ReadAll(*v, {"README.TXT"}), std::string("this is ") + order[i] + "\r\n");
+    }
+}
+
+TEST(DisketteSources, AnArchiveOfFilesIsTheDiskettesContents) {
+    ImageDir dir;
+    WriteFile(dir / "tree" / "PRODUCT" / "INSTALL.INF", "[Application]\r\n");
+    WriteFile(dir / "tree" / "PRODUCT" / "DATA" / "WORDS.TXT", Pattern(5000, 9));
+    struct Case {
+        const char* what;
+        std::string make;
+    };
+    std::string in = "cd " + Quote(dir / "tree") + " && ";
+    const Case cases[] = {
+        {"zip", in + "zip -qr " + Quote(dir / "a.zip") + " PRODUCT"},
+        {"7z", in + "7zz a -bd " + Quote(dir / "a.7z") + " PRODUCT"},
+        {"tar.xz", in + "tar -cJf " + Quote(dir / "a.tar.xz") + " PRODUCT"},
+        {"tar at the top",
+         "cd " + Quote(dir / "tree" / "PRODUCT") + " && tar -cf " + Quote(dir / "a.tar") + " ."},
+    };
+    const char* outs[] = {"a.zip", "a.7z", "a.tar.xz", "a.tar"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        RunTool(cases[i].make);
+        std::vector<DisketteMedium> media = Expand(dir / outs[i]);
+        ASSERT_EQ(media.size(), 1u) << cases[i].what;
+        EXPECT_EQ(media[0].kind, Kind::ArchiveFiles) << cases[i].what;
+        std::unique_ptr<Volume> v = Open(media[0]);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(ReadAll(*v, {"install.inf"}), "[Application]\r\n") << cases[i].what;
+        EXPECT_EQ(ReadAll(*v, {"DATA", "WORDS.TXT"}), Pattern(5000, 9)) << cases[i].what;
+    }
+}
+
+TEST(DisketteSources, WhatIsNoDisketteSaysWhy) {
+    ImageDir dir;
+    WriteFile(dir / "notes.txt", "just some text, long enough to be a file of its own kind\n");
+    WriteFile(dir / "empty.img", "");
+    std::string why;
+    EXPECT_FALSE(ExpandDisketteSource(dir / "notes.txt", why));
+    EXPECT_NE(why.find("not a diskette image"), std::string::npos) << why;
+    EXPECT_FALSE(ExpandDisketteSource(dir / "missing.img", why));
+    EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+    RunTool("cd " + Quote(dir.path()) + " && zip -q nothing.zip notes.txt && gzip -k notes.txt");
+    EXPECT_FALSE(ExpandDisketteSource(dir / "notes.txt.gz", why));
+    EXPECT_NE(why.find("holds no diskette image"), std::string::npos) << why;
+}
+
+TEST(NaturalOrder, NumbersCountAsNumbers) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool less;
+    };
+    const Case cases[] = {
+        {"DISK2", "DISK10", true},        {"DISK10", "DISK2", false},
+        {"disk1.img", "DISK2.IMG", true}, {"a", "b", true},
+        {"DISK02", "DISK3", true},        {"DISK9", "DISK9A", true},
+        {"x/DISK3", "x/DISK12", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+    }
+}
+
+}  // namespace
+}  // namespace dos::image::testing
