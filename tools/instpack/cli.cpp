@@ -9,6 +9,7 @@
 #include "install/transfer/unpacker/lzw_decoder.h"
 #include "platform/usage/usage_page.h"
 #include "tools/instpack/command_line_help.h"
+#include "tools/instpack/diskette_commands.h"
 #include "tools/instpack/dos_name.h"
 #include "tools/instpack/special_file.h"
 
@@ -505,6 +506,14 @@ int Run::Dispatch(const std::vector<std::string>& args) {
         List(rest);
     } else if (command == "--unpack") {
         Unpack(rest);
+    } else if (command == "--image" || command == "--files" || command == "--extract") {
+        CommandResult r = command == "--image"   ? ImageCommand(rest, out_)
+                          : command == "--files" ? FilesCommand(rest, out_)
+                                                 : ExtractCommand(rest, out_);
+        if (r.status != kExitOk) {
+            status_ = r.status;
+            message_ = r.message;
+        }
     } else {
         Usage("unknown command \"" + command + "\"");
     }

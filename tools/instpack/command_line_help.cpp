@@ -14,6 +14,9 @@ usage::Page CommandLineHelp(std::string_view name) {
                      "--split TYPE MAXSIZE INPUT OUTPUT...",
                      "--list FILE...",
                      "--unpack FILE... DEST",
+                     "--image SIZE OUTPUT DIR [--label TEXT]",
+                     "--files SOURCE",
+                     "--extract SOURCE DEST",
                      "-h | --help | --version"};
     page.sections = {
         {"Description",
@@ -23,7 +26,8 @@ usage::Page CommandLineHelp(std::string_view name) {
              "platform options. A diskette is a host directory: the first holds the script "
              "INSTALL.INF, each holds plain files, copied as they are, and special files, which "
              "the script marks SPECIAL and the installer unpacks or joins as it installs them. "
-             "The installer is given the diskettes in order with --floppy A=DISK1,DISK2,...")}},
+             "The installer is given the diskettes in order with --floppy A=DISK1,DISK2,...; "
+             "--image makes a diskette image of such a directory.")}},
         {"Commands",
          {usage::Item("--pack INPUT OUTPUT", "pack INPUT into the packed file OUTPUT (type 2)"),
           usage::Item("--archive TYPE OUTPUT [FILE...]",
@@ -42,6 +46,19 @@ usage::Page CommandLineHelp(std::string_view name) {
                       "unpack a packed file, or the segments of a split file given in order, "
                       "into the file DEST; write the members of a list archive into the "
                       "directory DEST"),
+          usage::Item("--image SIZE OUTPUT DIR [--label TEXT]",
+                      "write a diskette image of the directory DIR: a FAT12 file system of SIZE "
+                      "(360K, 720K, 1.2M, 1.44M or 2.88M) holding its files and subdirectories "
+                      "in name order, with the volume label TEXT when given; raw, or an "
+                      "ImageDisk image when OUTPUT ends in .imd. A directory that does not fit "
+                      "is an error and leaves no image"),
+          usage::Item("--files SOURCE",
+                      "list the files of a diskette source, as vtlinstall --floppy takes it: a "
+                      "directory, a diskette image, a container image, or an archive of images "
+                      "or of files"),
+          usage::Item("--extract SOURCE DEST",
+                      "write the files of a diskette source into the directory DEST (DEST/DISK1, "
+                      "DEST/DISK2, ... when the source holds several diskettes)"),
           usage::Item("-h, --help", "print this help and exit"),
           usage::Item("--version", "print the version and exit")}},
         {"Diskette formats",

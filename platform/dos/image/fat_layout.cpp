@@ -20,25 +20,18 @@ bool PowerOfTwo(uint32_t v) {
     return v != 0 && (v & (v - 1)) == 0;
 }
 
-// The diskette formats of the first DOS versions and the later standard ones, by media byte and
-// image size, for images whose boot sector carries no parameter block.
-struct KnownFormat {
-    uint8_t media;
-    uint32_t totalSectors;
-    uint32_t sectorsPerCluster;
-    uint32_t rootEntries;
-    uint32_t sectorsPerFat;
-};
-constexpr std::array<KnownFormat, 9> kKnownFormats{{
-    {0xFE, 320, 1, 64, 1},    // 160K: 8 sectors, 1 side
-    {0xFC, 360, 1, 64, 2},    // 180K: 9 sectors, 1 side
-    {0xFF, 640, 2, 112, 1},   // 320K: 8 sectors, 2 sides
-    {0xFD, 720, 2, 112, 2},   // 360K: 9 sectors, 2 sides
-    {0xF9, 1440, 2, 112, 3},  // 720K
-    {0xF9, 2400, 1, 224, 7},  // 1.2M
-    {0xF0, 2880, 1, 224, 9},  // 1.44M
-    {0xF0, 3360, 4, 16, 3},   // DMF 1.68M (normally has a parameter block)
-    {0xF0, 5760, 2, 240, 9},  // 2.88M
+// The diskette formats by media byte and size, for images whose boot sector carries no
+// parameter block (the first DOS versions' diskettes), and for writing images.
+constexpr std::array<DisketteFormat, 9> kFormats{{
+    {"160K", 0xFE, 320, 1, 64, 1, 8, 1},
+    {"180K", 0xFC, 360, 1, 64, 2, 9, 1},
+    {"320K", 0xFF, 640, 2, 112, 1, 8, 2},
+    {"360K", 0xFD, 720, 2, 112, 2, 9, 2},
+    {"720K", 0xF9, 1440, 2, 112, 3, 9, 2},
+    {"1.2M", 0xF9, 2400, 1, 224, 7, 15, 2},
+    {"1.44M", 0xF0, 2880, 1, 224, 9, 18, 2},
+    {"1.68M", 0xF0, 3360, 4, 16, 3, 21, 2},  // DMF
+    {"2.88M", 0xF0, 5760, 2, 240, 9, 36, 2},
 }};
 
 // Fills the derived fields and checks that the regions fit. Returns false with why set.
@@ -131,6 +124,10 @@ bool HasParameterBlock(std::span<const std::byte> b) {
 
 }  // namespace
 
+std::span<const DisketteFormat> DisketteFormats() {
+    return kFormats;
+}
+
 std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, uint64_t imageBytes,
                                        std::string& why) {
     if (image.size() < 512 || imageBytes < 512) {
@@ -155,7 +152,7 @@ std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, uint64_
             return std::nullopt;
         }
         uint64_t sectors = imageBytes / 512;
-        for (const KnownFormat& f : kKnownFormats) {
+        for (const DisketteFormat& f : kFormats) {
             if (f.media == media && f.totalSectors == sectors) {
                 layout = FatLayout{};
                 layout->media = media;

@@ -39,6 +39,19 @@ struct FatLayout {
     uint32_t clusterBytes() const { return sectorsPerCluster * bytesPerSector; }
 };
 
+// The standard diskette formats, smallest first.
+struct DisketteFormat {
+    const char* name;  // "160K", ..., "1.44M", "2.88M"
+    uint8_t media;
+    uint32_t totalSectors;
+    uint32_t sectorsPerCluster;
+    uint32_t rootEntries;
+    uint32_t sectorsPerFat;
+    uint32_t sectorsPerTrack;
+    uint32_t heads;
+};
+std::span<const DisketteFormat> DisketteFormats();
+
 // The layout of an image, or nullopt with the reason it cannot be a FAT12 or FAT16 file system.
 // head: the image's first bytes (its boot sector and the start of its first FAT, 1024 bytes, or
 // the whole image when it is smaller); imageBytes: the size of the whole image.

@@ -1,0 +1,138 @@
+// instpack's diskette images, checked by the host's disk tools (fsck.fat, mdir, mcopy), and
+// its listing and extraction of every kind of diskette source.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/platform_dos_image/image_tools.h"
+#include "tools/instpack/cli.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dos::image::testing::ImageDir;
+using dos::image::testing::Pattern;
+using dos::image::testing::Quote;
+using dos::image::testing::RunTool;
+using dos::image::testing::WriteFile;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result Instpack(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = instpack::RunInstpack(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string Capture(const std::string& command) {
+    std::string text;
+    FILE* p = ::popen(command.c_str(), "r");
+    char buf[512];
+    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) {
+        text += buf;
+    }
+    if (p != nullptr) {
+        ::pclose(p);
+    }
+    return text;
+}
+
+// A product directory: files in the root, a subdirectory two deep.
+void MakeProduct(const ImageDir& dir) {
+    WriteFile(dir / "src" / "INSTALL.INF", "[Application]\r\n");
+    WriteFile(dir / "src" / "README.TXT", Pattern(3000, 1));
+    WriteFile(dir / "src" / "DATA" / "WORDS.TXT", Pattern(20000, 2));
+    WriteFile(dir / "src" / "DATA" / "DEEP" / "X.BIN", Pattern(7, 3));
+}
+
+TEST(DisketteImages, EverySizePassesTheCheckerAndHoldsTheFiles) {
+    for (const char* size : {"360K", "720K", "1.2M", "1.44M", "2.88M"}) {
+        ImageDir dir;
+        MakeProduct(dir);
+        fs::path img = dir / "disk.img";
+        Result r = Instpack(
+            {"--image", size, img.string(), (dir / "src").string(), "--label", "Vnotes 1"});
+        ASSERT_EQ(r.status, 0) << size << ": " << r.err;
+        EXPECT_EQ(std::system(("fsck.fat -n " + Quote(img) + " >/dev/null 2>&1").c_str()), 0)
+            << size;
+        std::string listing = Capture("mdir -/ -b -i " + Quote(img) + " :: 2>/dev/null");
+        for (const char* name :
+             {"::/INSTALL.INF", "::/README.TXT", "::/DATA/WORDS.TXT", "::/DATA/DEEP/X.BIN"}) {
+            EXPECT_NE(listing.find(name), std::string::npos) << size << ": " << name << " in\n"
+                                                             << listing;
+        }
+        EXPECT_NE(Capture("mlabel -s -i " + Quote(img) + " ::").find("VNOTES 1"), std::string::npos)
+            << size;
+        RunTool("mcopy -n -i " + Quote(img) + " ::/DATA/WORDS.TXT " + Quote(dir / "WORDS.OUT"));
+        EXPECT_EQ(Capture("cat " + Quote(dir / "WORDS.OUT")), Pattern(20000, 2)) << size;
+    }
+}
+
+TEST(DisketteImages, WhatCannotBeWrittenLeavesNoImage) {
+    ImageDir dir;
+    MakeProduct(dir);
+    WriteFile(dir / "big" / "HUGE.DAT", Pattern(400000, 4));
+    WriteFile(dir / "names" / "a long name.txt", "x");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    fs::path img = dir / "out.img";
+    const Case cases[] = {
+        {{"--image", "360K", img.string(), (dir / "big").string()},
+         1,
+         "does not fit on a 360K diskette"},
+        {{"--image", "1.44M", img.string(), (dir / "names").string()}, 1, "not a DOS file name"},
+        {{"--image", "100K", img.string(), (dir / "src").string()}, 2, "must be one of"},
+        {{"--image", "1.44M", img.string(), (dir / "src").string(), "--label", "TWELVE CHARS"},
+         2,
+         "1 to 11"},
+        {{"--image", "1.44M", img.string()}, 2, "needs SIZE, OUTPUT and DIR"},
+    };
+    for (const Case& c : cases) {
+        Result r = Instpack(c.args);
+        EXPECT_EQ(r.status, c.status) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(img)) << c.says;
+        EXPECT_FALSE(fs::exists(dir / "out.img.part")) << c.says;
+    }
+}
+
+TEST(DisketteSources, FilesAndExtractReadEveryKind) {
+    ImageDir dir;
+    MakeProduct(dir);
+    fs::path img = dir / "disk1.img";
+    ASSERT_EQ(Instpack({"--image", "1.44M", img.string(), (dir / "src").string()}).status, 0);
+    ASSERT_EQ(
+        Instpack({"--image", "1.44M", (dir / "disk1.imd").string(), (dir / "src").string()}).status,
+        0);
+    RunTool("cd " + Quote(dir.path()) +
+            " && cp disk1.img disk2.img && zip -q set.zip disk2.img disk1.img");
+    for (const char* source : {"src", "disk1.img", "disk1.imd", "set.zip"}) {
+        Result files = Instpack({"--files", (dir / source).string()});
+        ASSERT_EQ(files.status, 0) << source << ": " << files.err;
+        EXPECT_NE(files.out.find("DEEP"), std::string::npos) << source << ":\n" << files.out;
+        fs::path out = dir / (std::string("out-") + source);
+        Result extract = Instpack({"--extract", (dir / source).string(), out.string()});
+        ASSERT_EQ(extract.status, 0) << source << ": " << extract.err;
+        fs::path root = std::string(source) == "set.zip" ? out / "DISK2" : out;
+        EXPECT_EQ(Capture("cat " + Quote(root / "DATA" / "WORDS.TXT")), Pattern(20000, 2))
+            << source;
+    }
+    Result files = Instpack({"--files", (dir / "set.zip").string()});
+    EXPECT_LT(files.out.find("set.zip:disk1.img"), files.out.find("set.zip:disk2.img"))
+        << files.out;
+    Result bad = Instpack({"--files", (dir / "src" / "README.TXT").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("not a diskette image"), std::string::npos) << bad.err;
+}
+
+}  // namespace
