@@ -32,3 +32,9 @@ cp "$src/examples/"*.TXT "$d2/EXAMPLES/"
 # Diskette 3: a list archive of packed files and a plain file.
 "$instpack" --archive 4 "$d3/CARDS.PFA" "$src/data/CARDS.DAT" "$src/data/INDEX.DAT"
 cp "$src/program/VNOTES.HLP" "$d3/VNOTES.HLP"
+
+# The same three diskettes as images, as they would be dumped from real diskettes: 360K each,
+# labelled.
+for n in 1 2 3; do
+    "$instpack" --image 360K "$out/disk$n.img" "$out/disk$n" --label "VNOTES $n" >/dev/null
+done

@@ -25,7 +25,7 @@ vt_build "$(basename "$build")" "$build" install_program instpack sample_diskett
     { echo "demo: nothing was installed"; exit 1; }
 installer=$build/bin/install
 disks=$build/samples/diskettes
-if [ ! -x "$installer" ] || [ ! -f "$disks/disk1/INSTALL.INF" ]; then
+if [ ! -x "$installer" ] || [ ! -f "$disks/disk1.img" ]; then
     echo "demo: the installer or the sample diskettes could not be built; nothing was installed"
     exit 1
 fi
@@ -33,8 +33,8 @@ fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vt-demo.XXXXXX")
 mkdir -p "$scratch/C"
 echo
-echo "== Installing the sample from $disks/disk1..disk3 into C: = $scratch/C"
-"$installer" --batch --floppy "A=$disks/disk1,$disks/disk2,$disks/disk3" --drive "C=$scratch/C" \
+echo "== Installing the sample from the diskette images $disks/disk1.img..disk3.img into C: = $scratch/C"
+"$installer" --batch --floppy "A=$disks/disk1.img,$disks/disk2.img,$disks/disk3.img" --drive "C=$scratch/C" \
     --answers samples/demo-answers.txt --transcript "$scratch/transcript.jsonl" \
     >"$scratch/output.txt" 2>&1
 status=$?
@@ -98,7 +98,7 @@ echo "  temporary files left in C:\\TEMP: $leftover"
 
 echo
 echo "== Installing the sample a second time over the first: a re-installation"
-"$installer" --batch --floppy "A=$disks/disk1,$disks/disk2,$disks/disk3" --drive "C=$scratch/C" \
+"$installer" --batch --floppy "A=$disks/disk1.img,$disks/disk2.img,$disks/disk3.img" --drive "C=$scratch/C" \
     --answers samples/demo-answers.txt --transcript "$scratch/transcript2.jsonl" \
     >"$scratch/output2.txt" 2>&1
 status2=$?

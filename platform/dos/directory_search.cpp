@@ -69,6 +69,59 @@ bool Deliver(FindData& data) {
     return true;
 }
 
+// Sorts the entries found into name order and delivers the first; -1 when there is none.
+int StartSearch(std::shared_ptr<SearchState> state, FindData& data) {
+    std::sort(state->entries.begin(), state->entries.end(),
+              [](const FindData& a, const FindData& b) {
+                  if (detail::LessNoCase(a.name, b.name)) {
+                      return true;
+                  }
+                  return !detail::LessNoCase(b.name, a.name) && a.name < b.name;
+              });
+    data.state = std::move(state);
+    if (!Deliver(data)) {
+        data.state.reset();
+        detail::Fail(Error::NotFound);
+        return -1;
+    }
+    return 0;
+}
+
+// A search on a diskette image: the entries of the volume's directory. Hidden and system files
+// are listed only when asked for, as DOS lists them.
+int FindOnImage(const detail::Resolved& dir, std::string_view last, unsigned attrib,
+                FindData& data) {
+    if (!dir.exists || !(dir.isRoot || dir.imageEntry.isDirectory())) {
+        detail::Fail(Error::NotFound);
+        return -1;
+    }
+    std::vector<image::VolumeEntry> listed;
+    if (dir.imageDrive->volume().List(dir.parts, listed) != image::VolumeStatus::Ok) {
+        detail::Fail(Error::ReadFault);
+        return -1;
+    }
+    auto state = std::make_shared<SearchState>();
+    constexpr uint8_t kShown =
+        kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
+    for (const image::VolumeEntry& e : listed) {
+        if (attrib == kAttrLabel || !IsValidName83(e.name) || !MatchesPattern(last, e.name)) {
+            continue;
+        }
+        if ((e.isDirectory() && (attrib & kAttrDirectory) == 0) ||
+            (e.attrib & (kAttrHidden | kAttrSystem) & ~attrib) != 0) {
+            continue;
+        }
+        FindData entry;
+        entry.name = e.name;
+        entry.attrib = static_cast<uint8_t>(e.attrib & kShown);
+        entry.size = e.size;
+        entry.time = e.time;
+        entry.date = e.date;
+        state->entries.push_back(std::move(entry));
+    }
+    return StartSearch(std::move(state), data);
+}
+
 }  // namespace
 
 int FindFirst(std::string_view pattern, unsigned attrib, FindData& data) {
@@ -97,6 +150,9 @@ int FindFirst(std::string_view pattern, unsigned attrib, FindData& data) {
     std::optional<detail::Resolved> dir = detail::Resolve(impl, directory);
     if (!dir) {
         return -1;
+    }
+    if (dir->imageDrive != nullptr) {
+        return FindOnImage(*dir, last, attrib, data);
     }
     struct stat dirStat {};
     UniqueFd listed;
@@ -146,20 +202,7 @@ int FindFirst(std::string_view pattern, unsigned attrib, FindData& data) {
         entry.name = std::move(listedEntry.name);
         state->entries.push_back(std::move(entry));
     }
-    std::sort(state->entries.begin(), state->entries.end(),
-              [](const FindData& a, const FindData& b) {
-                  if (detail::LessNoCase(a.name, b.name)) {
-                      return true;
-                  }
-                  return !detail::LessNoCase(b.name, a.name) && a.name < b.name;
-              });
-    data.state = std::move(state);
-    if (!Deliver(data)) {
-        data.state.reset();
-        detail::Fail(Error::NotFound);
-        return -1;
-    }
-    return 0;
+    return StartSearch(std::move(state), data);
 }
 
 int FindNext(FindData& data) {

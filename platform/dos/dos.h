@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/image/diskette_source.h"
+
 namespace dos {
 
 enum class Error : int {
@@ -33,8 +35,10 @@ enum class Error : int {
     BadDrive = 15,
     NotSameDevice = 17,  // a rename from one drive to another
     DiskFull = 39,
-    Invalid = 87,  // malformed path or argument
-    Fault = 31,    // a host I/O error with no closer DOS meaning
+    Invalid = 87,       // malformed path or argument
+    WriteProtect = 19,  // a change on a drive that cannot be written (a diskette image)
+    ReadFault = 30,     // a read of damaged media
+    Fault = 31,         // a host I/O error with no closer DOS meaning
 };
 
 // The error of the last failed call (None after a call that succeeded).
@@ -180,6 +184,9 @@ bool MatchesPattern(std::string_view pattern, std::string_view name);
 
 struct DiskettesConfig {
     std::vector<std::filesystem::path> diskettes;  // in order; the first is inserted at start
+    // What each diskette is (a host directory, an image, an archive member), one for each of
+    // diskettes; empty: every diskette is the host directory of its path.
+    std::vector<image::DisketteMedium> media;
 };
 
 struct Config {
@@ -212,6 +219,10 @@ class FileSystem {
     int DisketteCount(char drive) const;
     int InsertedDiskette(char drive) const;
     bool InsertDiskette(char drive, int index);
+    // The volume label of the diskette in a drive ("" for none, or a host directory), and why
+    // the last diskette inserted could not be used ("" when it could).
+    std::string DisketteLabel(char drive) const;
+    std::string DisketteProblem(char drive) const;
     void RequestDiskette(DisketteRequest request);
     std::optional<DisketteRequest> PendingRequest() const;
     void ClearRequest();

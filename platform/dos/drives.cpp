@@ -28,6 +28,9 @@ std::optional<uint64_t> AvailableBytes(FileSystem::Impl& fs, char letter) {
         Fail(Error::BadDrive);
         return std::nullopt;
     }
+    if (drive->image) {
+        return drive->image->volume().FreeBytes();  // nothing can be added to an image
+    }
     if (drive->host.empty()) {
         return 0;  // no diskette in the drive
     }
@@ -116,7 +119,10 @@ bool ChangeDirectory(std::string_view path) {
         return false;
     }
     struct stat st {};
-    if (!r->exists || !detail::OpenTarget(*r, O_PATH, st) || !S_ISDIR(st.st_mode)) {
+    bool directory = r->imageDrive != nullptr
+                         ? r->exists && (r->isRoot || r->imageEntry.isDirectory())
+                         : r->exists && detail::OpenTarget(*r, O_PATH, st) && S_ISDIR(st.st_mode);
+    if (!directory) {
         return detail::Fail(Error::NotFound);
     }
     detail::FindDrive(impl, r->drive)->workingDir = r->parts;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/dos/file_system_impl.h"
 
@@ -49,6 +50,45 @@ std::optional<uint64_t> GrowthAllowed(FileSystem::Impl& impl, char drive) {
     return detail::AvailableBytes(impl, drive).value_or(0);
 }
 
+// A free slot of the handle table, or end() (with the error set).
+auto FreeSlot(FileSystem::Impl& impl) {
+    auto slot = impl.handles.begin();
+    while (slot != impl.handles.end() && *slot) {
+        ++slot;
+    }
+    if (slot == impl.handles.end()) {
+        detail::Fail(Error::TooManyFiles);
+    }
+    return slot;
+}
+
+// Opens a file of a diskette image: for reading only, as a write-protected diskette allows.
+Handle OpenOnImage(FileSystem::Impl& impl, const detail::Resolved& r, unsigned flags) {
+    if ((flags & kAccessMask) != kRead || (flags & kTruncate) || (!r.exists && (flags & kCreate))) {
+        detail::Fail(Error::WriteProtect);
+        return kNoHandle;
+    }
+    if (!r.exists) {
+        detail::Fail(Error::NotFound);
+        return kNoHandle;
+    }
+    if (r.isRoot || r.imageEntry.isDirectory()) {
+        detail::Fail(Error::Denied);
+        return kNoHandle;
+    }
+    auto slot = FreeSlot(impl);
+    if (slot == impl.handles.end()) {
+        return kNoHandle;
+    }
+    auto file = std::make_unique<OpenFile>();
+    file->drive = r.drive;
+    file->canRead = true;
+    file->volume = r.imageDrive->shared();
+    file->imageFile = file->volume->OpenFile(r.imageEntry);
+    *slot = std::move(file);
+    return kFirstHandle + static_cast<Handle>(slot - impl.handles.begin());
+}
+
 }  // namespace
 
 Handle Open(std::string_view path, unsigned flags) {
@@ -63,6 +103,9 @@ Handle Open(std::string_view path, unsigned flags) {
     std::optional<detail::Resolved> r = detail::Resolve(impl, path);
     if (!r) {
         return kNoHandle;
+    }
+    if (r->imageDrive != nullptr) {
+        return OpenOnImage(impl, *r, flags);
     }
     if (r->exists) {
         if (r->isRoot) {
@@ -81,12 +124,8 @@ Handle Open(std::string_view path, unsigned flags) {
         return kNoHandle;
     }
 
-    auto slot = impl.handles.begin();
-    while (slot != impl.handles.end() && *slot) {
-        ++slot;
-    }
+    auto slot = FreeSlot(impl);
     if (slot == impl.handles.end()) {
-        detail::Fail(Error::TooManyFiles);
         return kNoHandle;
     }
 
@@ -157,6 +196,16 @@ int64_t Read(Handle h, std::span<std::byte> buffer) {
     if (!file->canRead) {
         detail::Fail(Error::Denied);
         return -1;
+    }
+    if (file->volume) {
+        std::optional<std::size_t> got =
+            file->volume->Read(file->imageFile, static_cast<uint64_t>(file->position), buffer);
+        if (!got) {
+            detail::Fail(Error::ReadFault);  // damaged media
+            return -1;
+        }
+        file->position += static_cast<int64_t>(*got);
+        return static_cast<int64_t>(*got);
     }
     std::size_t total = 0;
     while (total < buffer.size()) {
@@ -270,6 +319,17 @@ int64_t Seek(Handle h, int64_t offset, Whence whence) {
             detail::Fail(Error::Invalid);
             return -1;
     }
+    if (file->volume) {
+        int64_t base = whence == Whence::Begin     ? 0
+                       : whence == Whence::Current ? file->position
+                                                   : int64_t{file->imageFile.entry.size};
+        if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) {
+            detail::Fail(Error::Invalid);
+            return -1;
+        }
+        file->position = base + offset;
+        return file->position;
+    }
     off_t pos = ::lseek(file->fd.get(), static_cast<off_t>(offset), how);
     if (pos < 0) {
         detail::Fail(Error::Invalid);
@@ -284,6 +344,9 @@ int64_t Length(Handle h) {
     if (file == nullptr) {
         detail::Fail(Error::BadHandle);
         return -1;
+    }
+    if (file->volume) {
+        return file->imageFile.entry.size;
     }
     return FdLength(file->fd.get());
 }
@@ -324,6 +387,9 @@ bool Flush(Handle h) {
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
+    if (file->volume) {
+        return true;  // nothing of an image is written
+    }
     if (::fsync(file->fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
         return detail::FailHost(errno);
     }
@@ -338,6 +404,9 @@ bool Close(Handle h) {
     }
     std::unique_ptr<OpenFile> file =
         std::move(impl.handles[static_cast<std::size_t>(h - kFirstHandle)]);
+    if (file->volume) {
+        return true;
+    }
     if (::close(file->fd.release()) != 0 && errno != EINTR) {
         return detail::FailHost(errno);
     }

@@ -27,6 +27,13 @@ std::optional<detail::Resolved> ResolveExisting(std::string_view path) {
 // What an existing path stands for (a link inside the drive followed); false with the error
 // set when it cannot be told (Denied for a link out of the drive).
 bool Describe(const detail::Resolved& r, struct stat& st) {
+    if (r.imageDrive != nullptr) {
+        // A write-protected diskette: nothing on it is writable.
+        st = {};
+        st.st_mode = r.isRoot || r.imageEntry.isDirectory() ? (S_IFDIR | 0555) : (S_IFREG | 0444);
+        st.st_size = static_cast<off_t>(r.imageEntry.size);
+        return true;
+    }
     return detail::OpenTarget(r, O_PATH, st).valid();
 }
 
@@ -88,6 +95,9 @@ bool SetReadOnly(std::string_view path, bool readOnly) {
     if (!r) {
         return false;
     }
+    if (detail::FailOnImage(*r)) {
+        return false;
+    }
     if (r->isRoot) {
         return detail::Fail(Error::Denied);
     }
@@ -109,6 +119,9 @@ bool Remove(std::string_view path) {
     FileSystem::Impl& impl = Current().impl();
     std::optional<detail::Resolved> r = ResolveExisting(path);
     if (!r) {
+        return false;
+    }
+    if (detail::FailOnImage(*r)) {
         return false;
     }
     struct stat st {};
@@ -136,8 +149,14 @@ bool Rename(std::string_view from, std::string_view to) {
     if (!source) {
         return false;
     }
+    if (detail::FailOnImage(*source)) {
+        return false;
+    }
     std::optional<detail::Resolved> target = detail::Resolve(impl, to);
     if (!target) {
+        return false;
+    }
+    if (detail::FailOnImage(*target)) {
         return false;
     }
     if (source->drive != target->drive) {
@@ -185,8 +204,14 @@ bool Replace(std::string_view from, std::string_view to) {
     if (!source) {
         return false;
     }
+    if (detail::FailOnImage(*source)) {
+        return false;
+    }
     std::optional<detail::Resolved> target = detail::Resolve(impl, to);
     if (!target) {
+        return false;
+    }
+    if (detail::FailOnImage(*target)) {
         return false;
     }
     if (source->drive != target->drive) {
@@ -234,6 +259,9 @@ bool MakeDirectory(std::string_view path) {
     if (!r) {
         return false;
     }
+    if (detail::FailOnImage(*r)) {
+        return false;
+    }
     if (r->exists) {
         return detail::Fail(Error::Exists);
     }
@@ -251,6 +279,9 @@ bool RemoveDirectory(std::string_view path) {
     FileSystem::Impl& impl = Current().impl();
     std::optional<detail::Resolved> r = ResolveExisting(path);
     if (!r) {
+        return false;
+    }
+    if (detail::FailOnImage(*r)) {
         return false;
     }
     struct stat st {};

@@ -28,6 +28,28 @@ char DriveLetter(char c) {
     return detail::ToUpper(c);
 }
 
+// Puts a drive's diskette in: a host directory, or an image read now, whole (the drive is left
+// empty, with the reason kept, when the image cannot be used).
+void InsertMedium(DriveState& drive, const DiskettesConfig& floppy, std::size_t index) {
+    drive.host = detail::HostDrive();
+    drive.image.reset();
+    drive.problem.clear();
+    if (index >= floppy.media.size() ||
+        floppy.media[index].kind == image::DisketteMedium::Kind::Directory) {
+        SetRoot(drive,
+                index < floppy.media.size() ? floppy.media[index].path : floppy.diskettes[index]);
+        return;
+    }
+    const image::DisketteMedium& medium = floppy.media[index];
+    std::string why;
+    std::shared_ptr<const image::Volume> volume = image::OpenMedium(medium, why);
+    if (!volume) {
+        drive.problem = medium.Name() + ": " + why;
+        return;
+    }
+    drive.image = std::make_shared<detail::ImageDrive>(std::move(volume), medium.Name());
+}
+
 }  // namespace
 
 namespace detail {
@@ -150,7 +172,11 @@ std::string LastErrorText() {
                 host = EINVAL;
                 break;
             case Error::Fault:
+            case Error::ReadFault:
                 host = EIO;
+                break;
+            case Error::WriteProtect:
+                host = EROFS;
                 break;
         }
     }
@@ -168,7 +194,7 @@ FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
         drive.diskette = true;
         if (!floppy.diskettes.empty()) {
             drive.inserted = 0;
-            SetRoot(drive, floppy.diskettes.front());
+            InsertMedium(drive, floppy, 0);
         }
     }
     for (const auto& [letter, bytes] : config.freeLimit) {
@@ -190,7 +216,11 @@ FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
     if (!wd.empty()) {
         std::optional<detail::Resolved> r = detail::Resolve(fs, wd);
         struct stat st {};
-        if (r && r->exists && detail::OpenTarget(*r, O_PATH, st) && S_ISDIR(st.st_mode)) {
+        bool directory =
+            r && r->exists &&
+            (r->imageDrive != nullptr ? r->isRoot || r->imageEntry.isDirectory()
+                                      : detail::OpenTarget(*r, O_PATH, st) && S_ISDIR(st.st_mode));
+        if (directory) {
             fs.defaultDrive = r->drive;
             fs.drives[r->drive].workingDir = r->parts;
         }
@@ -250,15 +280,30 @@ bool FileSystem::InsertDiskette(char drive, int index) {
     state->inserted = index;
     state->workingDir.clear();
     state->host = detail::HostDrive();
+    state->image.reset();  // the image taken out is released
+    state->problem.clear();
     if (index >= 0) {
         for (const auto& [letter, floppy] : impl_->config.floppies) {
             if (DriveLetter(letter) == DriveLetter(drive)) {
-                SetRoot(*state, floppy.diskettes[static_cast<std::size_t>(index)]);
+                InsertMedium(*state, floppy, static_cast<std::size_t>(index));
                 break;
             }
         }
     }
     return true;
+}
+
+std::string FileSystem::DisketteLabel(char drive) const {
+    auto it = impl_->drives.find(DriveLetter(drive));
+    if (it == impl_->drives.end() || !it->second.image) {
+        return {};
+    }
+    return it->second.image->label();
+}
+
+std::string FileSystem::DisketteProblem(char drive) const {
+    auto it = impl_->drives.find(DriveLetter(drive));
+    return it == impl_->drives.end() ? std::string() : it->second.problem;
 }
 
 void FileSystem::RequestDiskette(DisketteRequest request) {

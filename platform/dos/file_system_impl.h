@@ -19,21 +19,27 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host_drive.h"
+#include "platform/dos/image_drive.h"
 #include "platform/dos/unique_fd.h"
 
 namespace dos {
 
-// One open file of the handle table.
+// One open file of the handle table: a host file, or a file of a diskette image.
 struct OpenFile {
     UniqueFd fd;
     char drive = 0;
     bool canRead = false;
     bool canWrite = false;
+    std::shared_ptr<const image::Volume> volume;  // set for a file of an image
+    image::VolumeFile imageFile;
+    int64_t position = 0;  // of a file of an image
 };
 
 // One drive letter.
 struct DriveState {
-    detail::HostDrive host;  // the host directory; empty: no diskette inserted
+    detail::HostDrive host;  // the host directory; empty: no diskette inserted, or an image
+    std::shared_ptr<detail::ImageDrive> image;  // the diskette image inserted, if any
+    std::string problem;                        // why the diskette inserted cannot be used
     bool diskette = false;
     int inserted = -1;                    // diskette drives: index in the list, -1 none
     std::vector<std::string> workingDir;  // components below the root, host spelling
@@ -102,7 +108,9 @@ std::string FormatPath(char drive, const std::vector<std::string>& parts);
 // A DOS path resolved to the host.
 struct Resolved {
     char drive = 0;
-    const HostDrive* hostDrive = nullptr;
+    const HostDrive* hostDrive = nullptr;  // null on an image drive
+    const ImageDrive* imageDrive = nullptr;
+    image::VolumeEntry imageEntry;   // on an image drive: the entry, when it exists
     HostEntry entry;                 // where it lies below the drive's root
     std::filesystem::path host;      // the host path (existing names in their host spelling)
     std::vector<std::string> parts;  // the components in that spelling
@@ -128,6 +136,11 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path);
 // Opens what a resolved path names and describes it (st); fails with the DOS error and returns
 // an invalid descriptor when it cannot.
 UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st);
+
+// The failure of a change on an image drive: it is write-protected.
+inline bool FailOnImage(const Resolved& r) {
+    return r.imageDrive != nullptr && !Fail(Error::WriteProtect);
+}
 
 // The drive of a letter, or nullptr.
 DriveState* FindDrive(FileSystem::Impl& fs, char letter);

@@ -126,6 +126,22 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
         Fail(Error::BadDrive);
         return std::nullopt;
     }
+    if (drive->image) {
+        ImageEntry found = drive->image->Locate(parsed->parts);
+        if (found.damaged) {
+            Fail(Error::ReadFault);
+            return std::nullopt;
+        }
+        Resolved r;
+        r.drive = parsed->drive;
+        r.imageDrive = drive->image.get();
+        r.isRoot = parsed->parts.empty();
+        r.parts = std::move(found.parts);
+        r.exists = found.exists;
+        r.parentExists = found.parentExists;
+        r.imageEntry = found.entry;
+        return r;
+    }
     if (drive->host.empty()) {
         Fail(Error::NotFound);  // a diskette drive with no diskette in it
         return std::nullopt;
@@ -151,6 +167,10 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
 }
 
 UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st) {
+    if (r.imageDrive != nullptr) {
+        Fail(Error::Denied);  // a file of an image has no host descriptor
+        return UniqueFd();
+    }
     UniqueFd fd = r.Open(flags);
     if (!fd) {
         FailLookup(errno);
@@ -178,6 +198,10 @@ std::optional<fs::path> HostPath(std::string_view path) {
     detail::Succeed();
     std::optional<detail::Resolved> r = detail::Resolve(Current().impl(), path);
     if (!r) {
+        return std::nullopt;
+    }
+    if (r->imageDrive != nullptr) {
+        detail::Fail(Error::NotFound);  // a file of an image is no host file
         return std::nullopt;
     }
     if (r->isLink) {

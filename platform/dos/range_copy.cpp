@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <span>
 
 #include "platform/dos/file_system_impl.h"
 
@@ -121,6 +122,35 @@ void CopyInKernel(int from, int64_t& fromOffset, int to, int64_t& toOffset, int6
 RangeCopy CopyRangeCarefully(FileSystem::Impl& impl, OpenFile* source, OpenFile* dest,
                              int64_t count);
 
+// A file of a diskette image has no host descriptor: its bytes go through the buffer, by the
+// file services' own Read and Write (which keep the positions and the drive's limit).
+RangeCopy CopyFromImage(Handle from, Handle to, int64_t count) {
+    thread_local std::unique_ptr<BounceBuffer> buffer;
+    if (!buffer) {
+        buffer = std::make_unique<BounceBuffer>();
+    }
+    RangeCopy total;
+    while (total.read < count) {
+        std::size_t want =
+            static_cast<std::size_t>(std::min<int64_t>(count - total.read, kBounceSize));
+        std::span<std::byte> chunk(buffer->bytes.data(), want);
+        int64_t got = Read(from, chunk);
+        if (got < 0) {
+            return total.read > 0 ? total : RangeCopy{-1, 0};
+        }
+        if (got == 0) {
+            break;
+        }
+        total.read += got;
+        int64_t put = Write(to, chunk.first(static_cast<std::size_t>(got)));
+        total.written += std::max<int64_t>(put, 0);
+        if (put < got) {
+            break;  // a full disk or a failed write: its error stays
+        }
+    }
+    return total;
+}
+
 }  // namespace
 
 RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
@@ -139,6 +169,9 @@ RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
     if (count < 0) {
         detail::Fail(Error::Invalid);
         return {-1, 0};
+    }
+    if (source->volume) {
+        return CopyFromImage(from, to, count);
     }
     const int in = source->fd.get();
     // A drive without a free-space limit needs no accounting: the kernel copies from the

@@ -70,7 +70,11 @@ std::string ErrorText(dos::Error error) {
             code = EINVAL;
             break;
         case dos::Error::Fault:
+        case dos::Error::ReadFault:
             code = EIO;
+            break;
+        case dos::Error::WriteProtect:
+            code = EROFS;
             break;
     }
     return std::strerror(code);

@@ -215,6 +215,13 @@ int Run(const Program& program, int argc, char** argv) {
     log.Line("drives", DriveMap(*drives));
     dos::FileSystem fileSystem(std::move(*drives));
     dos::ScopedFileSystem useFileSystem(fileSystem);
+    // The first diskette of each drive is read now: an image that cannot be used ends the run
+    // before it starts.
+    for (const auto& [letter, floppy] : fileSystem.config().floppies) {
+        if (std::string problem = fileSystem.DisketteProblem(letter); !problem.empty()) {
+            return badOptions("--floppy " + std::string(1, letter) + "=...: " + problem);
+        }
+    }
 
     win::KernelConfig kernelConfig;
     if (!PrepareMachine(options, program, kernelConfig, error)) {
@@ -294,8 +301,9 @@ int Run(const Program& program, int argc, char** argv) {
         int status = platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
         terminalDriver.Ended(status);
         transcript.End(status);
-        const std::string outcome =
-            status == kExitSucceeded ? record.SuccessText(fileSystem.config()) : record.FailureText();
+        const std::string outcome = status == kExitSucceeded
+                                        ? record.SuccessText(fileSystem.config())
+                                        : record.FailureText();
         return finish(withTranscript(status), outcome);
     }
     progressLine.End();

@@ -140,6 +140,9 @@ std::optional<dos::Config> DriveConfig(const Options& options, std::string& erro
     config.drives = options.drives;
     for (const auto& [letter, diskettes] : options.floppies) {
         config.floppies[letter].diskettes = diskettes;
+        if (auto media = options.floppyMedia.find(letter); media != options.floppyMedia.end()) {
+            config.floppies[letter].media = media->second;
+        }
     }
     if (!config.drives.count('C') && !config.floppies.count('C')) {
         std::optional<std::filesystem::path> c = DefaultDriveC(error);
@@ -195,8 +198,7 @@ bool PrepareMachine(const Options& options, const Program& program, win::KernelC
     if (!DirectoryOption(options.windowsDirectory, "--windows", "Windows directory", "C:\\WINDOWS",
                          program.writesSettings, windows, error) ||
         !DirectoryOption(options.tempDirectory, "--temp", "temporary directory", "C:\\TEMP",
-                         program.writesTempFiles, temp,
-                         error)) {
+                         program.writesTempFiles, temp, error)) {
         return false;
     }
     std::vector<std::string> searchPath;

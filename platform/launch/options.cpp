@@ -137,23 +137,45 @@ bool ApplyFloppy(Options& options, std::string_view name, const std::string& val
     if (!drive || !DriveIsFree(options, name, value, *drive, error)) {
         return false;
     }
+    // Each source is a host directory or a file (a diskette image, a container image, an
+    // archive of one or more): what it is decides, not its name. An archive of several images
+    // stands for several diskettes, in natural name order.
     std::vector<std::filesystem::path> diskettes;
+    std::vector<dos::image::DisketteMedium> media;
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = rest.find(',', start);
         std::string part =
             rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        std::filesystem::path dir = HostDirectory(Shown(name, value), part, error);
-        if (dir.empty()) {
-            return false;
+        std::error_code ec;
+        if (part.empty() || std::filesystem::is_directory(part, ec)) {
+            std::filesystem::path dir = HostDirectory(Shown(name, value), part, error);
+            if (dir.empty()) {
+                return false;
+            }
+            diskettes.push_back(dir);
+            media.push_back({dos::image::DisketteMedium::Kind::Directory, dir, ""});
+        } else {
+            std::filesystem::path file = std::filesystem::absolute(part, ec).lexically_normal();
+            std::string why;
+            std::optional<std::vector<dos::image::DisketteMedium>> found =
+                dos::image::ExpandDisketteSource(file, why);
+            if (!found) {
+                error = Shown(name, value) + ": " + part + ": " + why;
+                return false;
+            }
+            for (dos::image::DisketteMedium& m : *found) {
+                diskettes.push_back(m.path);
+                media.push_back(std::move(m));
+            }
         }
-        diskettes.push_back(dir);
         if (comma == std::string::npos) {
             break;
         }
         start = comma + 1;
     }
     options.floppies[*drive] = std::move(diskettes);
+    options.floppyMedia[*drive] = std::move(media);
     return true;
 }
 
@@ -245,9 +267,11 @@ constexpr OptionSpec kOptions[] = {
      "drive X: is host directory DIR (repeatable); by default C: is a per-user directory with "
      "WINDOWS and TEMP in it, and Z: the host's root",
      ApplyDrive},
-    {"--floppy", "X=DIR[,DIR...]",
-     "drive X: is a diskette drive; the DIRs are its diskettes in order, the first inserted at "
-     "start",
+    {"--floppy", "X=SRC[,SRC...]",
+     "drive X: is a diskette drive; the SRCs are its diskettes in order, the first inserted at "
+     "start: each a host directory, a diskette image (raw, ImageDisk, TeleDisk, CopyQM, or "
+     "compressed), a block device, or a zip, 7z or tar archive of the diskette's files, of "
+     "its image or of the images of the whole set",
      ApplyFloppy},
     {"--cd", "DOSPATH", "the working directory (default: the host's current directory in DOS form)",
      [](Options& o, std::string_view n, const std::string& v, std::string& e) {

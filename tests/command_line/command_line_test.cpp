@@ -99,7 +99,7 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutputAndRunNothing) {
             for (const std::string& part :
                  {std::string("(Vantrel disk tools) ") + PROJECT_VERSION,
                   std::string("\nArguments:\n  ") + p.argument, std::string("\nOptions:\n"),
-                  std::string("--floppy X=DIR[,DIR...]"), std::string("\nExamples:\n"),
+                  std::string("--floppy X=SRC[,SRC...]"), std::string("\nExamples:\n"),
                   std::string("\n    ") + BaseName(p.path) + " --",
                   std::string("\nExit status:\n")}) {
                 EXPECT_NE(r.out.find(part), std::string::npos) << part;

@@ -489,6 +489,8 @@ int Run::Dispatch(const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         if (!operandsOnly && args[i] == "--") {
             operandsOnly = true;
+        } else if (!operandsOnly && command == "--image" && args[i] == "--label") {
+            rest.push_back(args[i]);  // the one option a command takes
         } else if (!operandsOnly && args[i].size() > 1 && args[i][0] == '-') {
             Usage("unknown option \"" + args[i] + "\" (a file of that name goes after \"--\")");
             return Finish();

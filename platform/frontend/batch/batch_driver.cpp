@@ -1,5 +1,7 @@
 #include "platform/frontend/batch/batch_driver.h"
 
+#include <iostream>
+
 #include <iterator>
 #include <optional>
 
@@ -198,6 +200,11 @@ int BatchDriver::CountRepeat(const std::string& key, std::string& last, int& str
 void BatchDriver::Insert(char drive, int index) {
     if (fileSystem_ != nullptr && fileSystem_->IsDisketteDrive(drive)) {
         fileSystem_->InsertDiskette(drive, index);
+        // An image that cannot be read leaves the drive empty: said once, in one line.
+        if (std::string problem = fileSystem_->DisketteProblem(drive); !problem.empty()) {
+            std::cerr << "diskette " << (index + 1) << " in drive " << drive
+                      << ": cannot be used: " << problem << '\n';
+        }
     }
 }
 
