@@ -7,7 +7,7 @@
 namespace {
 const launch::Program program{
     .name = "install",
-    .winMain = &install::WinMain,
+    .run = &install::Run,
     .resources = &install::InstallResources(),
     .argumentIsPath = false,
     .startOnDisketteA = true,

@@ -8,7 +8,7 @@ namespace {
 
 const launch::Program program{
     .name = "vtlconv1",
-    .winMain = vtlconv1::WinMain,
+    .run = vtlconv1::Run,
     .resources = &vtlconv1::ProgramResources(),
     .argumentIsPath = true,
     .help = &vtlconv1::CommandLineHelp,

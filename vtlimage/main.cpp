@@ -8,7 +8,7 @@ namespace {
 
 const launch::Program program{
     .name = "vtlimage",
-    .winMain = vtlimage::WinMain,
+    .run = vtlimage::Run,
     .resources = &vtlimage::ProgramResources(),
     .argumentIsPath = true,
     .help = &vtlimage::CommandLineHelp,

@@ -60,4 +60,11 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE previous, std::string_view c
     return RunInstaller(state, instance, previous, commandLine);
 }
 
+platform::Outcome Run(win::HINSTANCE instance, win::HINSTANCE previous,
+                      std::string_view commandLine, int /*show: not used*/) {
+    InstallerState state;
+    RunInstaller(state, instance, previous, commandLine);
+    return state.outcome;
+}
+
 }  // namespace install

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "install/control/installer_state.h"
+#include "platform/kernel/run_outcome.h"
 #include "platform/user/user.h"
 
 namespace install {
@@ -15,7 +16,10 @@ inline constexpr std::string_view kInstallerWindowVariable = "installerWindow";
 // The program's entry point (launch::EntryPoint).
 int WinMain(win::HINSTANCE instance, win::HINSTANCE previous, std::string_view commandLine,
             int show);
-// The same, on a state the caller made.
+// The run of the installer for the launcher: the entry point, returning how the run ended.
+platform::Outcome Run(win::HINSTANCE instance, win::HINSTANCE previous,
+                      std::string_view commandLine, int show);
+// The entry point on a state the caller made.
 int RunInstaller(InstallerState& st, win::HINSTANCE instance, win::HINSTANCE previous,
                  std::string_view commandLine);
 

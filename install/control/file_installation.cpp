@@ -19,6 +19,7 @@
 #include "install/script/text.h"
 #include "install/transfer/special_files.h"
 #include "platform/dos/dos.h"
+#include "platform/user/diskette_request.h"
 
 namespace install {
 
@@ -39,13 +40,14 @@ bool SkippedInMode(const InstallerState& st, const FileRecord& f) {
            (st.runtimeMode != 0 && (f.Options & FILE_NO_RUNTIME) != 0);
 }
 
-// Tells the platform which diskette is asked for, so that a changer can insert it.
+// Tells the front end which diskette is asked for before the box waits, so that a changer can
+// insert it.
 void RequestDiskette(const InstallerState& st, int number) {
     const std::string_view drive = Text(st.sourceDrive);
-    if (drive.empty() || !dos::HasCurrent()) {
+    if (drive.empty()) {
         return;
     }
-    dos::Current().RequestDiskette(
+    win::RequestDiskette(
         dos::DisketteRequest{ToUpper(drive[0]), number, std::string(Text(st.diskLabel))});
 }
 

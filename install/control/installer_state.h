@@ -10,6 +10,7 @@
 #include "install/transfer/copy_engine.h"
 #include "install/transfer/split_files.h"
 #include "install/transfer/transfer_buffer.h"
+#include "platform/kernel/run_outcome.h"
 #include "platform/user/user.h"
 
 namespace install {
@@ -65,6 +66,9 @@ struct InstallerState {
     SplitState split;        // the split file being joined, from record to record
     // While a file record is installed: told of each file it installs (else empty).
     InstalledFileSink installedFiles;
+
+    // How the run ends: succeeded once the finish is reached, cancelled by the Cancel command.
+    platform::Outcome outcome;
 };
 
 // The state of the running installer. Aborts when none is installed.

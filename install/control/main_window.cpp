@@ -25,7 +25,7 @@
 #include "install/script/script_reader.h"
 #include "install/script/text.h"
 #include "platform/dos/dos.h"
-#include "platform/launch/launch.h"
+#include "platform/kernel/run_outcome.h"
 
 namespace install {
 
@@ -243,12 +243,16 @@ void FinishInstallation(InstallerState& st, win::HWND window) {
     }
     ShowInstallMessage(st.script, window, MSG_COMPLETED, -1, std::nullopt, std::nullopt,
                        std::nullopt, Text(st.captionText), win::MB_OK | win::MB_ICONINFORMATION);
-    platform::ReportJobSucceeded();
+    st.outcome =
+        platform::Outcome::Succeeded(GetMessageText(st.script, MSG_COMPLETED, -1, kMessageTextMax));
     End(window);
 }
 
 void CancelCommand(InstallerState& st, win::HWND window) {
     st.cancelRequest = 1;
+    if (!st.outcome.succeeded()) {
+        st.outcome = platform::Outcome::Cancelled();
+    }
     if (st.pumpActive != 0) {
         return;  // the operation that pumps sees the request and stops
     }

@@ -38,7 +38,8 @@ class FrontEnd {
     virtual int AnswerBox(const BoxRequest& box) = 0;
     // The program waits for input and the queue is empty.
     virtual WaitAnswer Wait(const WaitRequest& wait) = 0;
-    // The program asks the user for a diskette (before the box that asks for it).
+    // The program asks the user for a diskette (win::RequestDiskette, called by its prompt
+    // before the box that asks for it waits).
     virtual void DisketteRequested(const dos::DisketteRequest&) {}
     // The program has ended with this exit status.
     virtual void Ended(int) {}

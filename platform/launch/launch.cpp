@@ -96,35 +96,52 @@ std::string UnusedRulesText(const batch::ResponseFile& file,
     return out;
 }
 
-// The exit status of a batch run and its last line: what the run did, or what ended it, and
-// the rules that never matched.
-std::pair<int, std::string> BatchOutcome(const RunRecord& record, const dos::Config& drives,
-                                         const batch::BatchDriver& driver, bool endedEarly,
+// The outcome of a batch run: the program's, unless the batch driver stopped the run or gave it
+// up, or the platform ended the program because no more input would come.
+platform::Outcome BatchRunOutcome(platform::Outcome outcome, const batch::BatchDriver& driver,
+                                  bool endedForLackOfInput) {
+    if (const std::optional<batch::BatchDriver::Stop>& stop = driver.stop()) {
+        return platform::Outcome::GaveUp(stop->reason);
+    }
+    if (driver.gaveUp() || endedForLackOfInput) {
+        return platform::Outcome::GaveUp(
+            "the batch run gave up: the program kept waiting and the answers given had no "
+            "effect");
+    }
+    return outcome;
+}
+
+// The last line of a run: what the run did, or what ended it.
+std::string OutcomeText(const platform::Outcome& outcome, const RunRecord& record,
+                        const dos::Config& drives) {
+    if (outcome.succeeded()) {
+        return record.SuccessText(drives);
+    }
+    if (outcome.kind == platform::Outcome::Kind::GaveUp && !outcome.message.empty()) {
+        return outcome.message;
+    }
+    return record.FailureText();
+}
+
+// The exit status of a batch run and its last line, with the rules that never matched.
+std::pair<int, std::string> BatchOutcome(const platform::Outcome& outcome, const RunRecord& record,
+                                         const dos::Config& drives,
+                                         const batch::BatchDriver& driver,
                                          const std::optional<batch::ResponseFile>& rules,
                                          bool strictAnswers) {
-    int status = platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
-    std::string outcome =
-        status == kExitSucceeded ? record.SuccessText(drives) : record.FailureText();
-    if (const std::optional<batch::BatchDriver::Stop>& stop = driver.stop()) {
-        status = kExitGaveUp;
-        outcome = stop->reason;
-    } else if (driver.gaveUp() || endedEarly) {
-        status = kExitGaveUp;
-        outcome =
-            "the batch run gave up: the program kept waiting and the answers given had no "
-            "effect";
-    }
+    int status = ExitStatus(outcome);
+    std::string text = OutcomeText(outcome, record, drives);
     std::vector<const batch::Rule*> unused = driver.UnusedRules();
     if (rules && !unused.empty()) {
         std::string list = UnusedRulesText(*rules, unused);
         if (strictAnswers) {
-            outcome += "; error (--strict-answers): rules that never matched: " + list;
+            text += "; error (--strict-answers): rules that never matched: " + list;
             status = kExitGaveUp;
         } else {
-            outcome += "; warning: rules that never matched: " + list;
+            text += "; warning: rules that never matched: " + list;
         }
     }
-    return {status, outcome};
+    return {status, text};
 }
 
 // The name the program was called by, as --help and --version show it.
@@ -272,19 +289,16 @@ int Run(const Program& program, int argc, char** argv) {
         }
     } restore;
 
-    platform::ReportJobSucceeded(false);
-    bool ended = false;
-    if (program.winMain != nullptr) {
+    platform::Outcome outcome = platform::Outcome::Failed();
+    if (program.run != nullptr) {
         try {
-            program.winMain(win::CurrentInstance(), win::PreviousInstance(), commandLine,
-                            win::SW_SHOWNORMAL);
-        } catch (const batch::RunEnded&) {
-            ended = true;
+            outcome = program.run(win::CurrentInstance(), win::PreviousInstance(), commandLine,
+                                  win::SW_SHOWNORMAL);
         } catch (const std::exception& e) {
             terminalDriver.Ended(kExitFailed);  // the terminal back before the message
             progressLine.End();
             Complain(program, std::string("stopped: ") + e.what());
-            platform::ReportJobSucceeded(false);
+            outcome = platform::Outcome::Failed(std::string("stopped: ") + e.what());
         }
     }
     // A transcript that lost lines is a run that did not do all it was asked.
@@ -298,23 +312,20 @@ int Run(const Program& program, int argc, char** argv) {
     };
     if (atTerminal) {
         // The person may have ended the program (Ctrl+C): that is not a batch run giving up.
-        int status = platform::JobSucceeded() ? kExitSucceeded : kExitFailed;
+        int status = ExitStatus(outcome);
         terminalDriver.Ended(status);
         transcript.End(status);
-        const std::string outcome = status == kExitSucceeded
-                                        ? record.SuccessText(fileSystem.config())
-                                        : record.FailureText();
-        return finish(withTranscript(status), outcome);
+        return finish(withTranscript(status), OutcomeText(outcome, record, fileSystem.config()));
     }
     progressLine.End();
-    auto [status, outcome] =
-        BatchOutcome(record, fileSystem.config(), driver,
-                     ended || windowManager.endedForLackOfInput(), rules, options.strictAnswers);
+    outcome = BatchRunOutcome(std::move(outcome), driver, windowManager.endedForLackOfInput());
+    auto [status, text] =
+        BatchOutcome(outcome, record, fileSystem.config(), driver, rules, options.strictAnswers);
     if (!options.quiet || status != kExitSucceeded) {
-        Complain(program, outcome);
+        Complain(program, text);
     }
     driver.Ended(status);
-    return finish(withTranscript(status), outcome);
+    return finish(withTranscript(status), text);
 }
 
 }  // namespace

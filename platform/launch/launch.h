@@ -1,22 +1,25 @@
 // Starting a program under the platform: reading the platform options, building the machine
 // (drives, Windows directory, modules, heap, front end), calling the program's entry point
-// and turning its outcome into the exit status.
+// and turning the outcome it returns into the exit status.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/kernel/run_outcome.h"
 #include "platform/usage/usage_page.h"
 #include "platform/user/user.h"
 
 namespace launch {
 
-using EntryPoint = int (*)(win::HINSTANCE instance, win::HINSTANCE previous,
-                           std::string_view commandLine, int show);
+// The run of a program: its entry point with the instance, previous instance, command line and
+// show flag, returning how the run ended.
+using EntryPoint = platform::Outcome (*)(win::HINSTANCE instance, win::HINSTANCE previous,
+                                         std::string_view commandLine, int show);
 
 struct Program {
     std::string name;  // "install", "vtlconv1", "vtlimage"
-    EntryPoint winMain = nullptr;
+    EntryPoint run = nullptr;
     const win::Resources* resources = nullptr;
     // The command-line argument is a directory: an argument without a drive letter that names
     // an existing host path is put in DOS form through the drive map.
@@ -39,15 +42,10 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitBadOptions = 2;
 inline constexpr int kExitGaveUp = 3;
 
+// The exit status of an outcome: 0 succeeded, 1 failed or cancelled, 3 gave up.
+int ExitStatus(const platform::Outcome& outcome);
+
 // Parses the options, runs the program, returns the exit status.
 int Main(const Program& program, int argc, char** argv);
 
 }  // namespace launch
-
-namespace platform {
-// The program tells the platform its job succeeded (install: reached its finish; vtlconv1:
-// its last conversion completed; vtlimage: its last walk completed). A later call with false
-// takes it back (a later run of the job failed).
-void ReportJobSucceeded(bool succeeded = true);
-bool JobSucceeded();
-}  // namespace platform

@@ -1,5 +1,6 @@
-// The front end of this run.
+// The front end of this run, and the diskette requests programs pass on to it.
 #include "platform/frontend/frontend.h"
+#include "platform/user/diskette_request.h"
 
 namespace ui {
 
@@ -16,3 +17,13 @@ FrontEnd* CurrentFrontEnd() {
 }
 
 }  // namespace ui
+
+namespace win {
+
+void RequestDiskette(const dos::DisketteRequest& request) {
+    if (ui::FrontEnd* frontEnd = ui::CurrentFrontEnd()) {
+        frontEnd->DisketteRequested(request);
+    }
+}
+
+}  // namespace win

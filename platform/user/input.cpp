@@ -162,4 +162,9 @@ bool MoveMouse(POINT screen) {
     return true;
 }
 
+void EndRun() {
+    EndRunForLackOfInput();
+    Manager().boxesEnded = true;
+}
+
 }  // namespace win::input

@@ -54,4 +54,11 @@ bool Close(HWND top);
 // coordinates in lParam) goes to the innermost visible window under the point, if any.
 bool MoveMouse(POINT screen);
 
+// Ends the run, as a person switching the machine off would: no more input will come. Every
+// GetMessage from then on gives WM_QUIT (after a modal dialog loop has ended, every window is
+// destroyed first, as when a wait gets no input), and every message box, the one being answered
+// included, returns IDCANCEL at once without being shown, so the program's own loops end by
+// their ordinary returns.
+void EndRun();
+
 }  // namespace win::input

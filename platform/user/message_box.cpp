@@ -1,5 +1,6 @@
 // Message boxes: the front end answers them; the owner is disabled while a box is up and
-// activation leaves and comes back as it does for a real box.
+// activation leaves and comes back as it does for a real box. Once the front end has ended the
+// run, a box returns IDCANCEL at once and is neither shown nor reported.
 #include <vector>
 
 #include "platform/frontend/frontend.h"
@@ -46,6 +47,9 @@ using namespace user_detail;
 
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
     auto& m = Manager();
+    if (m.boxesEnded) {
+        return IDCANCEL;
+    }
     std::vector<int> buttons = ButtonsOf(type);
     int defaultButton = DefaultButtonOf(type, buttons);
 
@@ -85,6 +89,9 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     int answer = defaultButton;
     if (ui::FrontEnd* frontEnd = ui::CurrentFrontEnd()) {
         answer = frontEnd->AnswerBox(request);
+    }
+    if (m.boxesEnded) {
+        return IDCANCEL;  // the front end ended the run at this box
     }
     bool known = false;
     bool hasCancel = false;

@@ -10,6 +10,7 @@
 //   still queued is dropped, and GetMessage gives WM_QUIT with exit code 1.
 // From then on every GetMessage gives WM_QUIT at once and PeekMessage shows WM_QUIT, so a run
 // without a person never blocks; later PostQuitMessage calls do not change the exit code.
+// A front end that must end the run (win::input::EndRun) ends it the same way.
 #include <algorithm>
 
 #include "platform/frontend/frontend.h"
@@ -73,8 +74,10 @@ bool Take(MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
     return false;
 }
 
+}  // namespace
+
 // No more input will come (see the top of this file).
-void EndForLackOfInput() {
+void EndRunForLackOfInput() {
     auto& m = Manager();
     m.ended = true;
     if (m.modalDepth == 0) {
@@ -84,6 +87,8 @@ void EndForLackOfInput() {
     m.quitPending = true;
     m.quitCode = 1;
 }
+
+namespace {
 
 ui::WaitRequest CurrentWaitRequest() {
     auto& m = Manager();
@@ -194,7 +199,7 @@ bool GetMessage(MSG& msg, HWND filter, UINT first, UINT last) {
     auto& m = Manager();
     for (;;) {
         if (m.ended && m.modalDepth == 0 && !m.zOrder.empty()) {
-            EndForLackOfInput();
+            EndRunForLackOfInput();
         }
         if (Take(msg, filter, first, last, true)) {
             m.fruitlessWaits = 0;
@@ -207,7 +212,7 @@ bool GetMessage(MSG& msg, HWND filter, UINT first, UINT last) {
         }
         if (answer == ui::WaitAnswer::End || ++m.fruitlessWaits >= kMaxFruitlessWaits) {
             m.fruitlessWaits = 0;
-            EndForLackOfInput();
+            EndRunForLackOfInput();
         }
     }
 }

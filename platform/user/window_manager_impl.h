@@ -113,7 +113,8 @@ struct WindowManager::Impl {
     std::deque<user_detail::QueuedMessage> queue;
     bool quitPending = false;
     int quitCode = 0;
-    bool ended = false;  // no more input will come: every GetMessage gives WM_QUIT
+    bool ended = false;       // no more input will come: every GetMessage gives WM_QUIT
+    bool boxesEnded = false;  // the front end ended the run: every box gives IDCANCEL at once
     int fruitlessWaits = 0;
     int modalDepth = 0;            // modal dialog loops running
     std::vector<HWND> modalStack;  // their dialogs, innermost last
@@ -166,6 +167,8 @@ void Post(HWND h, UINT msg, WPARAM w, LPARAM l, bool shift = false, bool alt = f
 void PurgeMessagesOf(HWND h);
 // What happens when a queued input message is taken from the queue (cursor shape, activation).
 void InputTaken(const MSG& msg);
+// No more input will come: GetMessage gives WM_QUIT from now on (see message_queue.cpp).
+void EndRunForLackOfInput();
 // Runs one modal loop until the dialog ends; returns its result.
 int RunModalLoop(HWND dialog);
 

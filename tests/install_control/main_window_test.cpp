@@ -321,6 +321,7 @@ TEST_F(MainWindowTest, CancelDuringAPumpOnlyRequestsAndTheWindowStays) {
     EXPECT_TRUE(pumped);
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(win::IsWindow(st.installerWindow));
+    EXPECT_EQ(st.outcome.kind, platform::Outcome::Kind::Cancelled);
 }
 
 TEST_F(MainWindowTest, InstallStoresTheEditedPathsAndAsksForTheSourceWithTheSwitch) {

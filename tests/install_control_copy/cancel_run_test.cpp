@@ -6,7 +6,7 @@
 #include <string>
 
 #include "install/control/entry.h"
-#include "platform/launch/launch.h"
+#include "platform/kernel/run_outcome.h"
 #include "platform/user/input.h"
 #include "tests/install_control_copy/copy_machine.h"
 
@@ -55,7 +55,6 @@ TEST(CancelRunTest, CancelDuringACopyDeletesThePartialFileAndEnds) {
     InstallerState st;
     CancellingFrontEnd frontEnd(st);
     ui::SetFrontEnd(&frontEnd);
-    platform::ReportJobSucceeded(false);
     RunInstaller(st, win::CurrentInstance(), win::PreviousInstance(), "");
     ui::SetFrontEnd(&m.frontEnd());
     EXPECT_EQ(st.cancelRequest, 1);
@@ -64,7 +63,7 @@ TEST(CancelRunTest, CancelDuringACopyDeletesThePartialFileAndEnds) {
                   "Make sure the floppy diskette marked \"Disk 1\" is in Drive A:   (INFO 209)"});
     EXPECT_TRUE(m.Exists("C/APP"));
     EXPECT_FALSE(m.Exists("C/APP/BIG.DAT"));
-    EXPECT_FALSE(platform::JobSucceeded());
+    EXPECT_EQ(st.outcome.kind, platform::Outcome::Kind::Cancelled);
     const std::optional<std::string> winIni = m.Read("C/WINDOWS/WIN.INI");
     EXPECT_TRUE(!winIni || winIni->find("Vantrel") == std::string::npos);
 }

@@ -23,12 +23,9 @@ std::filesystem::path FreshDirectory() {
 }  // namespace
 
 int AnsweringFrontEnd::AnswerBox(const ui::BoxRequest& box) {
-    ShownBox shown{box.text, box.style, std::nullopt};
-    if (dos::HasCurrent()) {
-        shown.diskette = dos::Current().PendingRequest();
-        if (insertRequested && shown.diskette) {
-            dos::Current().InsertDiskette(shown.diskette->drive, shown.diskette->number);
-        }
+    ShownBox shown{box.text, box.style, askedFor};
+    if (dos::HasCurrent() && insertRequested && shown.diskette) {
+        dos::Current().InsertDiskette(shown.diskette->drive, shown.diskette->number);
     }
     boxes.push_back(shown);
     if (answers.empty()) {

@@ -32,9 +32,11 @@ class AnsweringFrontEnd : public ui::FrontEnd {
   public:
     int AnswerBox(const ui::BoxRequest& box) override;
     ui::WaitAnswer Wait(const ui::WaitRequest& wait) override;
+    void DisketteRequested(const dos::DisketteRequest& request) override { askedFor = request; }
 
     std::vector<ShownBox> boxes;
-    std::deque<int> answers;  // taken in order; when empty, OK (IDOK)
+    std::optional<dos::DisketteRequest> askedFor;  // the diskette the program asked for last
+    std::deque<int> answers;                       // taken in order; when empty, OK (IDOK)
     // Called at each wait of a dialog; returns false to end.
     std::function<bool(const ui::WaitRequest&)> onWait;
     int waits = 0;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/user/diskette_request.h"
 #include "platform/user/user.h"
 #include "platform/user/window_manager.h"
 
@@ -51,6 +52,14 @@ class BatchDriverTest : public testing::Test {
         return win::MessageBox(0, text, "Test", style);
     }
 
+    // The driver has ended the run: the program's message loop gets WM_QUIT, and its boxes
+    // get Cancel at once.
+    bool Ended() {
+        win::MSG msg;
+        return windows_.endedForLackOfInput() && !win::GetMessage(msg) &&
+               msg.message == win::WM_QUIT && Box("after the end", win::MB_OK) == win::IDCANCEL;
+    }
+
     fs::path root_;
     std::unique_ptr<dos::FileSystem> fileSystem_;
     std::unique_ptr<dos::ScopedFileSystem> useFileSystem_;
@@ -85,7 +94,9 @@ TEST_F(BatchDriverTest, TheSameBoxAFourthTimeInARowIsCancelledThenEnded) {
     EXPECT_FALSE(driver.gaveUp());
     EXPECT_EQ(Box("Retry the copy?", MB_RETRYCANCEL), IDCANCEL);
     EXPECT_TRUE(driver.gaveUp());
-    EXPECT_THROW(Box("Retry the copy?", MB_RETRYCANCEL), RunEnded);
+    EXPECT_FALSE(windows_.endedForLackOfInput());  // given up, not yet ended
+    EXPECT_EQ(Box("Retry the copy?", MB_RETRYCANCEL), IDCANCEL);
+    EXPECT_TRUE(Ended());
 }
 
 TEST_F(BatchDriverTest, AnotherBoxBreaksTheRow) {
@@ -113,7 +124,9 @@ TEST_F(BatchDriverTest, ARunOfTooManyBoxesIsEnded) {
     EXPECT_FALSE(driver.gaveUp());
     EXPECT_EQ(Box("one more", win::MB_OKCANCEL), win::IDCANCEL);
     EXPECT_TRUE(driver.gaveUp());
-    EXPECT_THROW(Box("and another", win::MB_OKCANCEL), RunEnded);
+    EXPECT_FALSE(windows_.endedForLackOfInput());
+    EXPECT_EQ(Box("and another", win::MB_OKCANCEL), win::IDCANCEL);
+    EXPECT_TRUE(Ended());
 }
 
 TEST_F(BatchDriverTest, ABoxRuleWhoseButtonTheBoxHasNotStopsTheRunWhenNothingElseAnswers) {
@@ -124,13 +137,15 @@ TEST_F(BatchDriverTest, ABoxRuleWhoseButtonTheBoxHasNotStopsTheRunWhenNothingEls
         "box \"never\" OK\n");
     EXPECT_EQ(Box("Insert disk 2", MB_OKCANCEL), IDOK);
     EXPECT_FALSE(driver.stop());
-    EXPECT_THROW(Box("Wrong disk (INFO 7)", MB_OKCANCEL), RunEnded);
+    EXPECT_EQ(Box("Wrong disk (INFO 7)", MB_OKCANCEL), IDCANCEL);
     ASSERT_TRUE(driver.stop());
     EXPECT_EQ(driver.stop()->kind, BatchDriver::Stop::Kind::Refused);
     EXPECT_EQ(driver.stop()->reason,
               "rules.txt:1: box \"disk\" Retry: the box \"INFO 7: Wrong disk\" has no Retry button "
               "(it has OK, Cancel); the run is stopped");
-    EXPECT_THROW(Box("Any other box", MB_OK), RunEnded);  // nothing more is answered
+    EXPECT_TRUE(Ended());  // nothing more is answered
+    // Asked once more all the same, the driver ends the run again.
+    EXPECT_EQ(driver.AnswerBox(ui::BoxRequest{0, "", "Any other box", "Test", MB_OK}), IDOK);
     std::vector<const Rule*> unused = driver.UnusedRules();
     ASSERT_EQ(unused.size(), 1u);
     EXPECT_EQ(unused[0]->line, 3);
@@ -152,12 +167,13 @@ TEST_F(BatchDriverTest, AGiveUpNamesTheBoxAndHowOftenItCame) {
 TEST_F(BatchDriverTest, TheAskedForDisketteGoesInBeforeTheBox) {
     Driver("");
     EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 0);
-    fileSystem_->RequestDiskette(dos::DisketteRequest{'A', 1, "Disk 2"});
+    // The program's prompt says which diskette it asks for, then its box waits.
+    win::RequestDiskette(dos::DisketteRequest{'A', 1, "Disk 2"});
+    EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 1);
     Box("Insert Disk 2", win::MB_OKCANCEL);
     EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 1);
-    EXPECT_FALSE(fileSystem_->PendingRequest());
     // A diskette the list does not have leaves the drive as it is.
-    fileSystem_->RequestDiskette(dos::DisketteRequest{'A', 5, "Disk 6"});
+    win::RequestDiskette(dos::DisketteRequest{'A', 5, "Disk 6"});
     Box("Insert Disk 6", win::MB_OKCANCEL);
     EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 1);
 }

@@ -479,7 +479,8 @@ TEST_F(LaunchTest, TranscriptTextsAreByteExact) {
 TEST_F(LaunchTest, ARepeatingBoxIsGivenUpAndEnded) {
     Result r = RunWith("", {"okbox"});
     EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_EQ(r.Get("okbox"), "<none>");  // the run was ended inside the box loop
+    // The run was ended at the fifth box: it returned Cancel, so the program's own loop ended.
+    EXPECT_EQ(r.Get("okbox"), "4");
     EXPECT_EQ(r.err,
               "probe: Again and again -> OK\n"
               "probe: Again and again -> OK\n"
@@ -498,11 +499,15 @@ TEST_F(LaunchTest, ARepeatingBoxIsGivenUpAndEnded) {
 }
 
 TEST_F(LaunchTest, ARepeatingBoxOfAWindowIsEndedToo) {
-    // The box comes from the window's procedure, inside the message loop.
-    Result r = RunWith("dialog PROBE click 105\n", {"succeed", "window", "facts"});
+    // The box comes from the window's procedure, inside the message loop. Once the run is
+    // ended the box loop gets Cancel, the window is destroyed and the message loop gets
+    // WM_QUIT: the program ends by its own returns, and a later box is not shown (Cancel).
+    Result r = RunWith("dialog PROBE click 105\n", {"succeed", "window", "box", "facts"});
     EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_EQ(r.Get("boxes"), "<none>");
-    EXPECT_EQ(r.Get("version"), "<none>");  // the program was ended, not only the loop
+    EXPECT_EQ(r.Get("boxes"), "4");
+    EXPECT_TRUE(r.Has("PROBE ended"));
+    EXPECT_EQ(r.Get("box"), "2");
+    EXPECT_NE(r.Get("version"), "<none>");  // what needs no input still runs
     std::vector<jsoncheck::Value> events = Events();
     ASSERT_EQ(events.size(), 7u) << ReadFile(Transcript());
     EXPECT_EQ(Actions(events[0]), std::vector<std::string>{"click 105"});

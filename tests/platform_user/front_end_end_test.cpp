@@ -1,6 +1,8 @@
 // When no more input will come (the front end answers End, or there is none), the platform
 // ends the program: windows are destroyed and GetMessage gives WM_QUIT with exit code 1, also
-// from inside a modal dialog.
+// from inside a modal dialog. A front end that ends the run at a box ends it the same way, and
+// every later box gets Cancel without being asked.
+#include "platform/user/input.h"
 #include "platform/user/tree.h"
 #include "tests/platform_user/user_fixture.h"
 
@@ -23,21 +25,39 @@ BOOL PlainDialogProc(HWND, UINT msg, WPARAM, LPARAM) {
     return msg == WM_INITDIALOG ? 1 : 0;
 }
 
-// The program opens a modal dialog while handling its message.
+// The program opens a modal dialog (with openerDialog as its procedure) while handling its
+// message.
+DLGPROC openerDialog = PlainDialogProc;
 int openerResult = 0;
 bool openerSawMainAlive = false;
 LRESULT OpenerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_USER) {
-        openerResult = DialogBox(1, "QUESTION", h, PlainDialogProc);
+        openerResult = DialogBox(1, "QUESTION", h, openerDialog);
         openerSawMainAlive = IsWindow(h);
         return 0;
     }
     return MainProc(h, msg, w, l);
 }
 
+// The program asks two boxes from a modal dialog it opens while handling its message.
+int boxAnswers[2] = {};
+BOOL AskingDialogProc(HWND h, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        PostMessage(h, WM_USER, 0, 0);
+        return 1;
+    }
+    if (msg == WM_USER) {
+        boxAnswers[0] = MessageBox(h, "Go on?", "Test", MB_YESNO);
+        boxAnswers[1] = MessageBox(h, "Really?", "Test", MB_OK);
+        return 1;
+    }
+    return 0;
+}
+
 class FrontEndEndTest : public UserTest {
   protected:
     void SetUp() override {
+        openerDialog = PlainDialogProc;
         WNDCLASS wc;
         wc.lpfnWndProc = MainProc;
         wc.lpszClassName = "Main";
@@ -103,6 +123,33 @@ TEST_F(FrontEndEndTest, EndInsideAModalDialogEndsTheLoopAndThenTheProgram) {
     // A dialog after the end does not wait either.
     EXPECT_EQ(DialogBox(1, "QUESTION", 0, PlainDialogProc), 0);
     EXPECT_EQ(frontEnd_.waits.size(), 1u);
+}
+
+TEST_F(FrontEndEndTest, AFrontEndThatEndsTheRunAtABoxEndsItByOrdinaryReturns) {
+    openerResult = -5;
+    openerSawMainAlive = false;
+    boxAnswers[0] = boxAnswers[1] = -5;
+    frontEnd_.boxAnswer = [](const ui::BoxRequest&) {
+        input::EndRun();
+        return IDYES;
+    };
+    openerDialog = AskingDialogProc;
+    PostMessage(main_, WM_USER, 0, 0);
+    SetWindowProc(main_, OpenerProc);
+    EXPECT_EQ(RunLoop(), 1);
+    // The box being answered and the next one return Cancel; only the first was asked.
+    EXPECT_EQ(boxAnswers[0], IDCANCEL);
+    EXPECT_EQ(boxAnswers[1], IDCANCEL);
+    ASSERT_EQ(frontEnd_.boxes.size(), 1u);
+    EXPECT_EQ(frontEnd_.boxes[0].text, "Go on?");
+    // The modal loop ended (DialogBox gave 0), then the program's loop, then its windows.
+    EXPECT_EQ(openerResult, 0);
+    EXPECT_TRUE(openerSawMainAlive);
+    EXPECT_FALSE(IsWindow(main_));
+    EXPECT_TRUE(frontEnd_.waits.empty());  // nothing waited for input
+    EXPECT_TRUE(manager_.endedForLackOfInput());
+    EXPECT_EQ(MessageBox(0, "After", "Test", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(frontEnd_.boxes.size(), 1u);
 }
 
 TEST_F(FrontEndEndTest, AFrontEndThatGivesNothingCannotKeepTheProgramWaiting) {

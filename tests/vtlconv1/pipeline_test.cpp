@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/frontend/frontend.h"
-#include "platform/launch/launch.h"
 #include "platform/user/window_manager.h"
 #include "tests/vtlconv1/data_dir_fixture.h"
 #include "vtlconv1/pipeline/converter_state.h"

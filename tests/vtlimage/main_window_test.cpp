@@ -10,7 +10,7 @@
 
 #include "platform/frontend/frontend.h"
 #include "platform/kernel/kernel.h"
-#include "platform/launch/launch.h"
+#include "platform/kernel/run_outcome.h"
 #include "platform/user/input.h"
 #include "platform/user/user.h"
 #include "platform/user/window_manager.h"
@@ -71,7 +71,6 @@ class VtlImageWindowTest : public ::testing::Test {
         fs::create_directories(drive_.host() / "DATA");
         ui::SetFrontEnd(&person_);
         win::SetResources(&ProgramResources());
-        platform::ReportJobSucceeded(false);
     }
     ~VtlImageWindowTest() override { ui::SetFrontEnd(nullptr); }
 
@@ -92,9 +91,13 @@ class VtlImageWindowTest : public ::testing::Test {
         WriteHostFile(data() / EntryFileName(0), EntryFile({"Alice", "Bob"}));
     }
     int RunProgram(std::string_view commandLine, win::HINSTANCE previous = 0) {
-        return WinMain(1, previous, commandLine, win::SW_SHOWNORMAL);
+        ImageConverterState state;
+        int code = RunImageConverter(state, 1, previous, commandLine, win::SW_SHOWNORMAL);
+        outcome_ = state.outcome;
+        return code;
     }
 
+    platform::Outcome outcome_;  // of the last run
     DriveC drive_;
     win::Kernel kernel_;
     win::ScopedKernel kernelScope_{kernel_};
@@ -179,7 +182,7 @@ TEST_F(VtlImageWindowTest, WindowGoesFromReadyThroughConvertingToDone) {
               "This image is of an unrecognized format and cannot be converted. (INFO-10)");
     EXPECT_EQ(ReadHostFile(data() / ImageName(0, 0, 7))[6], 2);  // converted before the failure
     EXPECT_EQ(ReadHostFile(data() / ImageName(0, 1, 7)), Serialize(good));  // not reached
-    EXPECT_FALSE(platform::JobSucceeded());
+    EXPECT_FALSE(outcome_.succeeded());
 }
 
 TEST_F(VtlImageWindowTest, WindowStandsAtTheTopCentredAcross) {
@@ -218,7 +221,7 @@ TEST_F(VtlImageWindowTest, TypedDirectoryWithBackslashAndWinIniDirectory) {
     EXPECT_TRUE(person_.steps.empty());
     EXPECT_EQ(person_.boxes.size(), 1u);
     EXPECT_EQ(ReadHostFile(data() / ImageName(0, 1, 3))[6], 2);
-    EXPECT_TRUE(platform::JobSucceeded());
+    EXPECT_TRUE(outcome_.succeeded());
 }
 
 TEST_F(VtlImageWindowTest, CancelledQuestionConvertsNothing) {
@@ -235,7 +238,7 @@ TEST_F(VtlImageWindowTest, CancelledQuestionConvertsNothing) {
     EXPECT_EQ(RunProgram("C:\\DATA"), 0);
     EXPECT_EQ(person_.boxes.size(), 1u);
     EXPECT_EQ(ReadHostFile(data() / ImageName(0, 0, 3)), file);
-    EXPECT_FALSE(platform::JobSucceeded());
+    EXPECT_FALSE(outcome_.succeeded());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/launch/launch.h"
 #include "vtlconv1/formats/calendar_conversion.h"
 #include "vtlconv1/formats/conversion_frame.h"
 #include "vtlconv1/formats/import_conversion.h"
@@ -52,7 +51,7 @@ void Complete(ConverterState& state, win::HWND window) {
     win::EnableWindow(win::GetDlgItem(window, ID_CONVERT), true);
     LoadMessageArea(window, IDS_COMPLETED);
     win::SetFocus(win::GetDlgItem(window, ID_CANCEL));
-    platform::ReportJobSucceeded(true);
+    state.outcome = platform::Outcome::Succeeded(MessageText(IDS_COMPLETED, std::nullopt));
 }
 
 // A record-file step: its file, its conversion, and the next message.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kernel/run_outcome.h"
 #include "platform/user/user.h"
 #include "vtlconv1/formats/step_context.h"
 
@@ -32,6 +33,8 @@ struct ConverterState {
     win::HINSTANCE instance = 0;
     std::string progressText;  // at most kProgressTextSize - 1 characters
     StepContext step;          // messageFileName and the progress tick of the running step
+    // How the run ends: succeeded when the last conversion completed, failed when it stopped.
+    platform::Outcome outcome;
 };
 
 // The state the window procedure works on; the entry point sets it for its run.

@@ -1,5 +1,6 @@
 #include "vtlconv1/pipeline/messages.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/kernel/progress.h"
@@ -39,14 +40,21 @@ std::string FormatFileMessage(std::string_view text, std::string_view fileName) 
     return out;
 }
 
+std::string MessageText(win::UINT id, std::optional<std::string_view> fileName) {
+    if (!fileName) {
+        return win::LoadString(State().instance, id, kMessageBufferSize);
+    }
+    return FormatFileMessage(win::LoadString(State().instance, id, kFileMessageTextSize),
+                             *fileName);
+}
+
 void ShowMessage(win::HWND owner, win::UINT id) {
-    std::string text = win::LoadString(State().instance, id, kMessageBufferSize);
-    ShowText(owner, text, id != IDS_ALREADY_RUNNING && id != IDS_CLOSE_VANTREL);
+    ShowText(owner, MessageText(id, std::nullopt),
+             id != IDS_ALREADY_RUNNING && id != IDS_CLOSE_VANTREL);
 }
 
 void ShowFileMessage(win::HWND owner, win::UINT id, std::string_view fileName) {
-    std::string text = win::LoadString(State().instance, id, kFileMessageTextSize);
-    ShowText(owner, FormatFileMessage(text, fileName), true);
+    ShowText(owner, MessageText(id, fileName), true);
 }
 
 void LoadMessageArea(win::HWND window, win::UINT id) {

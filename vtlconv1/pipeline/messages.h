@@ -1,6 +1,8 @@
 // The converter's message boxes, its message area and the progress line.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/user/user.h"
@@ -13,6 +15,8 @@ namespace vtlconv1 {
 void ShowMessage(win::HWND owner, win::UINT id);
 // The same with the string's "%s" replaced by fileName.
 void ShowFileMessage(win::HWND owner, win::UINT id, std::string_view fileName);
+// The text ShowMessage (without a file name) or ShowFileMessage shows for string id.
+std::string MessageText(win::UINT id, std::optional<std::string_view> fileName);
 // The text of string id into the message area of window, without a box.
 void LoadMessageArea(win::HWND window, win::UINT id);
 // 1 when the user declined the backup question, 0 when the user chose OK.

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/launch/launch.h"
 #include "vtlconv1/pipeline/messages.h"
 #include "vtlconv1/resources/resource_ids.h"
 
@@ -53,7 +52,12 @@ int ReportStepResult(ConverterState& state, win::HWND window, StepResult code,
     if (!outcome || !outcome->goesOn) {
         win::SetCursor(state.savedCursor);
         win::EnableWindow(win::GetDlgItem(window, ID_CANCEL), true);
-        platform::ReportJobSucceeded(false);
+        state.outcome = platform::Outcome::Failed(
+            outcome && outcome->message != 0
+                ? MessageText(outcome->message, outcome->namesFile
+                                                    ? std::optional<std::string_view>(name)
+                                                    : std::nullopt)
+                : std::string());
         return 1;
     }
     state.savedCursor = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));

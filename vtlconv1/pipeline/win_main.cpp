@@ -41,9 +41,8 @@ class ScopedState {
 
 }  // namespace
 
-int WinMain(win::HINSTANCE instance, win::HINSTANCE previous, std::string_view commandLine,
-            int /*show*/) {
-    ConverterState state;
+int RunConverter(ConverterState& state, win::HINSTANCE instance, win::HINSTANCE previous,
+                 std::string_view commandLine) {
     ScopedState scoped(state);
     state.instance = instance;
     state.step.advanceProgress = [&state] { AdvanceProgress(state, false); };
@@ -72,6 +71,19 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE previous, std::string_view c
         }
     }
     return msg.wParam;
+}
+
+int WinMain(win::HINSTANCE instance, win::HINSTANCE previous, std::string_view commandLine,
+            int /*show*/) {
+    ConverterState state;
+    return RunConverter(state, instance, previous, commandLine);
+}
+
+platform::Outcome Run(win::HINSTANCE instance, win::HINSTANCE previous,
+                      std::string_view commandLine, int /*show*/) {
+    ConverterState state;
+    RunConverter(state, instance, previous, commandLine);
+    return state.outcome;
 }
 
 }  // namespace vtlconv1

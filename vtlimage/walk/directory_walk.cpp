@@ -1,11 +1,11 @@
 #include "vtlimage/walk/directory_walk.h"
 
+#include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/progress.h"
-#include "platform/launch/launch.h"
 #include "vtlimage/bitmap/block_io.h"
 #include "vtlimage/bitmap/convert_image.h"
 #include "vtlimage/resources/dialog_ids.h"
@@ -96,7 +96,7 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
     dos::File objects(dos::Open(directory + kObjectsFile, dos::kRead));
     if (!objects) {
         ReportMessage(window, MSG_NO_OBJECTS);
-        platform::ReportJobSucceeded(false);
+        State().outcome = platform::Outcome::Failed(MessageText(MSG_NO_OBJECTS, ""));
         return false;
     }
     dos::Seek(objects.get(), static_cast<int64_t>(kSignatureSize), dos::Whence::Begin);
@@ -124,7 +124,10 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
     ShowStatus(window, failed ? IDS_COMPLETED_ERROR : IDS_COMPLETED);
     EnableButtons(window, true);
     win::SetDlgItemText(window, ID_CANCEL, kOkText);
-    platform::ReportJobSucceeded(!failed);
+    const std::string status = win::LoadString(
+        State().instance, failed ? IDS_COMPLETED_ERROR : IDS_COMPLETED, kStatusSize);
+    State().outcome =
+        failed ? platform::Outcome::Failed(status) : platform::Outcome::Succeeded(status);
     return !failed;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/kernel/run_outcome.h"
 #include "platform/user/user.h"
 
 namespace vtlimage {
@@ -14,6 +15,8 @@ struct ImageConverterState {
     uint8_t windowsMajor = 0;    // the low byte of the Windows version
     std::string commandLine;     // as the program was given it
     win::HWND focusControl = 0;  // the control that had the focus at the last deactivation
+    // How the run ends: succeeded when the last walk completed, failed when it did not.
+    platform::Outcome outcome;
 };
 
 // The state of the running program; the entry point (or a test) installs it.

@@ -27,9 +27,8 @@ class ScopedState {
 
 }  // namespace
 
-int WinMain(win::HINSTANCE instance, win::HINSTANCE previous, std::string_view commandLine,
-            int show) {
-    ImageConverterState state;
+int RunImageConverter(ImageConverterState& state, win::HINSTANCE instance, win::HINSTANCE previous,
+                      std::string_view commandLine, int show) {
     ScopedState installed(state);
     state.instance = instance;
     state.windowsMajor = static_cast<uint8_t>(win::GetVersion() & 0xFF);
@@ -77,6 +76,19 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE previous, std::string_view c
         }
     }
     return msg.wParam;
+}
+
+int WinMain(win::HINSTANCE instance, win::HINSTANCE previous, std::string_view commandLine,
+            int show) {
+    ImageConverterState state;
+    return RunImageConverter(state, instance, previous, commandLine, show);
+}
+
+platform::Outcome Run(win::HINSTANCE instance, win::HINSTANCE previous,
+                      std::string_view commandLine, int show) {
+    ImageConverterState state;
+    RunImageConverter(state, instance, previous, commandLine, show);
+    return state.outcome;
 }
 
 }  // namespace vtlimage

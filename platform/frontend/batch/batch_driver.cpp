@@ -208,23 +208,15 @@ void BatchDriver::Insert(char drive, int index) {
     }
 }
 
+// The program says which diskette it asks for before its box asks for it: the changer puts it
+// in at once, so it is in when the box is answered.
 void BatchDriver::DisketteRequested(const dos::DisketteRequest& request) {
     Insert(request.drive, request.number);
 }
 
 int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
     if (stop_ && stop_->kind == Stop::Kind::Refused) {
-        if (transcript_ != nullptr) {
-            transcript_->Box(box.caption, box.text, box.style, "end");
-        }
-        throw RunEnded{};  // the run was refused: nothing more is answered
-    }
-    // A diskette the program has asked for goes in before the box is answered.
-    if (fileSystem_ != nullptr) {
-        if (std::optional<dos::DisketteRequest> pending = fileSystem_->PendingRequest()) {
-            Insert(pending->drive, pending->number);
-            fileSystem_->ClearRequest();
-        }
+        return EndRun(box);  // the run was refused: nothing more is answered
     }
     std::vector<int> buttons = BoxButtons(box.style);
     int streak = CountRepeat(box.text, lastBox_, boxStreak_);
@@ -233,10 +225,7 @@ int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
     if (giveUp) {
         gaveUp_ = true;
         if (streak > kGiveUpRepeat || events_ > kMaxEvents + 1) {
-            if (transcript_ != nullptr) {
-                transcript_->Box(box.caption, box.text, box.style, "end");
-            }
-            throw RunEnded{};
+            return EndRun(box);
         }
         answer = CancelBoxButton(box.style);
         if (!stop_) {
@@ -255,10 +244,7 @@ int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
                 Where(*refused) + FormatRule(*refused) + ": the box \"" + BoxLine(box.text) +
                     "\" has no " + ButtonText(static_cast<int>(refused->button)) +
                     " button (it has " + ButtonList(buttons) + "); the run is stopped");
-        if (transcript_ != nullptr) {
-            transcript_->Box(box.caption, box.text, box.style, "end");
-        }
-        throw RunEnded{};
+        return EndRun(box);
     } else {
         answer = DefaultBoxButton(box.style);
     }
@@ -266,6 +252,14 @@ int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
         transcript_->Box(box.caption, box.text, box.style, ButtonText(answer));
     }
     return answer;
+}
+
+int BatchDriver::EndRun(const ui::BoxRequest& box) {
+    if (transcript_ != nullptr) {
+        transcript_->Box(box.caption, box.text, box.style, "end");
+    }
+    win::input::EndRun();
+    return CancelBoxButton(box.style);
 }
 
 const Rule* BatchDriver::RefusedBoxRule(const std::string& text) {

@@ -31,15 +31,12 @@
 namespace batch {
 
 // The same box or wait coming back this many times in a row is answered with Cancel; once
-// more and the program is ended.
+// more and the run is ended (win::input::EndRun): the program's message loops get WM_QUIT
+// and its boxes IDCANCEL, so it ends by its own returns.
 inline constexpr int kGiveUpRepeat = 4;
 // A run that has shown this many boxes and waits in all is given up and ended, whatever they
 // were, so that a program going round in a wider circle cannot run forever.
 inline constexpr int kMaxEvents = 10000;
-
-// Thrown out of AnswerBox when a box keeps coming back after the run gave up on it: a box
-// cannot end the program by itself. launch catches it around the program's entry point.
-struct RunEnded {};
 
 class BatchDriver : public ui::FrontEnd {
   public:
@@ -74,6 +71,8 @@ class BatchDriver : public ui::FrontEnd {
     std::optional<std::string> RunAction(win::HWND window, const Action& action,
                                          std::map<win::HWND, bool>& checked);
     void StopRun(Stop::Kind kind, std::string reason);
+    // Ends the run at this box (the transcript says "end"); returns the box's cancel answer.
+    int EndRun(const ui::BoxRequest& box);
     std::string Where(const Rule& rule) const;
     std::string LastBoxNote() const;  // "; the last box was ..." when a box was shown
     bool PressDefault(win::HWND window, std::string& done);

@@ -222,7 +222,7 @@ std::optional<batch::Action> TerminalDriver::Diskettes() {
         message_ = " There is no diskette drive.";
         return std::nullopt;
     }
-    std::optional<dos::DisketteRequest> pending = fileSystem_->PendingRequest();
+    const std::optional<dos::DisketteRequest> pending = askedFor_;
     ListOverlay list;
     list.title = "Diskettes";
     list.hint = "Enter inserts";
@@ -262,7 +262,7 @@ std::optional<batch::Action> TerminalDriver::Diskettes() {
         return std::nullopt;
     }
     if (pending && pending->drive == drive) {
-        fileSystem_->ClearRequest();
+        askedFor_.reset();
     }
     message_ = index < 0 ? " Drive " + std::string(1, drive) + ": is empty."
                          : " Diskette " + std::to_string(index + 1) + " is in drive " +
@@ -415,6 +415,7 @@ ui::WaitAnswer TerminalDriver::Wait(const ui::WaitRequest& wait) {
 }
 
 void TerminalDriver::DisketteRequested(const dos::DisketteRequest& request) {
+    askedFor_ = request;  // the diskette list offers it first
     message_ = " Diskette " + std::to_string(request.number + 1) + " is asked for in drive " +
                std::string(1, request.drive) + ": (F2 changes diskettes).";
 }

@@ -66,10 +66,11 @@ class TerminalDriver : public ui::FrontEnd, public platform::ProgressListener {
     CursesScreen screen_;
     RenderState state_;
     std::string message_;
-    std::optional<BoxOverlay> box_;       // the box being answered, under any list
-    std::vector<batch::Action> carried_;  // actions waiting for the window's next rule
-    std::set<win::HWND> typed_;           // edits typed into since the last rule
-    bool unrecorded_ = false;             // boxes come from input a response file cannot give
+    std::optional<dos::DisketteRequest> askedFor_;  // the diskette the program asked for last
+    std::optional<BoxOverlay> box_;                 // the box being answered, under any list
+    std::vector<batch::Action> carried_;            // actions waiting for the window's next rule
+    std::set<win::HWND> typed_;                     // edits typed into since the last rule
+    bool unrecorded_ = false;  // boxes come from input a response file cannot give
     bool quit_ = false;
     bool failed_ = false;  // the terminal could not be used
     bool ended_ = false;

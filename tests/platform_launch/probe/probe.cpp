@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/launch/launch.h"
+#include "platform/user/diskette_request.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -73,6 +74,7 @@ const Resources& ProbeResources() {
 }
 
 HINSTANCE instance = 0;
+platform::Outcome outcome;  // how the run ends: "succeed", "fail" and the window's OK set it
 
 void Say(const std::string& line) {
     std::cout << line << '\n' << std::flush;
@@ -98,7 +100,7 @@ BOOL MainProc(HWND h, UINT msg, WPARAM w, LPARAM) {
             if (w == IDOK) {
                 Say("ok edit=" + GetDlgItemText(h, ID_EDIT, 128) +
                     " check=" + std::to_string(IsDlgButtonChecked(h, ID_CHECK)));
-                platform::ReportJobSucceeded(true);
+                outcome = platform::Outcome::Succeeded();
                 DestroyWindow(h);
                 return 1;
             }
@@ -208,13 +210,13 @@ std::string DisketteLabel() {
 }
 
 void Disk(int number, const std::string& label) {
-    dos::Current().RequestDiskette(dos::DisketteRequest{'A', number - 1, label});
+    RequestDiskette(dos::DisketteRequest{'A', number - 1, label});
     int answer = MessageBox(0, "Insert the diskette labeled " + label, "Probe",
                             MB_OKCANCEL | MB_ICONEXCLAMATION);
     Say("disk=" + std::to_string(answer) + " label=" + DisketteLabel());
 }
 
-int ProbeMain(HINSTANCE self, HINSTANCE, std::string_view commandLine, int) {
+platform::Outcome ProbeMain(HINSTANCE self, HINSTANCE, std::string_view commandLine, int) {
     instance = self;
     Say("cmdline=" + std::string(commandLine));
     std::istringstream words{std::string(commandLine)};
@@ -266,14 +268,14 @@ int ProbeMain(HINSTANCE self, HINSTANCE, std::string_view commandLine, int) {
         } else if (word == "loop") {
             RunDialog("PROBELOOP", LoopProc);
         } else if (word == "succeed") {
-            platform::ReportJobSucceeded(true);
+            outcome = platform::Outcome::Succeeded();
         } else if (word == "fail") {
-            platform::ReportJobSucceeded(false);
+            outcome = platform::Outcome::Failed();
         } else {
             Say("unknown=" + word);
         }
     }
-    return 0;
+    return outcome;
 }
 
 }  // namespace
@@ -281,7 +283,7 @@ int ProbeMain(HINSTANCE self, HINSTANCE, std::string_view commandLine, int) {
 int main(int argc, char** argv) {
     launch::Program program;
     program.name = "probe";
-    program.winMain = ProbeMain;
+    program.run = ProbeMain;
     program.resources = &ProbeResources();
     program.argumentIsPath = true;
     program.startOnDisketteA = true;
