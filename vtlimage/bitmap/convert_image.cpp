@@ -91,21 +91,14 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
 
     // Every row at the new row size: as many plane bytes as the row holds pixels for.
     const uint64_t rowPlaneBytes = std::min<uint64_t>(bitmap.widthBytes, sizes.newRowSize / 4);
-    const auto planeByte = [&](unsigned plane, uint64_t offset) {
-        return std::to_integer<uint8_t>((*planes)[plane * sizes.planeSize + offset]);
-    };
+    const std::span<const std::byte> staged = *planes;
     for (uint64_t r = 0; r < bitmap.height; ++r) {
-        uint64_t out = r * sizes.newRowSize;
-        const uint64_t rowStart = r * bitmap.widthBytes;
-        for (uint64_t k = 0; k < rowPlaneBytes; ++k) {
-            const uint64_t at = rowStart + k;
-            const uint8_t plane3 = bitmap.planes == 4 ? planeByte(3, at) : 0xFF;
-            const std::array<uint8_t, 4> four =
-                InterleavePlanes(planeByte(0, at), planeByte(1, at), planeByte(2, at), plane3);
-            for (uint8_t b : four) {
-                (*pixels)[out++] = static_cast<std::byte>(b);
-            }
-        }
+        const auto row = [&](unsigned plane) {
+            return staged.subspan(plane * sizes.planeSize + r * bitmap.widthBytes, rowPlaneBytes);
+        };
+        InterleaveRow(row(0), row(1), row(2),
+                      bitmap.planes == 4 ? row(3) : std::span<const std::byte>{},
+                      std::span(*pixels).subspan(r * sizes.newRowSize, 4 * rowPlaneBytes));
     }
     if (WriteBlock(temp, *pixels) != pixels->size()) {
         return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
