@@ -84,6 +84,11 @@ int64_t Length(Handle h);
 bool SetLength(Handle h, int64_t length);
 // Writes the file's data through to the host (fsync). Returns false on failure.
 bool Flush(Handle h);
+// Writes the data of several open files through to the host at once, as a Flush of each would,
+// in about the time of one Flush: the host gets all the writes together and commits them with
+// as few disk cache flushes as it can. Returns false when any failed (the others are still
+// written through); BadHandle, before anything is written, when a handle is not open.
+bool FlushTogether(std::span<const Handle> handles);
 bool Close(Handle h);
 
 // access(): mode 0 existence (files and directories), 2 writable, 4 readable, 6 both.

@@ -1,0 +1,83 @@
+// Writing the data of several open files through to the host at once.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/dos/file_system_impl.h"
+
+namespace dos {
+
+namespace {
+
+// At most this many syncs wait at the same time; more gain nothing, as the host merges them.
+constexpr std::size_t kConcurrentSyncs = 16;
+
+// The host sync of one file, as Flush takes it: a file system that cannot sync is not an error.
+int SyncError(int fd) {
+    if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        return errno;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool FlushTogether(std::span<const Handle> handles) {
+    detail::Succeed();
+    FileSystem::Impl& impl = Current().impl();
+    std::vector<int> fds;
+    fds.reserve(handles.size());
+    for (Handle h : handles) {
+        const OpenFile* file = detail::FindOpenFile(impl, h);
+        if (file == nullptr) {
+            return detail::Fail(Error::BadHandle);
+        }
+        fds.push_back(file->fd.get());
+    }
+
+    // The write-out of every file starts first, so that the disk is given all of them at once;
+    // this only starts it (a failure shows in the sync below).
+#ifdef SYNC_FILE_RANGE_WRITE
+    for (int fd : fds) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+    // Then each file is synced, the syncs waiting side by side: the host commits its journal and
+    // flushes the disk's cache once for all the syncs waiting at that moment, where syncs one
+    // after another would wait for one commit and one cache flush each.
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> firstError{0};
+    const auto syncRest = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < fds.size();) {
+            if (const int error = SyncError(fds[i]); error != 0) {
+                int none = 0;
+                firstError.compare_exchange_strong(none, error);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t helperCount = std::min(fds.size(), kConcurrentSyncs) - (fds.empty() ? 0 : 1);
+    try {
+        for (std::size_t i = 0; i < helperCount; ++i) {
+            helpers.emplace_back(syncRest);
+        }
+    } catch (const std::system_error&) {
+        // Fewer helpers: the syncs left over are done here.
+    }
+    syncRest();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (firstError.load() != 0) {
+        return detail::Fail(detail::ErrorFromErrno(firstError.load()));
+    }
+    return true;
+}
+
+}  // namespace dos
