@@ -1,9 +1,6 @@
 // Runs the real vtlimage binary in batch mode on generated data directories; converted images
 // are decoded by an image program and compared pixel by pixel with the source planes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,33 +11,12 @@
 
 #include "tests/vtlimage/data_fixtures.h"
 #include "tests/vtlimage/image_fixtures.h"
-
-extern char** environ;
+#include "tests/vtlimage/process_fixtures.h"
 
 namespace vtlimage::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-int RunProcess(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The texts of the message boxes of a transcript, unescaped.
 std::vector<std::string> BoxTexts(const fs::path& transcript) {

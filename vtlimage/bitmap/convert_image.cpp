@@ -52,13 +52,6 @@ int FailConversion(ConversionFiles& files, const MessageReporter& report, int n,
     return -1;
 }
 
-// Closes the temporary file after writing its data through; false when either fails.
-bool FlushAndClose(dos::File& file) {
-    const bool flushed = dos::Flush(file.get());
-    const bool closed = dos::Close(file.release());
-    return flushed && closed;
-}
-
 // The second pass for three or four planes: the planes stand, reversed, in the temporary file
 // at the place of the pixel rows; they are read back and replaced by rows of 4-bit pixels.
 int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report,
@@ -111,29 +104,10 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
     return 1;
 }
 
-// Puts the finished temporary file in the image file's place in one step. A read-only image
-// file is made writable first. Both files are closed.
-int ReplaceImageFile(ConversionFiles& files, const MessageReporter& report,
-                     std::string_view imagePath, std::string_view temporaryPath) {
-    const bool wasReadOnly = dos::IsReadOnly(imagePath);
-    if (wasReadOnly && !dos::SetReadOnly(imagePath, false)) {
-        dos::Remove(temporaryPath);
-        return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
-    }
-    if (!dos::Replace(temporaryPath, imagePath)) {
-        if (wasReadOnly) {
-            dos::SetReadOnly(imagePath, true);
-        }
-        dos::Remove(temporaryPath);
-        return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
-    }
-    return 1;
-}
-
 }  // namespace
 
-int ConvertImageFile(std::string_view imagePath, std::string_view temporaryPath,
-                     const MessageReporter& report, uint64_t memoryAvailable) {
+int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
+                   const MessageReporter& report, uint64_t memoryAvailable, StagedImage& staged) {
     ConversionFiles files;
     const auto fail = [&](int n, std::string_view text) {
         return FailConversion(files, report, n, text, temporaryPath);
@@ -239,12 +213,47 @@ int ConvertImageFile(std::string_view imagePath, std::string_view temporaryPath,
         return -1;
     }
 
-    if (!FlushAndClose(files.temporary)) {
-        dos::Remove(temporaryPath);
-        return fail(MSG_DISK_FULL, "");
-    }
     files.image.reset();
-    return ReplaceImageFile(files, report, imagePath, temporaryPath);
+    staged.imagePath = imagePath;
+    staged.temporaryPath = temporaryPath;
+    staged.temporary = std::move(files.temporary);
+    return 1;
+}
+
+int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flushed) {
+    ConversionFiles files;
+    files.temporary = std::move(staged.temporary);
+    const std::string_view imagePath = staged.imagePath;
+    const std::string_view temporaryPath = staged.temporaryPath;
+    // The data is written through before the file takes the image's place: after a crash of the
+    // machine the image is either the old one or the whole new one.
+    const bool written = flushed || dos::Flush(files.temporary.get());
+    if (!dos::Close(files.temporary.release()) || !written) {
+        dos::Remove(temporaryPath);
+        return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
+    }
+    // The finished file takes the image file's place in one step. A read-only image file is
+    // made writable first.
+    const bool wasReadOnly = dos::IsReadOnly(imagePath);
+    if (wasReadOnly && !dos::SetReadOnly(imagePath, false)) {
+        dos::Remove(temporaryPath);
+        return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
+    }
+    if (!dos::Replace(temporaryPath, imagePath)) {
+        if (wasReadOnly) {
+            dos::SetReadOnly(imagePath, true);
+        }
+        dos::Remove(temporaryPath);
+        return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
+    }
+    return 1;
+}
+
+int ConvertImageFile(std::string_view imagePath, std::string_view temporaryPath,
+                     const MessageReporter& report, uint64_t memoryAvailable) {
+    StagedImage staged;
+    const int result = StageImageFile(imagePath, temporaryPath, report, memoryAvailable, staged);
+    return result == 1 ? PlaceImageFile(staged, report, false) : result;
 }
 
 }  // namespace vtlimage

@@ -6,7 +6,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/launch/launch.h"
 #include "vtlimage/bitmap/block_io.h"
-#include "vtlimage/bitmap/convert_image.h"
+#include "vtlimage/bitmap/image_batch.h"
 #include "vtlimage/resources/dialog_ids.h"
 #include "vtlimage/resources/string_ids.h"
 #include "vtlimage/walk/image_state.h"
@@ -18,6 +18,9 @@ namespace {
 
 constexpr char kObjectsFile[] = "objects.pim";
 constexpr char kTemporaryFile[] = "~sheep.dib";
+// The images converted before their new forms are written through together (each batch file
+// stays open until then, well inside the 64 handles of the file services).
+constexpr int kBatchImages = 32;
 constexpr std::size_t kStatusSize = 256;
 
 void ShowStatus(win::HWND window, unsigned stringId) {
@@ -30,6 +33,28 @@ void EnableButtons(win::HWND window, bool enable) {
     win::EnableWindow(win::GetDlgItem(window, ID_CANCEL), enable);
 }
 
+// The temporary files of a batch: the first is "~sheep.dib", the others are numbered from 1 on
+// ("~sheep1.dib" to "~sheep31.dib").
+std::vector<std::string> TemporaryPaths(const std::string& directory) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < kBatchImages; ++i) {
+        paths.push_back(directory + (i == 0 ? std::string(kTemporaryFile)
+                                            : "~sheep" + std::to_string(i) + ".dib"));
+    }
+    return paths;
+}
+
+// Deletes the numbered temporary files a killed run left (the first goes as one conversion
+// after another has always dealt with it: it is rewritten, or deleted when an image is passed
+// over).
+void RemoveLeftovers(const std::vector<std::string>& temporaryPaths) {
+    for (std::size_t i = 1; i < temporaryPaths.size(); ++i) {
+        if (dos::Exists(temporaryPaths[i])) {
+            dos::Remove(temporaryPaths[i]);
+        }
+    }
+}
+
 bool ReadObjectRecord(dos::Handle file, ObjectRecord& record) {
     return ReadBlock(file, record.header) == record.header.size() &&
            ReadBlock(file, record.fields) == record.fields.size();
@@ -37,8 +62,8 @@ bool ReadObjectRecord(dos::Handle file, ObjectRecord& record) {
 
 }  // namespace
 
-int ConvertObject(win::HWND window, std::string_view directory, std::string_view temporaryPath,
-                  int objectNumber, const ObjectRecord& object) {
+int ConvertObject(win::HWND window, std::string_view directory, ImageBatch& batch, int objectNumber,
+                  const ObjectRecord& object) {
     std::vector<int> imageFields;
     for (std::size_t f = 0; f < kFieldCount; ++f) {
         if (object.isImageField(f)) {
@@ -54,9 +79,6 @@ int ConvertObject(win::HWND window, std::string_view directory, std::string_view
     }
     win::SetDlgItemText(window, ID_CATEGORY, object.name());
 
-    const MessageReporter report = [window](int n, std::string_view text) {
-        ReportMessageArg(window, n, text);
-    };
     bool failed = false;
     const int entryCount = object.entryCount();
     for (int i = 0; i < entryCount && !failed; ++i) {
@@ -75,12 +97,18 @@ int ConvertObject(win::HWND window, std::string_view directory, std::string_view
             if (!dos::Exists(imagePath)) {
                 continue;
             }
-            win::SetDlgItemText(window, ID_ITEM, EntryName(entry));
-            if (ConvertImageFile(imagePath, temporaryPath, report, win::GlobalCompact(0)) < 0) {
+            const std::string item = EntryName(entry);
+            win::SetDlgItemText(window, ID_ITEM, item);
+            const auto showItem = [window, item] { win::SetDlgItemText(window, ID_ITEM, item); };
+            if (batch.Convert(imagePath, win::GlobalCompact(0), showItem) < 0) {
                 failed = true;
                 break;
             }
         }
+    }
+    // The object's images take their new forms before its lines are cleared.
+    if (!failed && !batch.Commit()) {
+        failed = true;
     }
     win::SetDlgItemText(window, ID_CATEGORY, "");
     win::SetDlgItemText(window, ID_ITEM, "");
@@ -100,7 +128,10 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
     dos::Seek(objects.get(), static_cast<int64_t>(kSignatureSize), dos::Whence::Begin);
     EnableButtons(window, false);
     ShowStatus(window, IDS_CONVERTING);
-    const std::string temporaryPath = directory + kTemporaryFile;
+    const std::vector<std::string> temporaryPaths = TemporaryPaths(directory);
+    RemoveLeftovers(temporaryPaths);
+    ImageBatch batch(temporaryPaths,
+                     [window](int n, std::string_view text) { ReportMessageArg(window, n, text); });
 
     bool failed = false;
     int objectNumber = 0;
@@ -110,7 +141,7 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
             ++objectNumber;
             continue;
         }
-        const int goOn = ConvertObject(window, directory, temporaryPath, objectNumber, record);
+        const int goOn = ConvertObject(window, directory, batch, objectNumber, record);
         ++objectNumber;
         if (goOn == 0) {
             failed = true;
