@@ -241,6 +241,66 @@ TEST_F(VtlImageBatchTest, FailedImageStopsTheWalkWithItsMessage) {
     EXPECT_FALSE(fs::exists(data() / "~sheep.dib"));
 }
 
+// A category of many items: more images than are written through together at once.
+class VtlImageManyImagesTest : public VtlImageBatchTest {
+  protected:
+    static constexpr int kItems = 40;
+    void BuildMany() {
+        PutFile("objects.pim", ObjectsFile({{"Many", kItems, {{3, "Photo", 13}}}}));
+        std::vector<std::string> items;
+        for (int i = 0; i < kItems; ++i) {
+            items.push_back("Item " + std::to_string(i));
+            PutImage(ImageName(0, i, 3),
+                     RandomImage(40, 20, 6, static_cast<uint8_t>(i % 2 == 0 ? 4 : 1),
+                                 static_cast<unsigned>(100 + i)));
+        }
+        PutFile(EntryFileName(0), EntryFile(items));
+    }
+    // Only the data files and the images are left in the directory.
+    void ExpectNoTemporaryFiles() {
+        for (const auto& entry : fs::directory_iterator(data())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "objects.pim" || name == EntryFileName(0) ||
+                        sources_.count(name) != 0)
+                << name;
+        }
+    }
+};
+
+TEST_F(VtlImageManyImagesTest, AFailureLateInTheWalkLeavesTheImagesBeforeItConverted) {
+    BuildMany();
+    OldImage bad = RandomImage(16, 4, 2, 4, 2);
+    bad.kind = 1;
+    PutImage(ImageName(0, 35, 3), bad);
+
+    EXPECT_EQ(RunConverter({"C:\\DATA"}), 1);
+    const std::vector<std::string> boxes = BoxTexts(transcript());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1],
+              "Input file C:\\DATA\\00000035.003 is not a valid Windows 3-plane bitmap. (INFO-4)");
+    for (int i = 0; i < kItems; ++i) {
+        if (i < 35) {
+            ExpectConverted(ImageName(0, i, 3));
+        } else {
+            ExpectUnchanged(ImageName(0, i, 3));
+        }
+    }
+    ExpectNoTemporaryFiles();
+}
+
+TEST_F(VtlImageManyImagesTest, ADriveWithRoomForOneNewImageConvertsThemAll) {
+    BuildMany();
+    // The converted images are about 2.2 KB larger in all, and one conversion after another needs
+    // room for one temporary file more (at most 605 bytes); many new images side by side need
+    // far more.
+    EXPECT_EQ(RunConverter({"--free", "C=4000"}, {"C:\\DATA"}), 0);
+    EXPECT_EQ(BoxTexts(transcript()).size(), 1u);
+    for (int i = 0; i < kItems; ++i) {
+        ExpectConverted(ImageName(0, i, 3));
+    }
+    ExpectNoTemporaryFiles();
+}
+
 TEST_F(VtlImageBatchTest, DirectoryWithoutObjectsFileIsReported) {
     EXPECT_EQ(RunConverter({"C:\\DATA"}), 1);
     const std::vector<std::string> boxes = BoxTexts(transcript());
