@@ -108,6 +108,26 @@ bool Rename(std::string_view from, std::string_view to);
 // Renames a file over an existing file of that name in one step (the host's atomic rename);
 // the old file is replaced whole. A read-only target is refused (Denied).
 bool Replace(std::string_view from, std::string_view to);
+
+// Files that Replace put others in the place of, held open so that the host gives back their
+// space later, when they are released. On some hosts giving back the space of a file waits for
+// the disk (told of every freed block); released together, the waits overlap.
+class HeldFiles {
+  public:
+    HeldFiles() = default;
+    ~HeldFiles();  // releases
+    HeldFiles(const HeldFiles&) = delete;
+    HeldFiles& operator=(const HeldFiles&) = delete;
+    // Gives back the space of every file held, the host's calls side by side.
+    void ReleaseTogether();
+    // Takes over a host descriptor of a replaced file.
+    void Hold(int fd);
+
+  private:
+    std::vector<int> fds_;
+};
+// Replace, with the replaced file held until `held` is released.
+bool Replace(std::string_view from, std::string_view to, HeldFiles& held);
 // Makes one directory; its parent must exist (NotFound), the name must be free (Exists).
 bool MakeDirectory(std::string_view path);
 // Removes an empty directory (Denied when not empty, a root, or the working directory of its

@@ -212,7 +212,11 @@ bool Rename(std::string_view from, std::string_view to) {
     return true;
 }
 
-bool Replace(std::string_view from, std::string_view to) {
+namespace {
+
+// Replace; with held, the replaced file stays open there, so that its space is given back when
+// held releases it.
+bool ReplaceHolding(std::string_view from, std::string_view to, HeldFiles* held) {
     detail::Succeed();
     FileSystem::Impl& impl = Current().impl();
     std::optional<detail::Resolved> source = ResolveExisting(from);
@@ -242,11 +246,30 @@ bool Replace(std::string_view from, std::string_view to) {
     } else if (!target->parentExists) {
         return detail::Fail(Error::NotFound);
     }
+    const int replacedFd =
+        held != nullptr && target->exists ? ::open(target->host.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (::rename(source->host.c_str(), target->host.c_str()) != 0) {
-        return detail::Fail(detail::ErrorFromErrno(errno));
+        const int error = errno;
+        if (replacedFd >= 0) {
+            ::close(replacedFd);
+        }
+        return detail::Fail(detail::ErrorFromErrno(error));
+    }
+    if (replacedFd >= 0) {
+        held->Hold(replacedFd);
     }
     detail::AccountBytes(impl, target->drive, -replaced);
     return true;
+}
+
+}  // namespace
+
+bool Replace(std::string_view from, std::string_view to) {
+    return ReplaceHolding(from, to, nullptr);
+}
+
+bool Replace(std::string_view from, std::string_view to, HeldFiles& held) {
+    return ReplaceHolding(from, to, &held);
 }
 
 bool MakeDirectory(std::string_view path) {

@@ -220,7 +220,8 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
     return 1;
 }
 
-int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flushed) {
+int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flushed,
+                   dos::HeldFiles* replaced) {
     ConversionFiles files;
     files.temporary = std::move(staged.temporary);
     const std::string_view imagePath = staged.imagePath;
@@ -239,7 +240,8 @@ int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flus
         dos::Remove(temporaryPath);
         return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
     }
-    if (!dos::Replace(temporaryPath, imagePath)) {
+    if (!(replaced != nullptr ? dos::Replace(temporaryPath, imagePath, *replaced)
+                              : dos::Replace(temporaryPath, imagePath))) {
         if (wasReadOnly) {
             dos::SetReadOnly(imagePath, true);
         }

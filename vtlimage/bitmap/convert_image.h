@@ -37,7 +37,9 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
 
 // The second step: writes the staged image through (unless flushed says it has been), closes it
 // and gives it the image file's name. Returns 1, or -1 after a failure, when the message has been
-// shown, the temporary file is deleted and the image file is unchanged.
-int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flushed);
+// shown, the temporary file is deleted and the image file is unchanged. With replaced, the old
+// image file is held there until it releases it.
+int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flushed,
+                   dos::HeldFiles* replaced = nullptr);
 
 }  // namespace vtlimage

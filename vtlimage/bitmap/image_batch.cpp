@@ -82,6 +82,7 @@ bool ImageBatch::Commit() {
     // When writing them through together fails, each is written through on its own again, so
     // that the first that fails is known and the images before it are converted.
     const bool flushed = dos::FlushTogether(handles);
+    dos::HeldFiles replaced;
     bool ok = true;
     for (Pending& pending : pending_) {
         if (!ok) {
@@ -95,9 +96,11 @@ bool ImageBatch::Commit() {
             }
             report_(n, text);
         };
-        ok = PlaceImageFile(pending.image, report, flushed) == 1;
+        ok = PlaceImageFile(pending.image, report, flushed, &replaced) == 1;
     }
     pending_.clear();
+    // The space of the old images goes back to the host side by side.
+    replaced.ReleaseTogether();
     return ok;
 }
 

@@ -1,10 +1,12 @@
-// Writing the data of several open files through to the host at once.
+// Host calls on several files at once, waiting side by side: writing files through, and giving
+// back the space of replaced files.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -15,8 +17,32 @@ namespace dos {
 
 namespace {
 
-// At most this many syncs wait at the same time; more gain nothing, as the host merges them.
-constexpr std::size_t kConcurrentSyncs = 16;
+// At most this many calls wait at the same time; more gain nothing.
+constexpr std::size_t kSideBySide = 16;
+
+// Runs work(i) for every i below count, in up to kSideBySide threads (this one among them).
+template <typename Work>
+void SideBySide(std::size_t count, const Work& work) {
+    std::atomic<std::size_t> next{0};
+    const auto rest = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+            work(i);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t helperCount = std::min(count, kSideBySide) - (count == 0 ? 0 : 1);
+    try {
+        for (std::size_t i = 0; i < helperCount; ++i) {
+            helpers.emplace_back(rest);
+        }
+    } catch (const std::system_error&) {
+        // Fewer helpers: the calls left over are made here.
+    }
+    rest();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
 
 // The host sync of one file, as Flush takes it: a file system that cannot sync is not an error.
 int SyncError(int fd) {
@@ -51,33 +77,34 @@ bool FlushTogether(std::span<const Handle> handles) {
     // Then each file is synced, the syncs waiting side by side: the host commits its journal and
     // flushes the disk's cache once for all the syncs waiting at that moment, where syncs one
     // after another would wait for one commit and one cache flush each.
-    std::atomic<std::size_t> next{0};
     std::atomic<int> firstError{0};
-    const auto syncRest = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < fds.size();) {
-            if (const int error = SyncError(fds[i]); error != 0) {
-                int none = 0;
-                firstError.compare_exchange_strong(none, error);
-            }
+    SideBySide(fds.size(), [&](std::size_t i) {
+        if (const int error = SyncError(fds[i]); error != 0) {
+            int none = 0;
+            firstError.compare_exchange_strong(none, error);
         }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t helperCount = std::min(fds.size(), kConcurrentSyncs) - (fds.empty() ? 0 : 1);
-    try {
-        for (std::size_t i = 0; i < helperCount; ++i) {
-            helpers.emplace_back(syncRest);
-        }
-    } catch (const std::system_error&) {
-        // Fewer helpers: the syncs left over are done here.
-    }
-    syncRest();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    });
     if (firstError.load() != 0) {
         return detail::Fail(detail::ErrorFromErrno(firstError.load()));
     }
     return true;
+}
+
+HeldFiles::~HeldFiles() {
+    ReleaseTogether();
+}
+
+void HeldFiles::Hold(int fd) {
+    try {
+        fds_.push_back(fd);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+    }
+}
+
+void HeldFiles::ReleaseTogether() {
+    SideBySide(fds_.size(), [this](std::size_t i) { ::close(fds_[i]); });
+    fds_.clear();
 }
 
 }  // namespace dos
