@@ -32,20 +32,28 @@ bool IsPathComponent(std::string_view part) {
     return true;
 }
 
-// The host spelling of the entry of dir named want without regard to case: the exact name when
-// it exists, else the first matching name in byte order.
-std::optional<std::string> FindEntry(const fs::path& dir, const std::string& want) {
+// An entry of a host directory: its host spelling, and whether it is a host link.
+struct Entry {
+    std::string name;
+    bool link = false;
+};
+
+// The entry of dir named want without regard to case: the exact name when it exists, else the
+// first matching name in byte order.
+std::optional<Entry> FindEntry(const fs::path& dir, const std::string& want) {
     std::error_code ec;
     fs::file_status exact = fs::symlink_status(dir / want, ec);
     if (!ec && fs::exists(exact)) {
-        return want;
+        return Entry{want, fs::is_symlink(exact)};
     }
-    std::optional<std::string> best;
+    std::optional<Entry> best;
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (detail::EqualNoCase(name, want) && (!best || name < *best)) {
-            best = std::move(name);
+        if (detail::EqualNoCase(name, want) && (!best || name < best->name)) {
+            std::error_code linkError;
+            const bool link = it->is_symlink(linkError) || linkError;
+            best = Entry{std::move(name), link};
         }
     }
     return best;
@@ -157,13 +165,15 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
     r.isRoot = parsed->parts.empty();
     bool present = IsDirectoryNoThrow(drive->root);
     fs::path deepest = drive->root;  // the deepest existing prefix
+    bool throughLink = false;        // a component of it is a host link
     for (const std::string& want : parsed->parts) {
         r.parentExists = present;
-        std::optional<std::string> found;
+        std::optional<Entry> found;
         if (present) {
             found = FindEntry(r.host, want);
+            throughLink = throughLink || (found && found->link);
         }
-        const std::string& name = found ? *found : want;
+        const std::string& name = found ? found->name : want;
         r.host /= name;
         r.parts.push_back(name);
         if (found) {
@@ -178,7 +188,11 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
     if (r.isRoot) {
         r.parentExists = present;
     }
-    // A host link must not lead out of the drive.
+    // A host link must not lead out of the drive. Without one, the path lies below the drive's
+    // canonical directory as it stands.
+    if (!throughLink && drive->rootCanonical) {
+        return r;
+    }
     std::error_code ec;
     fs::path real = fs::canonical(deepest, ec);
     if (ec || !IsWithin(real, drive->root)) {
