@@ -1,5 +1,9 @@
 // DOS paths: parsing against the working directories, resolution to host paths without regard
 // to case, and the way back from a host path to its DOS form.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <system_error>
 
 #include "platform/dos/file_system_impl.h"
@@ -46,16 +50,27 @@ std::optional<Entry> FindEntry(const fs::path& dir, const std::string& want) {
     if (!ec && fs::exists(exact)) {
         return Entry{want, fs::is_symlink(exact)};
     }
+    // The directory is read with the host's own calls: a directory of many files is read for
+    // every name that is not there in the spelling asked for.
     std::optional<Entry> best;
-    fs::directory_iterator it(dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (detail::EqualNoCase(name, want) && (!best || name < best->name)) {
-            std::error_code linkError;
-            const bool link = it->is_symlink(linkError) || linkError;
-            best = Entry{std::move(name), link};
-        }
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) {
+        return best;
     }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!detail::EqualNoCase(name, want) || (best && name >= best->name)) {
+            continue;
+        }
+        bool link = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            link = ::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                   S_ISLNK(st.st_mode);
+        }
+        best = Entry{std::string(name), link};
+    }
+    ::closedir(listing);
     return best;
 }
 
