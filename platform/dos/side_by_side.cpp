@@ -18,7 +18,7 @@ namespace dos {
 namespace {
 
 // At most this many calls wait at the same time; more gain nothing.
-constexpr std::size_t kSideBySide = 16;
+constexpr std::size_t kSideBySide = 8;
 
 // Runs work(i) for every i below count, in up to kSideBySide threads (this one among them).
 template <typename Work>
