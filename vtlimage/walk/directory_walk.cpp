@@ -1,5 +1,6 @@
 #include "vtlimage/walk/directory_walk.h"
 
+#include <memory>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -33,26 +34,38 @@ void EnableButtons(win::HWND window, bool enable) {
     win::EnableWindow(win::GetDlgItem(window, ID_CANCEL), enable);
 }
 
-// The temporary files of a batch: the first is "~sheep.dib", the others are numbered from 1 on
-// ("~sheep1.dib" to "~sheep31.dib").
-std::vector<std::string> TemporaryPaths(const std::string& directory) {
+// The other temporary files of a batch stand in a directory of their own beside the images: a
+// new file is looked for without regard to case, which reads its whole directory, and that
+// directory holds only them.
+constexpr char kBatchDirectory[] = "~sheep";
+
+// The temporary files of a batch of `count` images: the first is "~sheep.dib", the others are
+// "~sheep\~sheep1.dib" and on.
+std::vector<std::string> TemporaryPaths(const std::string& directory, int count) {
     std::vector<std::string> paths;
-    for (int i = 0; i < kBatchImages; ++i) {
+    for (int i = 0; i < count; ++i) {
         paths.push_back(directory + (i == 0 ? std::string(kTemporaryFile)
-                                            : "~sheep" + std::to_string(i) + ".dib"));
+                                            : std::string(kBatchDirectory) + "\\~sheep" +
+                                                  std::to_string(i) + ".dib"));
     }
     return paths;
 }
 
-// Deletes the numbered temporary files a killed run left (the first goes as one conversion
-// after another has always dealt with it: it is rewritten, or deleted when an image is passed
-// over).
-void RemoveLeftovers(const std::vector<std::string>& temporaryPaths) {
-    for (std::size_t i = 1; i < temporaryPaths.size(); ++i) {
-        if (dos::Exists(temporaryPaths[i])) {
-            dos::Remove(temporaryPaths[i]);
+// The directory of a batch's temporary files, emptied of what a killed run left there (the
+// first temporary file goes as one conversion after another has always dealt with it: it is
+// rewritten, or deleted when an image is passed over). false when it cannot be made: the images
+// are then converted one at a time.
+bool PrepareBatchDirectory(const std::string& directory) {
+    const std::string path = directory + kBatchDirectory;
+    if (!dos::IsDirectory(path)) {
+        return dos::MakeDirectory(path);
+    }
+    for (const std::string& leftover : TemporaryPaths(directory, kBatchImages)) {
+        if (leftover != directory + kTemporaryFile && dos::Exists(leftover)) {
+            dos::Remove(leftover);
         }
     }
+    return true;
 }
 
 bool ReadObjectRecord(dos::Handle file, ObjectRecord& record) {
@@ -128,10 +141,10 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
     dos::Seek(objects.get(), static_cast<int64_t>(kSignatureSize), dos::Whence::Begin);
     EnableButtons(window, false);
     ShowStatus(window, IDS_CONVERTING);
-    const std::vector<std::string> temporaryPaths = TemporaryPaths(directory);
-    RemoveLeftovers(temporaryPaths);
-    ImageBatch batch(temporaryPaths,
-                     [window](int n, std::string_view text) { ReportMessageArg(window, n, text); });
+    const bool batched = PrepareBatchDirectory(directory);
+    auto batch = std::make_unique<ImageBatch>(
+        TemporaryPaths(directory, batched ? kBatchImages : 1),
+        [window](int n, std::string_view text) { ReportMessageArg(window, n, text); });
 
     bool failed = false;
     int objectNumber = 0;
@@ -141,7 +154,7 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
             ++objectNumber;
             continue;
         }
-        const int goOn = ConvertObject(window, directory, batch, objectNumber, record);
+        const int goOn = ConvertObject(window, directory, *batch, objectNumber, record);
         ++objectNumber;
         if (goOn == 0) {
             failed = true;
@@ -149,6 +162,10 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
         }
     }
     objects.reset();
+    batch.reset();
+    if (batched) {
+        dos::RemoveDirectory(directory + kBatchDirectory);
+    }
 
     ShowStatus(window, failed ? IDS_COMPLETED_ERROR : IDS_COMPLETED);
     EnableButtons(window, true);
