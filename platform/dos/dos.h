@@ -84,6 +84,9 @@ int64_t Length(Handle h);
 bool SetLength(Handle h, int64_t length);
 // Writes the file's data through to the host (fsync). Returns false on failure.
 bool Flush(Handle h);
+// Starts writing the file's data to the disk and returns without waiting; a Flush (or
+// FlushTogether) later then waits for less. false only for a handle that is not open.
+bool StartFlush(Handle h);
 // Writes the data of several open files through to the host at once, as a Flush of each would,
 // in about the time of one Flush: the host gets all the writes together and commits them with
 // as few disk cache flushes as it can. Returns false when any failed (the others are still

@@ -317,6 +317,19 @@ bool Flush(Handle h) {
     return true;
 }
 
+bool StartFlush(Handle h) {
+    detail::Succeed();
+    const OpenFile* file = detail::FindOpenFile(Current().impl(), h);
+    if (file == nullptr) {
+        return detail::Fail(Error::BadHandle);
+    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a start: a failure shows in the Flush that waits for it.
+    ::sync_file_range(file->fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    return true;
+}
+
 bool Close(Handle h) {
     detail::Succeed();
     FileSystem::Impl& impl = Current().impl();

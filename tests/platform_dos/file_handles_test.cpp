@@ -153,6 +153,7 @@ TEST_F(DosTest, FlushTogetherWritesEveryFileThroughAndLeavesThemOpen) {
                   static_cast<int64_t>(5 + std::to_string(i).size()));
         handles.push_back(files.back().get());
     }
+    EXPECT_TRUE(StartFlush(handles[0]));
     EXPECT_TRUE(FlushTogether(handles));
     EXPECT_EQ(LastError(), Error::None);
     EXPECT_TRUE(FlushTogether({}));
@@ -166,6 +167,8 @@ TEST_F(DosTest, FlushTogetherWritesEveryFileThroughAndLeavesThemOpen) {
     File open(Create("C:\\OPEN.DAT"));
     const std::vector<Handle> withClosed = {open.get(), kNoHandle};
     EXPECT_FALSE(FlushTogether(withClosed));
+    EXPECT_EQ(LastError(), Error::BadHandle);
+    EXPECT_FALSE(StartFlush(kNoHandle));
     EXPECT_EQ(LastError(), Error::BadHandle);
 }
 

@@ -44,6 +44,8 @@ int ImageBatch::Stage(std::string_view imagePath, uint64_t memoryAvailable,
     const int result = StageImageFile(imagePath, temporaryPaths_[pending_.size()], report,
                                       memoryAvailable, pending.image);
     if (result == 1) {
+        // The disk may take the file while the next images are converted.
+        dos::StartFlush(pending.image.temporary.get());
         pending_.push_back(std::move(pending));
     }
     return result;
