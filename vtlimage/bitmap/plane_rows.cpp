@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace vtlimage {
 
@@ -42,16 +43,23 @@ std::array<uint8_t, 4> InterleavePlanes(uint8_t plane0, uint8_t plane1, uint8_t 
 void InterleaveRow(std::span<const std::byte> plane0, std::span<const std::byte> plane1,
                    std::span<const std::byte> plane2, std::span<const std::byte> plane3,
                    std::span<std::byte> out) {
-    const auto byte = [](std::span<const std::byte> plane, std::size_t k) {
-        return std::to_integer<uint8_t>(plane[k]);
-    };
-    for (std::size_t k = 0; k < plane0.size(); ++k) {
-        const uint8_t fourth = plane3.empty() ? uint8_t{0xFF} : byte(plane3, k);
+    const std::size_t count = plane0.size();
+    const auto* p0 = reinterpret_cast<const uint8_t*>(plane0.data());
+    const auto* p1 = reinterpret_cast<const uint8_t*>(plane1.first(count).data());
+    const auto* p2 = reinterpret_cast<const uint8_t*>(plane2.first(count).data());
+    const auto* p3 =
+        plane3.empty() ? nullptr : reinterpret_cast<const uint8_t*>(plane3.first(count).data());
+    auto* to = reinterpret_cast<uint8_t*>(out.first(4 * count).data());
+    // Four output bytes at a time; the plane 3 of three planes is a constant.
+    const uint32_t fixedFourth = kSpread[0xFF] << 3;
+    for (std::size_t k = 0; k < count; ++k) {
+        const uint32_t fourth = p3 != nullptr ? kSpread[p3[k]] << 3 : fixedFourth;
         const uint32_t four =
-            Interleaved(byte(plane0, k), byte(plane1, k), byte(plane2, k), fourth);
-        for (std::size_t j = 0; j < 4; ++j) {
-            out[4 * k + j] = static_cast<std::byte>(four >> (8 * j));
-        }
+            kSpread[p0[k]] | (kSpread[p1[k]] << 1) | (kSpread[p2[k]] << 2) | fourth;
+        to[4 * k] = static_cast<uint8_t>(four);
+        to[4 * k + 1] = static_cast<uint8_t>(four >> 8);
+        to[4 * k + 2] = static_cast<uint8_t>(four >> 16);
+        to[4 * k + 3] = static_cast<uint8_t>(four >> 24);
     }
 }
 
@@ -59,12 +67,16 @@ void ReverseRows(std::span<std::byte> block, uint32_t widthBytes, uint32_t heigh
     if (height < 2 || widthBytes == 0) {
         return;
     }
+    // Each pair of rows is swapped through a row of room: three block copies.
+    std::vector<std::byte> held(widthBytes);
     uint64_t top = 0;
     uint64_t bottom = static_cast<uint64_t>(height - 1) * widthBytes;
     while (top < bottom) {
-        const auto row = block.begin() + static_cast<std::ptrdiff_t>(top);
-        std::swap_ranges(row, row + widthBytes,
-                         block.begin() + static_cast<std::ptrdiff_t>(bottom));
+        const std::span<std::byte> upper = block.subspan(top, widthBytes);
+        const std::span<std::byte> lower = block.subspan(bottom, widthBytes);
+        std::copy(upper.begin(), upper.end(), held.begin());
+        std::copy(lower.begin(), lower.end(), upper.begin());
+        std::copy(held.begin(), held.end(), lower.begin());
         top += widthBytes;
         bottom -= widthBytes;
     }
