@@ -21,16 +21,64 @@ namespace {
 
 using Block = std::vector<std::byte>;
 
+// Blocks freed by a conversion keep their memory for the blocks of the next ones: filling memory
+// the program already has with zeros is far cheaper than taking fresh memory, which the host
+// hands out page by page. The few largest are kept.
+constexpr std::size_t kSpareBlocks = 4;
+
+std::vector<Block>& SpareBlocks() {
+    static std::vector<Block> spare;
+    return spare;
+}
+
 // A zero-filled memory block, or nullopt when the memory cannot be had.
 std::optional<Block> AllocateBlock(uint64_t size) {
     if (size > SIZE_MAX) {
         return std::nullopt;
+    }
+    std::vector<Block>& spare = SpareBlocks();
+    auto fitting = spare.end();  // the smallest spare block that holds the size
+    for (auto it = spare.begin(); it != spare.end(); ++it) {
+        if (it->capacity() >= size &&
+            (fitting == spare.end() || it->capacity() < fitting->capacity())) {
+            fitting = it;
+        }
+    }
+    if (fitting != spare.end()) {
+        Block block = std::move(*fitting);
+        spare.erase(fitting);
+        block.assign(static_cast<std::size_t>(size), std::byte{0});
+        return block;
     }
     try {
         return Block(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
+}
+
+// Frees a block, keeping its memory for later blocks.
+void FreeBlock(std::optional<Block>& block) {
+    if (!block || block->capacity() == 0) {
+        block.reset();
+        return;
+    }
+    std::vector<Block>& spare = SpareBlocks();
+    if (spare.size() < kSpareBlocks) {
+        try {
+            spare.push_back(std::move(*block));
+        } catch (const std::bad_alloc&) {
+            // Not kept: the memory goes back.
+        }
+    } else {
+        const auto smallest = std::min_element(
+            spare.begin(), spare.end(),
+            [](const Block& a, const Block& b) { return a.capacity() < b.capacity(); });
+        if (smallest->capacity() < block->capacity()) {
+            *smallest = std::move(*block);
+        }
+    }
+    block.reset();
 }
 
 // The files of one conversion: both not open at the start.
@@ -101,6 +149,8 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
     if (!dos::SetLength(temp, pixelsAt + static_cast<int64_t>(sizes.imageSize))) {
         return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
     }
+    FreeBlock(planes);
+    FreeBlock(pixels);
     return 1;
 }
 
@@ -205,8 +255,8 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
             return fail(MSG_DISK_FULL, "");
         }
     }
-    block.reset();
-    rows.reset();
+    FreeBlock(block);
+    FreeBlock(rows);
 
     if (bitmap.planes > 1 &&
         InterleaveStagedPlanes(files, report, temporaryPath, bitmap, sizes, memoryAvailable) < 0) {
