@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace dos {
@@ -123,11 +124,15 @@ class HeldFiles {
     HeldFiles& operator=(const HeldFiles&) = delete;
     // Gives back the space of every file held, the host's calls side by side.
     void ReleaseTogether();
+    // The same in a thread of its own, while the program goes on; the next release (or the end
+    // of this object) waits for it first.
+    void ReleaseInBackground();
     // Takes over a host descriptor of a replaced file.
     void Hold(int fd);
 
   private:
     std::vector<int> fds_;
+    std::thread releasing_;
 };
 // Replace, with the replaced file held until `held` is released.
 bool Replace(std::string_view from, std::string_view to, HeldFiles& held);

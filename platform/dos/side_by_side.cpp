@@ -102,9 +102,33 @@ void HeldFiles::Hold(int fd) {
     }
 }
 
+namespace {
+
+void CloseSideBySide(const std::vector<int>& fds) {
+    SideBySide(fds.size(), [&fds](std::size_t i) { ::close(fds[i]); });
+}
+
+}  // namespace
+
 void HeldFiles::ReleaseTogether() {
-    SideBySide(fds_.size(), [this](std::size_t i) { ::close(fds_[i]); });
+    if (releasing_.joinable()) {
+        releasing_.join();
+    }
+    CloseSideBySide(fds_);
     fds_.clear();
+}
+
+void HeldFiles::ReleaseInBackground() {
+    if (releasing_.joinable()) {
+        releasing_.join();
+    }
+    std::vector<int> fds = std::move(fds_);
+    fds_.clear();
+    try {
+        releasing_ = std::thread([fds] { CloseSideBySide(fds); });
+    } catch (const std::exception&) {
+        CloseSideBySide(fds);  // no thread to be had (or no memory for its copy): released now
+    }
 }
 
 }  // namespace dos

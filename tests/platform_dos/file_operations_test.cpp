@@ -116,6 +116,16 @@ TEST_F(DosTest, ReplaceHoldingKeepsEachReplacedFileUntilReleased) {
         EXPECT_EQ(ReadHostFile(c() / ("OLD" + std::to_string(i) + ".DAT")), "new");
         EXPECT_FALSE(fs::exists(c() / ("NEW" + std::to_string(i) + ".DAT")));
     }
+    // Released in the background, they are all released once the next release has begun.
+    for (int i = 0; i < 3; ++i) {
+        WriteHostFile(c() / ("NEW" + std::to_string(i) + ".DAT"), "newer");
+        ASSERT_TRUE(Replace("C:\\NEW" + std::to_string(i) + ".DAT",
+                            "C:\\OLD" + std::to_string(i) + ".DAT", held));
+    }
+    held.ReleaseInBackground();
+    held.ReleaseTogether();
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(ReadHostFile(c() / "OLD2.DAT"), "newer");
 }
 
 TEST_F(DosTest, ReplaceRefusesReadOnlyTargetsAndDirectories) {

@@ -17,7 +17,9 @@
 // image old or new: before the renames every image is old; each rename replaces one old image
 // by a whole new one. What a killed run leaves is a few temporary files, and old images that a
 // run again converts (the new ones count as converted and are passed over): the run converges.
-// The walk deletes temporary files that a killed run left when it starts.
+// The walk deletes temporary files that a killed run left when it starts. The old images, no
+// longer named once renamed over, give their space back in the background afterwards, which
+// touches no name; a kill then only lets the host give it back at once.
 //
 // Failures are reported as one conversion after another reports them: a failing image is
 // converted again on its own after the images before it have been committed, so that its
@@ -84,7 +86,6 @@ bool ImageBatch::Commit() {
     // When writing them through together fails, each is written through on its own again, so
     // that the first that fails is known and the images before it are converted.
     const bool flushed = dos::FlushTogether(handles);
-    dos::HeldFiles replaced;
     bool ok = true;
     for (Pending& pending : pending_) {
         if (!ok) {
@@ -98,11 +99,11 @@ bool ImageBatch::Commit() {
             }
             report_(n, text);
         };
-        ok = PlaceImageFile(pending.image, report, flushed, &replaced) == 1;
+        ok = PlaceImageFile(pending.image, report, flushed, &replaced_) == 1;
     }
     pending_.clear();
-    // The space of the old images goes back to the host side by side.
-    replaced.ReleaseTogether();
+    // The space of the old images goes back to the host while the next images are converted.
+    replaced_.ReleaseInBackground();
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "vtlimage/bitmap/convert_image.h"
 #include "vtlimage/bitmap/message_reporter.h"
 
@@ -45,6 +46,7 @@ class ImageBatch {
     std::vector<std::string> temporaryPaths_;
     MessageReporter report_;
     std::vector<Pending> pending_;
+    dos::HeldFiles replaced_;  // the old images of the last commit
 };
 
 }  // namespace vtlimage
