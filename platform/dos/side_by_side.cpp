@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <new>
-#include <system_error>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -35,8 +35,8 @@ void SideBySide(std::size_t count, const Work& work) {
         for (std::size_t i = 0; i < helperCount; ++i) {
             helpers.emplace_back(rest);
         }
-    } catch (const std::system_error&) {
-        // Fewer helpers: the calls left over are made here.
+    } catch (const std::exception&) {
+        // Fewer helpers (no thread or no memory to be had): the calls left over are made here.
     }
     rest();
     for (std::thread& helper : helpers) {
