@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/image/diskette_source.h"
@@ -94,6 +95,14 @@ int64_t Length(Handle h);
 bool SetLength(Handle h, int64_t length);
 // Writes the file's data through to the host (fsync). Returns false on failure.
 bool Flush(Handle h);
+// Starts writing the file's data to the disk and returns without waiting; a Flush (or
+// FlushTogether) later then waits for less. false only for a handle that is not open.
+bool StartFlush(Handle h);
+// Writes the data of several open files through to the host at once, as a Flush of each would,
+// in about the time of one Flush: the host gets all the writes together and commits them with
+// as few disk cache flushes as it can. Returns false when any failed (the others are still
+// written through); BadHandle, before anything is written, when a handle is not open.
+bool FlushTogether(std::span<const Handle> handles);
 bool Close(Handle h);
 
 // access(): mode 0 existence (files and directories), 2 writable, 4 readable, 6 both.
@@ -113,6 +122,30 @@ bool Rename(std::string_view from, std::string_view to);
 // Renames a file over an existing file of that name in one step (the host's atomic rename);
 // the old file is replaced whole. A read-only target is refused (Denied).
 bool Replace(std::string_view from, std::string_view to);
+
+// Files that Replace put others in the place of, held open so that the host gives back their
+// space later, when they are released. On some hosts giving back the space of a file waits for
+// the disk (told of every freed block); released together, the waits overlap.
+class HeldFiles {
+  public:
+    HeldFiles() = default;
+    ~HeldFiles();  // releases
+    HeldFiles(const HeldFiles&) = delete;
+    HeldFiles& operator=(const HeldFiles&) = delete;
+    // Gives back the space of every file held, the host's calls side by side.
+    void ReleaseTogether();
+    // The same in a thread of its own, while the program goes on; the next release (or the end
+    // of this object) waits for it first.
+    void ReleaseInBackground();
+    // Takes over a host descriptor of a replaced file.
+    void Hold(int fd);
+
+  private:
+    std::vector<int> fds_;
+    std::thread releasing_;
+};
+// Replace, with the replaced file held until `held` is released.
+bool Replace(std::string_view from, std::string_view to, HeldFiles& held);
 // Makes one directory; its parent must exist (NotFound), the name must be free (Exists).
 bool MakeDirectory(std::string_view path);
 // Removes an empty directory (Denied when not empty, a root, or the working directory of its

@@ -15,13 +15,6 @@ namespace {
 constexpr unsigned kAccessMask = 0x0003;
 constexpr mode_t kNewFileMode = 0666;  // less the host's umask
 
-OpenFile* FindHandle(FileSystem::Impl& impl, Handle h) {
-    if (h < kFirstHandle || h >= kFirstHandle + static_cast<Handle>(kMaxOpenFiles)) {
-        return nullptr;
-    }
-    return impl.handles[static_cast<std::size_t>(h - kFirstHandle)].get();
-}
-
 // The size of an open file, or -1 (with the error set).
 int64_t FdLength(int fd) {
     struct stat st {};
@@ -188,7 +181,7 @@ Handle Create(std::string_view path) {
 
 int64_t Read(Handle h, std::span<std::byte> buffer) {
     detail::Succeed();
-    OpenFile* file = FindHandle(Current().impl(), h);
+    OpenFile* file = detail::FindOpenFile(Current().impl(), h);
     if (file == nullptr) {
         detail::Fail(Error::BadHandle);
         return -1;
@@ -231,7 +224,7 @@ int64_t Read(Handle h, std::span<std::byte> buffer) {
 int64_t Write(Handle h, std::span<const std::byte> data) {
     detail::Succeed();
     FileSystem::Impl& impl = Current().impl();
-    OpenFile* file = FindHandle(impl, h);
+    OpenFile* file = detail::FindOpenFile(impl, h);
     if (file == nullptr) {
         detail::Fail(Error::BadHandle);
         return -1;
@@ -299,7 +292,7 @@ int64_t Write(Handle h, std::span<const std::byte> data) {
 
 int64_t Seek(Handle h, int64_t offset, Whence whence) {
     detail::Succeed();
-    OpenFile* file = FindHandle(Current().impl(), h);
+    OpenFile* file = detail::FindOpenFile(Current().impl(), h);
     if (file == nullptr) {
         detail::Fail(Error::BadHandle);
         return -1;
@@ -340,7 +333,7 @@ int64_t Seek(Handle h, int64_t offset, Whence whence) {
 
 int64_t Length(Handle h) {
     detail::Succeed();
-    OpenFile* file = FindHandle(Current().impl(), h);
+    OpenFile* file = detail::FindOpenFile(Current().impl(), h);
     if (file == nullptr) {
         detail::Fail(Error::BadHandle);
         return -1;
@@ -354,7 +347,7 @@ int64_t Length(Handle h) {
 bool SetLength(Handle h, int64_t length) {
     detail::Succeed();
     FileSystem::Impl& impl = Current().impl();
-    OpenFile* file = FindHandle(impl, h);
+    OpenFile* file = detail::FindOpenFile(impl, h);
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
@@ -383,7 +376,7 @@ bool SetLength(Handle h, int64_t length) {
 
 bool Flush(Handle h) {
     detail::Succeed();
-    OpenFile* file = FindHandle(Current().impl(), h);
+    OpenFile* file = detail::FindOpenFile(Current().impl(), h);
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
@@ -396,10 +389,23 @@ bool Flush(Handle h) {
     return true;
 }
 
+bool StartFlush(Handle h) {
+    detail::Succeed();
+    const OpenFile* file = detail::FindOpenFile(Current().impl(), h);
+    if (file == nullptr) {
+        return detail::Fail(Error::BadHandle);
+    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a start: a failure shows in the Flush that waits for it.
+    ::sync_file_range(file->fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    return true;
+}
+
 bool Close(Handle h) {
     detail::Succeed();
     FileSystem::Impl& impl = Current().impl();
-    if (FindHandle(impl, h) == nullptr) {
+    if (detail::FindOpenFile(impl, h) == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
     std::unique_ptr<OpenFile> file =

@@ -197,7 +197,11 @@ bool Rename(std::string_view from, std::string_view to) {
     return true;
 }
 
-bool Replace(std::string_view from, std::string_view to) {
+namespace {
+
+// Replace; with held, the replaced file stays open there, so that its space is given back when
+// held releases it.
+bool ReplaceHolding(std::string_view from, std::string_view to, HeldFiles* held) {
     detail::Succeed();
     FileSystem::Impl& impl = Current().impl();
     std::optional<detail::Resolved> source = ResolveExisting(from);
@@ -243,14 +247,33 @@ bool Replace(std::string_view from, std::string_view to) {
     } else if (!target->parentExists) {
         return detail::Fail(Error::NotFound);
     }
+    // With held, the replaced file is kept open there (opened below the drive's root, as
+    // every lookup is), so that its space is given back when held releases it.
+    UniqueFd replacedFd;
+    if (held != nullptr && target->exists) {
+        replacedFd = target->Open(O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
     int64_t replaced = 0;
     if (int error = source->hostDrive->Rename(source->entry, target->entry, target->entry.name,
                                               true, replaced);
         error != 0) {
         return detail::FailLookup(error);
     }
+    if (replacedFd) {
+        held->Hold(replacedFd.release());
+    }
     detail::AccountBytes(impl, target->drive, -replaced);
     return true;
+}
+
+}  // namespace
+
+bool Replace(std::string_view from, std::string_view to) {
+    return ReplaceHolding(from, to, nullptr);
+}
+
+bool Replace(std::string_view from, std::string_view to, HeldFiles& held) {
+    return ReplaceHolding(from, to, &held);
 }
 
 bool MakeDirectory(std::string_view path) {

@@ -142,6 +142,13 @@ inline bool FailOnImage(const Resolved& r) {
     return r.imageDrive != nullptr && !Fail(Error::WriteProtect);
 }
 
+// The open file of a handle, or nullptr when the handle is not open.
+inline OpenFile* FindOpenFile(FileSystem::Impl& fs, Handle h) {
+    if (h < kFirstHandle || h >= kFirstHandle + static_cast<Handle>(kMaxOpenFiles)) {
+        return nullptr;
+    }
+    return fs.handles[static_cast<std::size_t>(h - kFirstHandle)].get();
+}
 // The drive of a letter, or nullptr.
 DriveState* FindDrive(FileSystem::Impl& fs, char letter);
 // Bytes the program may still add to a drive: the real free space of its host directory,

@@ -24,13 +24,6 @@ struct alignas(kPageSize) BounceBuffer {
     std::array<std::byte, kBounceSize> bytes;
 };
 
-OpenFile* FindOpen(FileSystem::Impl& impl, Handle h) {
-    if (h < kFirstHandle || h >= kFirstHandle + static_cast<Handle>(kMaxOpenFiles)) {
-        return nullptr;
-    }
-    return impl.handles[static_cast<std::size_t>(h - kFirstHandle)].get();
-}
-
 struct Outcome {
     int64_t copied = 0;
     bool readFailed = false;
@@ -156,8 +149,8 @@ RangeCopy CopyFromImage(Handle from, Handle to, int64_t count) {
 RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
     detail::Succeed();
     FileSystem::Impl& impl = Current().impl();
-    OpenFile* source = FindOpen(impl, from);
-    OpenFile* dest = FindOpen(impl, to);
+    OpenFile* source = detail::FindOpenFile(impl, from);
+    OpenFile* dest = detail::FindOpenFile(impl, to);
     if (source == nullptr) {
         detail::Fail(Error::BadHandle);
         return {-1, 0};

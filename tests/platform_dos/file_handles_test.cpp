@@ -142,6 +142,48 @@ TEST_F(DosTest, SetLengthCutsAndExtends) {
     EXPECT_EQ(ReadHostFile(c() / "LEN.DAT"), std::string("0123\0\0", 6));
 }
 
+// "F<i>.DAT" and "file <i>", built by appending.
+std::string NumberedName(int i) {
+    std::string name = "F";
+    name += std::to_string(i);
+    name += ".DAT";
+    return name;
+}
+std::string NumberedText(int i) {
+    std::string text = "file ";
+    text += std::to_string(i);
+    return text;
+}
+
+TEST_F(DosTest, FlushTogetherWritesEveryFileThroughAndLeavesThemOpen) {
+    // More files than syncs wait side by side, each still open and where it was afterwards.
+    std::vector<File> files;
+    std::vector<Handle> handles;
+    for (int i = 0; i < 40; ++i) {
+        files.emplace_back(Create("C:\\" + NumberedName(i)));
+        ASSERT_TRUE(files.back());
+        const std::string text = NumberedText(i);
+        ASSERT_EQ(Write(files.back().get(), Bytes(text)), static_cast<int64_t>(text.size()));
+        handles.push_back(files.back().get());
+    }
+    EXPECT_TRUE(StartFlush(handles[0]));
+    EXPECT_TRUE(FlushTogether(handles));
+    EXPECT_EQ(LastError(), Error::None);
+    EXPECT_TRUE(FlushTogether({}));
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(Write(files[static_cast<std::size_t>(i)].get(), Bytes("!")), 1);
+        files[static_cast<std::size_t>(i)].reset();
+        EXPECT_EQ(ReadHostFile(c() / NumberedName(i)), NumberedText(i) + "!");
+    }
+    // A handle that is not open refuses the whole call.
+    File open(Create("C:\\OPEN.DAT"));
+    const std::vector<Handle> withClosed = {open.get(), kNoHandle};
+    EXPECT_FALSE(FlushTogether(withClosed));
+    EXPECT_EQ(LastError(), Error::BadHandle);
+    EXPECT_FALSE(StartFlush(kNoHandle));
+    EXPECT_EQ(LastError(), Error::BadHandle);
+}
+
 TEST_F(DosTest, LastErrorIsClearedBySuccess) {
     EXPECT_EQ(Open("C:\\NONE", kRead), kNoHandle);
     EXPECT_EQ(LastError(), Error::NotFound);

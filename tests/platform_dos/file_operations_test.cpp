@@ -86,6 +86,48 @@ TEST_F(DosTest, RenameRefusesAnExistingTargetReplaceDoesNot) {
     EXPECT_FALSE(fs::exists(c() / "Moved.Dat"));
 }
 
+// The open descriptors of this process.
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST_F(DosTest, ReplaceHoldingKeepsEachReplacedFileUntilReleased) {
+    for (int i = 0; i < 20; ++i) {
+        WriteHostFile(c() / ("OLD" + std::to_string(i) + ".DAT"), "old");
+        WriteHostFile(c() / ("NEW" + std::to_string(i) + ".DAT"), "new");
+    }
+    const std::size_t before = OpenDescriptors();
+    HeldFiles held;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(Replace("C:\\NEW" + std::to_string(i) + ".DAT",
+                            "C:\\OLD" + std::to_string(i) + ".DAT", held));
+    }
+    // A missing target and a failed replace hold nothing.
+    WriteHostFile(c() / "A.DAT", "a");
+    EXPECT_TRUE(Replace("C:\\A.DAT", "C:\\B.DAT", held));
+    WriteHostFile(c() / "A.DAT", "a");
+    ASSERT_TRUE(SetReadOnly("C:\\B.DAT", true));
+    EXPECT_FALSE(Replace("C:\\A.DAT", "C:\\B.DAT", held));
+    EXPECT_EQ(OpenDescriptors(), before + 20);
+    held.ReleaseTogether();
+    EXPECT_EQ(OpenDescriptors(), before);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(ReadHostFile(c() / ("OLD" + std::to_string(i) + ".DAT")), "new");
+        EXPECT_FALSE(fs::exists(c() / ("NEW" + std::to_string(i) + ".DAT")));
+    }
+    // Released in the background, they are all released once the next release has begun.
+    for (int i = 0; i < 3; ++i) {
+        WriteHostFile(c() / ("NEW" + std::to_string(i) + ".DAT"), "newer");
+        ASSERT_TRUE(Replace("C:\\NEW" + std::to_string(i) + ".DAT",
+                            "C:\\OLD" + std::to_string(i) + ".DAT", held));
+    }
+    held.ReleaseInBackground();
+    held.ReleaseTogether();
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(ReadHostFile(c() / "OLD2.DAT"), "newer");
+}
+
 TEST_F(DosTest, ReplaceRefusesReadOnlyTargetsAndDirectories) {
     WriteHostFile(c() / "A.DAT", "a");
     WriteHostFile(c() / "B.DAT", "b");

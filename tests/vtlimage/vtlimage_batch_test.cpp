@@ -1,9 +1,6 @@
 // Runs the real vtlimage binary in batch mode on generated data directories; converted images
 // are decoded by an image program and compared pixel by pixel with the source planes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,33 +11,12 @@
 
 #include "tests/vtlimage/data_fixtures.h"
 #include "tests/vtlimage/image_fixtures.h"
-
-extern char** environ;
+#include "tests/vtlimage/process_fixtures.h"
 
 namespace vtlimage::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-int RunProcess(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The texts of the message boxes of a transcript, unescaped.
 std::vector<std::string> BoxTexts(const fs::path& transcript) {
@@ -263,6 +239,66 @@ TEST_F(VtlImageBatchTest, FailedImageStopsTheWalkWithItsMessage) {
     ExpectUnchanged(ImageName(0, 2, 3));
     ExpectUnchanged(ImageName(2, 0, 3));
     EXPECT_FALSE(fs::exists(data() / "~sheep.dib"));
+}
+
+// A category of many items: more images than are written through together at once.
+class VtlImageManyImagesTest : public VtlImageBatchTest {
+  protected:
+    static constexpr int kItems = 40;
+    void BuildMany() {
+        PutFile("objects.pim", ObjectsFile({{"Many", kItems, {{3, "Photo", 13}}}}));
+        std::vector<std::string> items;
+        for (int i = 0; i < kItems; ++i) {
+            items.push_back("Item " + std::to_string(i));
+            PutImage(ImageName(0, i, 3),
+                     RandomImage(40, 20, 6, static_cast<uint8_t>(i % 2 == 0 ? 4 : 1),
+                                 static_cast<unsigned>(100 + i)));
+        }
+        PutFile(EntryFileName(0), EntryFile(items));
+    }
+    // Only the data files and the images are left in the directory.
+    void ExpectNoTemporaryFiles() {
+        for (const auto& entry : fs::directory_iterator(data())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "objects.pim" || name == EntryFileName(0) ||
+                        sources_.count(name) != 0)
+                << name;
+        }
+    }
+};
+
+TEST_F(VtlImageManyImagesTest, AFailureLateInTheWalkLeavesTheImagesBeforeItConverted) {
+    BuildMany();
+    OldImage bad = RandomImage(16, 4, 2, 4, 2);
+    bad.kind = 1;
+    PutImage(ImageName(0, 35, 3), bad);
+
+    EXPECT_EQ(RunConverter({"C:\\DATA"}), 1);
+    const std::vector<std::string> boxes = BoxTexts(transcript());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1],
+              "Input file C:\\DATA\\00000035.003 is not a valid Windows 3-plane bitmap. (INFO-4)");
+    for (int i = 0; i < kItems; ++i) {
+        if (i < 35) {
+            ExpectConverted(ImageName(0, i, 3));
+        } else {
+            ExpectUnchanged(ImageName(0, i, 3));
+        }
+    }
+    ExpectNoTemporaryFiles();
+}
+
+TEST_F(VtlImageManyImagesTest, ADriveWithRoomForOneNewImageConvertsThemAll) {
+    BuildMany();
+    // The converted images are about 2.2 KB larger in all, and one conversion after another needs
+    // room for one temporary file more (at most 605 bytes); many new images side by side need
+    // far more.
+    EXPECT_EQ(RunConverter({"--free", "C=4000"}, {"C:\\DATA"}), 0);
+    EXPECT_EQ(BoxTexts(transcript()).size(), 1u);
+    for (int i = 0; i < kItems; ++i) {
+        ExpectConverted(ImageName(0, i, 3));
+    }
+    ExpectNoTemporaryFiles();
 }
 
 TEST_F(VtlImageBatchTest, DirectoryWithoutObjectsFileIsReported) {

@@ -21,16 +21,64 @@ namespace {
 
 using Block = std::vector<std::byte>;
 
+// Blocks freed by a conversion keep their memory for the blocks of the next ones: filling memory
+// the program already has with zeros is far cheaper than taking fresh memory, which the host
+// hands out page by page. The few largest are kept.
+constexpr std::size_t kSpareBlocks = 4;
+
+std::vector<Block>& SpareBlocks() {
+    static std::vector<Block> spare;
+    return spare;
+}
+
 // A zero-filled memory block, or nullopt when the memory cannot be had.
 std::optional<Block> AllocateBlock(uint64_t size) {
     if (size > SIZE_MAX) {
         return std::nullopt;
+    }
+    std::vector<Block>& spare = SpareBlocks();
+    auto fitting = spare.end();  // the smallest spare block that holds the size
+    for (auto it = spare.begin(); it != spare.end(); ++it) {
+        if (it->capacity() >= size &&
+            (fitting == spare.end() || it->capacity() < fitting->capacity())) {
+            fitting = it;
+        }
+    }
+    if (fitting != spare.end()) {
+        Block block = std::move(*fitting);
+        spare.erase(fitting);
+        block.assign(static_cast<std::size_t>(size), std::byte{0});
+        return block;
     }
     try {
         return Block(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
+}
+
+// Frees a block, keeping its memory for later blocks.
+void FreeBlock(std::optional<Block>& block) {
+    if (!block || block->capacity() == 0) {
+        block.reset();
+        return;
+    }
+    std::vector<Block>& spare = SpareBlocks();
+    if (spare.size() < kSpareBlocks) {
+        try {
+            spare.push_back(std::move(*block));
+        } catch (const std::bad_alloc&) {
+            // Not kept: the memory goes back.
+        }
+    } else {
+        const auto smallest = std::min_element(
+            spare.begin(), spare.end(),
+            [](const Block& a, const Block& b) { return a.capacity() < b.capacity(); });
+        if (smallest->capacity() < block->capacity()) {
+            *smallest = std::move(*block);
+        }
+    }
+    block.reset();
 }
 
 // The files of one conversion: both not open at the start.
@@ -50,13 +98,6 @@ int FailConversion(ConversionFiles& files, const MessageReporter& report, int n,
         dos::Remove(temporaryPath);
     }
     return -1;
-}
-
-// Closes the temporary file after writing its data through; false when either fails.
-bool FlushAndClose(dos::File& file) {
-    const bool flushed = dos::Flush(file.get());
-    const bool closed = dos::Close(file.release());
-    return flushed && closed;
 }
 
 // The second pass for three or four planes: the planes stand, reversed, in the temporary file
@@ -91,21 +132,14 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
 
     // Every row at the new row size: as many plane bytes as the row holds pixels for.
     const uint64_t rowPlaneBytes = std::min<uint64_t>(bitmap.widthBytes, sizes.newRowSize / 4);
-    const auto planeByte = [&](unsigned plane, uint64_t offset) {
-        return std::to_integer<uint8_t>((*planes)[plane * sizes.planeSize + offset]);
-    };
+    const std::span<const std::byte> staged = *planes;
     for (uint64_t r = 0; r < bitmap.height; ++r) {
-        uint64_t out = r * sizes.newRowSize;
-        const uint64_t rowStart = r * bitmap.widthBytes;
-        for (uint64_t k = 0; k < rowPlaneBytes; ++k) {
-            const uint64_t at = rowStart + k;
-            const uint8_t plane3 = bitmap.planes == 4 ? planeByte(3, at) : 0xFF;
-            const std::array<uint8_t, 4> four =
-                InterleavePlanes(planeByte(0, at), planeByte(1, at), planeByte(2, at), plane3);
-            for (uint8_t b : four) {
-                (*pixels)[out++] = static_cast<std::byte>(b);
-            }
-        }
+        const auto row = [&](unsigned plane) {
+            return staged.subspan(plane * sizes.planeSize + r * bitmap.widthBytes, rowPlaneBytes);
+        };
+        InterleaveRow(row(0), row(1), row(2),
+                      bitmap.planes == 4 ? row(3) : std::span<const std::byte>{},
+                      std::span(*pixels).subspan(r * sizes.newRowSize, 4 * rowPlaneBytes));
     }
     if (WriteBlock(temp, *pixels) != pixels->size()) {
         return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
@@ -115,32 +149,15 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
     if (!dos::SetLength(temp, pixelsAt + static_cast<int64_t>(sizes.imageSize))) {
         return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
     }
-    return 1;
-}
-
-// Puts the finished temporary file in the image file's place in one step. A read-only image
-// file is made writable first. Both files are closed.
-int ReplaceImageFile(ConversionFiles& files, const MessageReporter& report,
-                     std::string_view imagePath, std::string_view temporaryPath) {
-    const bool wasReadOnly = dos::IsReadOnly(imagePath);
-    if (wasReadOnly && !dos::SetReadOnly(imagePath, false)) {
-        dos::Remove(temporaryPath);
-        return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
-    }
-    if (!dos::Replace(temporaryPath, imagePath)) {
-        if (wasReadOnly) {
-            dos::SetReadOnly(imagePath, true);
-        }
-        dos::Remove(temporaryPath);
-        return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
-    }
+    FreeBlock(planes);
+    FreeBlock(pixels);
     return 1;
 }
 
 }  // namespace
 
-int ConvertImageFile(std::string_view imagePath, std::string_view temporaryPath,
-                     const MessageReporter& report, uint64_t memoryAvailable) {
+int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
+                   const MessageReporter& report, uint64_t memoryAvailable, StagedImage& staged) {
     ConversionFiles files;
     const auto fail = [&](int n, std::string_view text) {
         return FailConversion(files, report, n, text, temporaryPath);
@@ -238,20 +255,57 @@ int ConvertImageFile(std::string_view imagePath, std::string_view temporaryPath,
             return fail(MSG_DISK_FULL, "");
         }
     }
-    block.reset();
-    rows.reset();
+    FreeBlock(block);
+    FreeBlock(rows);
 
     if (bitmap.planes > 1 &&
         InterleaveStagedPlanes(files, report, temporaryPath, bitmap, sizes, memoryAvailable) < 0) {
         return -1;
     }
 
-    if (!FlushAndClose(files.temporary)) {
-        dos::Remove(temporaryPath);
-        return fail(MSG_DISK_FULL, "");
-    }
     files.image.reset();
-    return ReplaceImageFile(files, report, imagePath, temporaryPath);
+    staged.imagePath = imagePath;
+    staged.temporaryPath = temporaryPath;
+    staged.temporary = std::move(files.temporary);
+    return 1;
+}
+
+int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flushed,
+                   dos::HeldFiles* replaced) {
+    ConversionFiles files;
+    files.temporary = std::move(staged.temporary);
+    const std::string_view imagePath = staged.imagePath;
+    const std::string_view temporaryPath = staged.temporaryPath;
+    // The data is written through before the file takes the image's place: after a crash of the
+    // machine the image is either the old one or the whole new one.
+    const bool written = flushed || dos::Flush(files.temporary.get());
+    if (!dos::Close(files.temporary.release()) || !written) {
+        dos::Remove(temporaryPath);
+        return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
+    }
+    // The finished file takes the image file's place in one step. A read-only image file is
+    // made writable first.
+    const bool wasReadOnly = dos::IsReadOnly(imagePath);
+    if (wasReadOnly && !dos::SetReadOnly(imagePath, false)) {
+        dos::Remove(temporaryPath);
+        return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
+    }
+    if (!(replaced != nullptr ? dos::Replace(temporaryPath, imagePath, *replaced)
+                              : dos::Replace(temporaryPath, imagePath))) {
+        if (wasReadOnly) {
+            dos::SetReadOnly(imagePath, true);
+        }
+        dos::Remove(temporaryPath);
+        return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
+    }
+    return 1;
+}
+
+int ConvertImageFile(std::string_view imagePath, std::string_view temporaryPath,
+                     const MessageReporter& report, uint64_t memoryAvailable) {
+    StagedImage staged;
+    const int result = StageImageFile(imagePath, temporaryPath, report, memoryAvailable, staged);
+    return result == 1 ? PlaceImageFile(staged, report, false) : result;
 }
 
 }  // namespace vtlimage

@@ -1,5 +1,6 @@
 #include "vtlimage/walk/directory_walk.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/progress.h"
 #include "vtlimage/bitmap/block_io.h"
-#include "vtlimage/bitmap/convert_image.h"
+#include "vtlimage/bitmap/image_batch.h"
 #include "vtlimage/resources/dialog_ids.h"
 #include "vtlimage/resources/string_ids.h"
 #include "vtlimage/walk/image_state.h"
@@ -19,6 +20,9 @@ namespace {
 
 constexpr char kObjectsFile[] = "objects.pim";
 constexpr char kTemporaryFile[] = "~sheep.dib";
+// The images converted before their new forms are written through together (each batch file
+// stays open until then, well inside the 64 handles of the file services).
+constexpr int kBatchImages = 32;
 constexpr std::size_t kStatusSize = 256;
 
 void ShowStatus(win::HWND window, unsigned stringId) {
@@ -31,6 +35,40 @@ void EnableButtons(win::HWND window, bool enable) {
     win::EnableWindow(win::GetDlgItem(window, ID_CANCEL), enable);
 }
 
+// The other temporary files of a batch stand in a directory of their own beside the images: a
+// new file is looked for without regard to case, which reads its whole directory, and that
+// directory holds only them.
+constexpr char kBatchDirectory[] = "~sheep";
+
+// The temporary files of a batch of `count` images: the first is "~sheep.dib", the others are
+// "~sheep\~sheep1.dib" and on.
+std::vector<std::string> TemporaryPaths(const std::string& directory, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(directory + (i == 0 ? std::string(kTemporaryFile)
+                                            : std::string(kBatchDirectory) + "\\~sheep" +
+                                                  std::to_string(i) + ".dib"));
+    }
+    return paths;
+}
+
+// The directory of a batch's temporary files, emptied of what a killed run left there (the
+// first temporary file goes as one conversion after another has always dealt with it: it is
+// rewritten, or deleted when an image is passed over). false when it cannot be made: the images
+// are then converted one at a time.
+bool PrepareBatchDirectory(const std::string& directory) {
+    const std::string path = directory + kBatchDirectory;
+    if (!dos::IsDirectory(path)) {
+        return dos::MakeDirectory(path);
+    }
+    for (const std::string& leftover : TemporaryPaths(directory, kBatchImages)) {
+        if (leftover != directory + kTemporaryFile && dos::Exists(leftover)) {
+            dos::Remove(leftover);
+        }
+    }
+    return true;
+}
+
 bool ReadObjectRecord(dos::Handle file, ObjectRecord& record) {
     return ReadBlock(file, record.header) == record.header.size() &&
            ReadBlock(file, record.fields) == record.fields.size();
@@ -38,8 +76,8 @@ bool ReadObjectRecord(dos::Handle file, ObjectRecord& record) {
 
 }  // namespace
 
-int ConvertObject(win::HWND window, std::string_view directory, std::string_view temporaryPath,
-                  int objectNumber, const ObjectRecord& object) {
+int ConvertObject(win::HWND window, std::string_view directory, ImageBatch& batch, int objectNumber,
+                  const ObjectRecord& object) {
     std::vector<int> imageFields;
     for (std::size_t f = 0; f < kFieldCount; ++f) {
         if (object.isImageField(f)) {
@@ -55,9 +93,6 @@ int ConvertObject(win::HWND window, std::string_view directory, std::string_view
     }
     win::SetDlgItemText(window, ID_CATEGORY, object.name());
 
-    const MessageReporter report = [window](int n, std::string_view text) {
-        ReportMessageArg(window, n, text);
-    };
     bool failed = false;
     const int entryCount = object.entryCount();
     for (int i = 0; i < entryCount && !failed; ++i) {
@@ -76,13 +111,19 @@ int ConvertObject(win::HWND window, std::string_view directory, std::string_view
             if (!dos::Exists(imagePath)) {
                 continue;
             }
-            win::SetDlgItemText(window, ID_ITEM, EntryName(entry));
+            const std::string item = EntryName(entry);
+            win::SetDlgItemText(window, ID_ITEM, item);
+            const auto showItem = [window, item] { win::SetDlgItemText(window, ID_ITEM, item); };
             platform::FileProgress progress(imagePath, 0);  // the size of the work is not known
-            if (ConvertImageFile(imagePath, temporaryPath, report, win::GlobalCompact(0)) < 0) {
+            if (batch.Convert(imagePath, win::GlobalCompact(0), showItem) < 0) {
                 failed = true;
                 break;
             }
         }
+    }
+    // The object's images take their new forms before its lines are cleared.
+    if (!failed && !batch.Commit()) {
+        failed = true;
     }
     win::SetDlgItemText(window, ID_CATEGORY, "");
     win::SetDlgItemText(window, ID_ITEM, "");
@@ -102,7 +143,10 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
     dos::Seek(objects.get(), static_cast<int64_t>(kSignatureSize), dos::Whence::Begin);
     EnableButtons(window, false);
     ShowStatus(window, IDS_CONVERTING);
-    const std::string temporaryPath = directory + kTemporaryFile;
+    const bool batched = PrepareBatchDirectory(directory);
+    auto batch = std::make_unique<ImageBatch>(
+        TemporaryPaths(directory, batched ? kBatchImages : 1),
+        [window](int n, std::string_view text) { ReportMessageArg(window, n, text); });
 
     bool failed = false;
     int objectNumber = 0;
@@ -112,7 +156,7 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
             ++objectNumber;
             continue;
         }
-        const int goOn = ConvertObject(window, directory, temporaryPath, objectNumber, record);
+        const int goOn = ConvertObject(window, directory, *batch, objectNumber, record);
         ++objectNumber;
         if (goOn == 0) {
             failed = true;
@@ -120,6 +164,10 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
         }
     }
     objects.reset();
+    batch.reset();
+    if (batched) {
+        dos::RemoveDirectory(directory + kBatchDirectory);
+    }
 
     ShowStatus(window, failed ? IDS_COMPLETED_ERROR : IDS_COMPLETED);
     EnableButtons(window, true);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/user/user.h"
+#include "vtlimage/bitmap/image_batch.h"
 #include "vtlimage/walk/data_layout.h"
 
 namespace vtlimage {
@@ -13,8 +14,9 @@ namespace vtlimage {
 // and item lines. Returns true when the walk ran to its end without a failed conversion.
 bool WalkDataDirectory(win::HWND window, std::string directory);
 
-// Converts the images of one object; 1 to go on, 0 when a conversion failed.
-int ConvertObject(win::HWND window, std::string_view directory, std::string_view temporaryPath,
-                  int objectNumber, const ObjectRecord& object);
+// Converts the images of one object through the batch, which it commits before it returns; 1 to
+// go on, 0 when a conversion failed.
+int ConvertObject(win::HWND window, std::string_view directory, ImageBatch& batch, int objectNumber,
+                  const ObjectRecord& object);
 
 }  // namespace vtlimage
