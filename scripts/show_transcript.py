@@ -49,6 +49,11 @@ def main():
                 failed = event.get("failed", [])
                 if failed:
                     print(f"       could not be given: {', '.join(failed)}")
+            elif kind == "diskette":
+                label = event.get("label", "")
+                print(f"{number:3}  diskette {event.get('number', '?')} goes into drive "
+                      f"{event.get('drive', '?')}: {event.get('source', '?')}"
+                      + (f" (label {label})" if label else ""))
             elif kind == "end":
                 status = event.get("status")
                 meaning = STATUS_MEANINGS.get(status, "an unknown status")

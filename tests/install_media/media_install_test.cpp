@@ -184,6 +184,30 @@ TEST_F(MediaInstallTest, EveryKindOfSourceInstallsAsTheDirectoriesDo) {
     }
 }
 
+TEST_F(MediaInstallTest, TheTranscriptNamesEachImageAndItsLabel) {
+    // The sample's own build makes its diskettes as labelled images too.
+    const fs::path disks = SAMPLE_DISKETTES;
+    fs::path c = root_ / "C";
+    fs::create_directories(c);
+    fs::path transcript = root_ / "transcript.jsonl";
+    std::string line =
+        Quote(INSTALL_BINARY) + " --batch --quiet --floppy " +
+        Quote("A=" + (disks / "disk1.img").string() + "," + (disks / "disk2.img").string() + "," +
+              (disks / "disk3.img").string()) +
+        " --drive " + Quote("C=" + c.string()) + " --answers " +
+        Quote(fs::path(SAMPLE_SOURCE) / "demo-answers.txt") + " --transcript " + Quote(transcript) +
+        " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    std::string text = Read(transcript);
+    for (int n = 1; n <= 3; ++n) {
+        std::string event =
+            "{\"event\":\"diskette\",\"drive\":\"A\",\"number\":" + std::to_string(n) +
+            ",\"source\":\"" + (disks / ("disk" + std::to_string(n) + ".img")).string() +
+            "\",\"label\":\"VNOTES " + std::to_string(n) + "\"}";
+        EXPECT_NE(text.find(event), std::string::npos) << event << " in\n" << text;
+    }
+}
+
 TEST_F(MediaInstallTest, DamagedImagesAreNamed) {
     std::string good2 = RawImage(2, "mformat -C -f 1440 -i %s ::", "good-2.img").string();
     std::string good3 = RawImage(3, "mformat -C -f 1440 -i %s ::", "good-3.img").string();

@@ -205,6 +205,22 @@ void BatchDriver::Insert(char drive, int index) {
             std::cerr << "diskette " << (index + 1) << " in drive " << drive
                       << ": cannot be used: " << problem << '\n';
         }
+        ReportImage(drive, index);
+    }
+}
+
+void BatchDriver::ReportImage(char drive, int index) {
+    if (transcript_ == nullptr || index < 0) {
+        return;
+    }
+    for (const auto& [letter, floppy] : fileSystem_->config().floppies) {
+        if (letter == drive && static_cast<std::size_t>(index) < floppy.media.size() &&
+            floppy.media[static_cast<std::size_t>(index)].kind !=
+                dos::image::DisketteMedium::Kind::Directory) {
+            transcript_->Diskette(drive, index + 1,
+                                  floppy.media[static_cast<std::size_t>(index)].Name(),
+                                  fileSystem_->DisketteLabel(drive));
+        }
     }
 }
 

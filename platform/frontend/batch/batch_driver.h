@@ -65,6 +65,8 @@ class BatchDriver : public ui::FrontEnd {
     using Controls = std::vector<std::pair<int, std::string>>;
     const Rule* FirstRule(RuleKind kind, const std::string& key, const std::vector<int>& buttons);
     void Insert(char drive, int index);
+    // Writes the transcript's diskette event when an image went in.
+    void ReportImage(char drive, int index);
     int CountRepeat(const std::string& key, std::string& last, int& streak);
     const Rule* RefusedBoxRule(const std::string& text);
     // nullopt when the action was given, else what kept it from being given.

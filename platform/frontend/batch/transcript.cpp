@@ -84,6 +84,12 @@ void Transcript::Box(std::string_view caption, std::string_view text, uint32_t s
               ",\"answer\":" + JsonString(answer) + "}");
 }
 
+void Transcript::Diskette(char drive, int number, std::string_view source, std::string_view label) {
+    WriteLine("{\"event\":\"diskette\",\"drive\":" + JsonString(std::string(1, drive)) +
+              ",\"number\":" + std::to_string(number) + ",\"source\":" + JsonString(source) +
+              ",\"label\":" + JsonString(label) + "}");
+}
+
 void Transcript::Wait(std::string_view window,
                       const std::vector<std::pair<int, std::string>>& controls,
                       const std::vector<std::string>& actions,

@@ -3,7 +3,12 @@
 //
 //   {"event":"box","caption":C,"text":T,"style":S,"answer":"OK"}
 //   {"event":"wait","window":NAME,"controls":{"ID":TEXT,...},"actions":[...]}
+//   {"event":"diskette","drive":"A","number":N,"source":SRC,"label":L}
 //   {"event":"end","status":N}
+//
+// A diskette event is written when a diskette image goes in (N counts from 1; SRC is the image
+// file, with its archive member after a colon; L its volume label, "" for none). Host
+// directories going in are not written.
 //
 // A wait whose rule could not be carried out (no such control, a disabled one) also has
 // "failed":[...] with the action that could not be given (the run was stopped there).
@@ -37,6 +42,7 @@ class Transcript {
     // failed: those of the actions that could not be given (written only when there are any).
     void Wait(std::string_view window, const std::vector<std::pair<int, std::string>>& controls,
               const std::vector<std::string>& actions, const std::vector<std::string>& failed = {});
+    void Diskette(char drive, int number, std::string_view source, std::string_view label);
     void End(int status);
 
     // Empty while every line was written; else the host's reason the first failed line gives

@@ -232,10 +232,16 @@ std::optional<batch::Action> TerminalDriver::Diskettes() {
         int inserted = fileSystem_->InsertedDiskette(drive);
         for (std::size_t i = 0; i < floppy.diskettes.size(); ++i) {
             int index = static_cast<int>(i);
-            std::string item = std::string(1, drive) + ": " + std::to_string(i + 1) + "  " +
-                               DisketteName(floppy.diskettes[i]);
+            std::string name = DisketteName(floppy.diskettes[i]);
+            if (i < floppy.media.size() && !floppy.media[i].member.empty()) {
+                name += ":" + floppy.media[i].member;  // an image in an archive
+            }
+            std::string item = std::string(1, drive) + ": " + std::to_string(i + 1) + "  " + name;
             if (index == inserted) {
                 item += "  (in the drive)";
+                if (std::string label = fileSystem_->DisketteLabel(drive); !label.empty()) {
+                    item += "  label " + label;
+                }
             }
             if (pending && pending->drive == drive && pending->number == index) {
                 item += "  (asked for)";
