@@ -12,11 +12,6 @@ namespace install {
 
 namespace {
 
-constexpr int kInvalidDrive = 56;
-constexpr int kNoSuchDrive = 57;
-constexpr int kSourceDrive = 60;
-constexpr int kMissingPath = 73;
-
 // A value no upper-cased drive letter equals: the first installed directory's drive is tested.
 constexpr char kNoDriveTested = 'z';
 
@@ -47,7 +42,7 @@ int CheckDrive(ScriptState& s, std::string_view path) {
         drive += path[1];
     }
     if (drive.size() < 2 || drive[0] < 'A' || drive[0] > 'Z' || drive[1] != ':') {
-        ReportError(s, kInvalidDrive, {drive});
+        ReportError(s, ErrorCode::InvalidDrive, {drive});
         return 0;
     }
     const int wanted = drive[0] - 'A' + 1;
@@ -56,7 +51,7 @@ int CheckDrive(ScriptState& s, std::string_view path) {
     const int found = dos::GetDrive();
     dos::SetDrive(remembered);
     if (found != wanted) {
-        ReportError(s, kNoSuchDrive, {drive});
+        ReportError(s, ErrorCode::NoSuchDrive, {drive});
         return 0;
     }
     return 1;
@@ -73,7 +68,7 @@ int ValidateDestinations(InstallerState& st, uint16_t& focus) {
         focus = static_cast<uint16_t>(i);
         const std::string_view path = Text(d.Path);
         if (path.empty()) {
-            ReportError(s, kMissingPath);
+            ReportError(s, ErrorCode::MissingDriveOrPath);
             return 0;
         }
         const char letter = ToUpper(path[0]);
@@ -85,7 +80,7 @@ int ValidateDestinations(InstallerState& st, uint16_t& focus) {
         }
         const std::string_view source = Text(st.sourceDrive);
         if (!source.empty() && letter == source[0]) {
-            ReportError(s, kSourceDrive, {source});
+            ReportError(s, ErrorCode::SourceDrive, {source});
             return 0;
         }
         if (CheckPathNames(s, path.size() > 2 ? path.substr(2) : std::string_view{}) != 1) {

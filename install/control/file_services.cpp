@@ -12,8 +12,6 @@ namespace install {
 
 namespace {
 
-constexpr int kCannotMakeDirectory = 66;
-
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
@@ -55,7 +53,7 @@ int MakeDirectoryPath(ScriptState& s, std::string_view path) {
         built += piece;
         const bool drive = piece.size() == 2 && piece[1] == ':';
         if (!drive && !dos::Exists(built) && !dos::MakeDirectory(built)) {
-            ReportError(s, kCannotMakeDirectory, {built});
+            ReportError(s, ErrorCode::CannotMakeDirectory, {built});
             return 0;
         }
         built += '\\';

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kHelpTextMax = kLongTextSize - 1;  // 1001 characters
 constexpr int kNoDirectory = -1;
-constexpr int kInsufficientMemory = 46;
 
 // Copies text into a locked block and back out, up to its terminator.
 std::string ThroughBlock(const win::GlobalBlock& block, std::string_view text) {
@@ -35,7 +34,7 @@ std::string ComposeHelpText(InstallerState& st) {
     ScriptState& s = st.script;
     win::GlobalBlock first(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, kLongTextSize);
     if (!first) {
-        ReportError(s, kInsufficientMemory);
+        ReportError(s, ErrorCode::NoMemory);
         return {};
     }
     std::string text = GetMessageText(s, st.helpTextId, kNoDirectory, kHelpTextMax);
@@ -60,7 +59,7 @@ std::string ComposeHelpText(InstallerState& st) {
     win::GlobalBlock second(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, size);
     if (!second) {
         first.reset();
-        ReportError(s, kInsufficientMemory);
+        ReportError(s, ErrorCode::NoMemory);
         return {};
     }
     std::string result = FormatMessage(text, {name, name, name}, size);

@@ -102,7 +102,7 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     const ApplicationRecord& app = s.application;
     if (st.runtimeMode == 0 && !Text(app.ModuleName).empty() &&
         win::GetModuleHandle(Text(app.ModuleName)) != 0) {
-        ReportError(s, 72, {Text(app.Name)});
+        ReportError(s, ErrorCode::AlreadyRunning, {Text(app.Name)});
         End(window);
         return;
     }

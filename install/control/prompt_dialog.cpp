@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kAnswerMax = kPromptAnswerSize - 1;  // 40 characters are taken
 constexpr int kAnswerEditLimit = 41;                       // but 41 can be typed
-constexpr int kInsufficientMemory = 46;
 constexpr int kNoDirectory = -1;
 constexpr win::UINT kStopBox = win::MB_OK | win::MB_ICONSTOP;  // 0x10
 
@@ -45,7 +44,7 @@ win::BOOL InitPrompt(InstallerState& st, win::HWND dialog) {
     }
     std::string question;
     if (!QuestionText(p, question)) {
-        ReportError(st.script, kInsufficientMemory);
+        ReportError(st.script, ErrorCode::NoMemory);
         win::EndDialog(dialog, 0);
         return 1;
     }

@@ -17,7 +17,6 @@ namespace install {
 
 namespace {
 
-constexpr int kMissingPath = 73;
 constexpr int kSaveDirEditLimit = static_cast<int>(kPathSize - 1);  // 98
 
 // The full path without a trailing backslash, upper-cased for comparing.
@@ -87,7 +86,7 @@ bool AcceptSaveDirectory(InstallerState& st, win::HWND dialog) {
     TrimTrailingSpace(text);
     SetText(d.SaveDir, text);
     if (text.empty()) {
-        ReportError(s, kMissingPath);
+        ReportError(s, ErrorCode::MissingDriveOrPath);
         return false;
     }
     if (CheckDrive(s, text) != 1) {

@@ -33,7 +33,7 @@ Pos ParseApplicationOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
 
 int ParseApplicationSection(ScriptState& s) {
     if (HaveApplication(s)) {
-        ReportError(s, 47);
+        ReportError(s, ErrorCode::DuplicateApplication);
         return 0;
     }
     ScriptLine line = NextScriptLine(s);
@@ -41,7 +41,7 @@ int ParseApplicationSection(ScriptState& s) {
         return 0;
     }
     if (line.kind == ScriptLine::Kind::End) {
-        ReportError(s, 1, {ScriptLineNumber(s), MessageArg::Null()});
+        ReportError(s, ErrorCode::InputError, {ScriptLineNumber(s), MessageArg::Null()});
         return 0;
     }
     ApplicationRecord& app = s.application;
@@ -51,7 +51,7 @@ int ParseApplicationSection(ScriptState& s) {
         return 0;
     }
     if (Text(app.Name).empty()) {
-        ReportError(s, 13, {ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::NoApplicationName, {ScriptLineNumber(s)});
         return 0;
     }
     if (!(pos = NextFieldOrReport(s, *pos)) ||
@@ -72,20 +72,15 @@ int ParseApplicationSection(ScriptState& s) {
         return 0;
     }
     if ((app.Options & APP_LOOK_FOR_EXE) != 0 && Text(app.ExeName).empty()) {
-        ReportError(s, 15, {"LOOK_FOR_EXE", ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::NoExeName, {"LOOK_FOR_EXE", ScriptLineNumber(s)});
         return 0;
     }
     if ((app.Options & APP_LOOK_FOR_NAME) != 0 && Text(app.WinIniLabel).empty()) {
-        ReportError(s, 14, {"LOOK_FOR_NAME", ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::NoWinIniLabel, {"LOOK_FOR_NAME", ScriptLineNumber(s)});
         return 0;
     }
-    // Only ) may follow the options. The text after them is kept before NextField may read on.
-    std::string after(LineText(s, *pos));
-    int code = 0;
-    if (!RecordEnds(s, *pos, code)) {
-        if (code != kAlreadyReported) {
-            ReportError(s, 1, {ScriptLineNumber(s), after});
-        }
+    // Only ) may follow the options.
+    if (!EndOfRecord(s, *pos, ErrorCode::InputError)) {
         return 0;
     }
     line = NextScriptLine(s);
@@ -93,7 +88,7 @@ int ParseApplicationSection(ScriptState& s) {
         return 0;
     }
     if (line.kind == ScriptLine::Kind::Line && CharAt(s, line.pos) != '\0') {
-        ReportError(s, 23, {ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::ExpectingBlankLine, {ScriptLineNumber(s)});
         return 0;
     }
     return 1;

@@ -69,7 +69,8 @@ int ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_t start, 
     }
     std::string_view label = Text(d.Label);
     if (label.size() > kLabelMaxWithoutMnemonic && label.find('&') == std::string_view::npos) {
-        ReportError(s, 9, {ScriptLineNumber(s), label, static_cast<int>(kLabelMaxWithoutMnemonic)});
+        ReportError(s, ErrorCode::StringTooLong,
+                    {ScriptLineNumber(s), label, static_cast<int>(kLabelMaxWithoutMnemonic)});
         return 0;
     }
     if (!(pos = NextFieldOrReport(s, *pos)) ||
@@ -114,35 +115,31 @@ int ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_t start, 
     // The sizes are compared as the signed numbers they were read as.
     auto sz = [](uint32_t v) { return static_cast<int32_t>(v); };
     if (sz(d.MinSizeDiff) > sz(d.InstallSize) || sz(d.MinSizeDiff) > sz(d.RuntimeSize)) {
-        ReportError(s, 16, {sizeLine});
+        ReportError(s, ErrorCode::MinSizeDiffTooLarge, {sizeLine});
         return 0;
     }
     if (sz(d.ReInstallSizeDiff) > sz(d.InstallSize) ||
         sz(d.ReInstallSizeDiff) > sz(d.RuntimeSize)) {
-        ReportError(s, 17, {sizeLine});
+        ReportError(s, ErrorCode::ReInstallSizeDiffTooLarge, {sizeLine});
         return 0;
     }
     if (Text(d.KeyWord).empty() && (d.Options & DIR_USE_STICK) != 0) {
-        ReportError(s, 27, {"USE_STICK", ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::NoKeyWord, {"USE_STICK", ScriptLineNumber(s)});
         return 0;
     }
     if (Text(d.KeyWord).empty() && (d.Options & DIR_SAVE_STICK) != 0) {
-        ReportError(s, 27, {"SAVE_STICK", ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::NoKeyWord, {"SAVE_STICK", ScriptLineNumber(s)});
         return 0;
     }
     if (Text(d.SaveDir).empty() && d.Rule == RULE_SAVE) {
-        ReportError(s, 22, {"SAVE", ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::NoSaveDirectory, {"SAVE", ScriptLineNumber(s)});
         return 0;
     }
     if (Text(d.SaveDir).empty() && d.SubRule == RULE_SAVE_SUB) {
-        ReportError(s, 22, {"SAVE_SUB", ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::NoSaveDirectory, {"SAVE_SUB", ScriptLineNumber(s)});
         return 0;
     }
-    int code = 0;
-    if (!RecordEnds(s, *pos, code)) {
-        if (code != kAlreadyReported) {
-            ReportError(s, 7, {ScriptLineNumber(s)});
-        }
+    if (!EndOfRecord(s, *pos, ErrorCode::MissingEndOfRecord)) {
         return 0;
     }
     return 1;
@@ -176,11 +173,11 @@ int CheckKeyWord(ScriptState& s, int count, std::string_view keyWord) {
     for (int i = 0; i < count; ++i) {
         DirectoryRecord other;
         if (s.directories.Get(other, i) != Table::GetResult::Got) {
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 0;
         }
         if (Text(other.KeyWord) == keyWord) {
-            ReportError(s, 11, {ScriptLineNumber(s)});
+            ReportError(s, ErrorCode::DuplicateKeyWord, {ScriptLineNumber(s)});
             return 0;
         }
     }
@@ -189,7 +186,7 @@ int CheckKeyWord(ScriptState& s, int count, std::string_view keyWord) {
 
 int CheckDirectoryPath(ScriptState& s, std::string_view text) {
     if (text.size() < 2 || !(IsLetter(text[0]) || text[0] == '?') || text[1] != ':') {
-        ReportError(s, 18, {ScriptLineNumber(s), text});
+        ReportError(s, ErrorCode::BadDirectoryName, {ScriptLineNumber(s), text});
         return 0;
     }
     return CheckPathNames(s, text.substr(2));
@@ -200,10 +197,10 @@ int StoreDirectory(ScriptState& s, const DirectoryRecord& record) {
         case Table::StoreResult::Stored:
             return 1;
         case Table::StoreResult::NoMemory:
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 0;
         case Table::StoreResult::Full:
-            ReportError(s, 61, {kMaxDirectories});
+            ReportError(s, ErrorCode::TooManyDirectories, {kMaxDirectories});
             return 0;
     }
     return 0;
@@ -216,7 +213,7 @@ int GetDirectory(ScriptState& s, DirectoryRecord& out, int i) {
         case Table::GetResult::Empty:
             return 0;
         case Table::GetResult::NoMemory:
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 0;
     }
     return 0;
@@ -229,7 +226,7 @@ int PutDirectory(ScriptState& s, const DirectoryRecord& in, int i) {
         case Table::GetResult::Empty:
             return 0;
         case Table::GetResult::NoMemory:
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 0;
     }
     return 0;
@@ -249,7 +246,7 @@ void FreeDirectories(ScriptState& s) {
 
 int ParseDirectorySection(ScriptState& s) {
     if (HaveDirectories(s)) {
-        ReportError(s, 48);
+        ReportError(s, ErrorCode::DuplicateDirectories);
         return 0;
     }
     for (int count = 0;; ++count) {
@@ -259,13 +256,13 @@ int ParseDirectorySection(ScriptState& s) {
         }
         if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
             if (count == 0) {
-                ReportError(s, 53);
+                ReportError(s, ErrorCode::NoDirectories);
                 return 0;
             }
             return 1;
         }
         if (count == kMaxDirectories) {
-            ReportError(s, 61, {kMaxDirectories});
+            ReportError(s, ErrorCode::TooManyDirectories, {kMaxDirectories});
             return 0;
         }
         DirectoryRecord record;

@@ -18,10 +18,10 @@ int StoreDiskette(ScriptState& s, const DisketteRecord& record) {
         case Table::StoreResult::Stored:
             return 1;
         case Table::StoreResult::NoMemory:
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 0;
         case Table::StoreResult::Full:
-            ReportError(s, 63, {kMaxDiskettes});
+            ReportError(s, ErrorCode::TooManyDiskettes, {kMaxDiskettes});
             return 0;
     }
     return 0;
@@ -34,7 +34,7 @@ int GetDiskette(ScriptState& s, DisketteRecord& out, int i) {
         case Table::GetResult::Empty:
             return 0;
         case Table::GetResult::NoMemory:
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 0;
     }
     return 0;
@@ -57,21 +57,21 @@ int CheckDisketteNames(ScriptState& s) {
     for (int i = 0; i < count; ++i) {
         DisketteRecord a;
         if (s.diskettes.Get(a, i) != Table::GetResult::Got) {
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 0;
         }
         if (Text(a.Name).empty()) {
-            ReportError(s, 19, {ScriptLineNumber(s)});
+            ReportError(s, ErrorCode::BadDisketteName, {ScriptLineNumber(s)});
             return 0;
         }
         for (int j = i + 1; j < count; ++j) {
             DisketteRecord b;
             if (s.diskettes.Get(b, j) != Table::GetResult::Got) {
-                ReportError(s, 46);
+                ReportError(s, ErrorCode::NoMemory);
                 return 0;
             }
             if (Text(a.Name) == Text(b.Name)) {
-                ReportError(s, 12, {ScriptLineNumber(s)});
+                ReportError(s, ErrorCode::DuplicateDisketteName, {ScriptLineNumber(s)});
                 return 0;
             }
         }
@@ -81,7 +81,7 @@ int CheckDisketteNames(ScriptState& s) {
 
 int ParseDisketteSection(ScriptState& s) {
     if (HaveDiskettes(s)) {
-        ReportError(s, 49);
+        ReportError(s, ErrorCode::DuplicateDiskettes);
         return 0;
     }
     for (int count = 0;; ++count) {
@@ -91,7 +91,7 @@ int ParseDisketteSection(ScriptState& s) {
         }
         if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
             if (count == 0) {
-                ReportError(s, 54);
+                ReportError(s, ErrorCode::NoDiskettes);
                 return 0;
             }
             return CheckDisketteNames(s);
@@ -102,11 +102,7 @@ int ParseDisketteSection(ScriptState& s) {
             !(pos = StringField(s, record.Name, *pos, Trim::Trailing))) {
             return 0;
         }
-        int code = 0;
-        if (!RecordEnds(s, *pos, code)) {
-            if (code != kAlreadyReported) {
-                ReportError(s, 7, {ScriptLineNumber(s)});
-            }
+        if (!EndOfRecord(s, *pos, ErrorCode::MissingEndOfRecord)) {
             return 0;
         }
         if (!StoreDiskette(s, record)) {

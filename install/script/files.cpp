@@ -78,11 +78,7 @@ int ParseFileRecord(ScriptState& s, FileRecord& r, std::size_t start) {
     if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseFileOptions(s, r.Options, *pos))) {
         return 0;
     }
-    int code = 0;
-    if (!RecordEnds(s, *pos, code)) {
-        if (code != kAlreadyReported) {
-            ReportError(s, 7, {ScriptLineNumber(s)});
-        }
+    if (!EndOfRecord(s, *pos, ErrorCode::MissingEndOfRecord)) {
         return 0;
     }
     if (HasWildcard(Text(r.Source)) && !dest.empty() && dest.back() != '\\') {
@@ -96,7 +92,7 @@ int CheckFileName(ScriptState& s, std::string_view spec, bool absoluteAllowed,
                   bool relativeAllowed) {
     if (spec.size() >= 2 && spec[1] == ':') {
         // A drive has no place in the file names of the script.
-        ReportError(s, 24, {ScriptLineNumber(s), spec});
+        ReportError(s, ErrorCode::BadAbsolutePath, {ScriptLineNumber(s), spec});
         return 0;
     }
     std::size_t lastSeparator = spec.find_last_of("\\/");
@@ -114,29 +110,29 @@ int CheckFileName(ScriptState& s, std::string_view spec, bool absoluteAllowed,
             return 0;
         }
         if (!absoluteAllowed && dir[0] == '\\') {
-            ReportError(s, 24, {ScriptLineNumber(s), spec});
+            ReportError(s, ErrorCode::BadAbsolutePath, {ScriptLineNumber(s), spec});
             return 0;
         }
         if (!relativeAllowed && dir[0] != '\\') {
-            ReportError(s, 25, {ScriptLineNumber(s), spec});
+            ReportError(s, ErrorCode::BadRelativePath, {ScriptLineNumber(s), spec});
             return 0;
         }
     }
     if (base.empty()) {
-        ReportError(s, 26, {ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::MissingFileName, {ScriptLineNumber(s)});
         return 0;
     }
     base = base.substr(0, kExaminedBaseName);
     for (char c : base) {
         if (BadFileNameCharacter(c)) {
-            ReportError(s, 28, {ScriptLineNumber(s), base});
+            ReportError(s, ErrorCode::BadFileName, {ScriptLineNumber(s), base});
             return 0;
         }
     }
     extension = extension.substr(0, kExaminedExtension);
     for (std::size_t i = 1; i < extension.size(); ++i) {
         if (BadFileNameCharacter(extension[i])) {
-            ReportError(s, 29, {ScriptLineNumber(s), extension});
+            ReportError(s, ErrorCode::BadFileExtension, {ScriptLineNumber(s), extension});
             return 0;
         }
     }
@@ -147,11 +143,11 @@ int CheckFileRecord(ScriptState& s, const FileRecord& r) {
     bool diskOk =
         (r.Options & FILE_DIR2DIR) != 0 ? r.Disk >= 0 : (r.Disk >= 0 && r.Disk < DisketteCount(s));
     if (!diskOk) {
-        ReportError(s, 20, {ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::DisketteOutOfRange, {ScriptLineNumber(s)});
         return 0;
     }
     if (r.DestDir < 0 || r.DestDir >= DirectoryCount(s)) {
-        ReportError(s, 21, {ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::DirectoryOutOfRange, {ScriptLineNumber(s)});
         return 0;
     }
     if (!CheckFileName(s, Text(r.Source), true, true)) {
@@ -159,7 +155,7 @@ int CheckFileRecord(ScriptState& s, const FileRecord& r) {
     }
     if (HasWildcard(Text(r.Source))) {
         if ((r.Options & FILE_SPECIAL) != 0) {
-            ReportError(s, 30, {ScriptLineNumber(s)});
+            ReportError(s, ErrorCode::SpecialFileWildcard, {ScriptLineNumber(s)});
             return 0;
         }
         return Text(r.Dest).empty() ? 1 : CheckPathNames(s, Text(r.Dest));
@@ -172,10 +168,10 @@ int StoreFileRecord(ScriptState& s, const FileRecord& record) {
         case Table::StoreResult::Stored:
             return 1;
         case Table::StoreResult::NoMemory:
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 0;
         case Table::StoreResult::Full:
-            ReportError(s, 64, {kMaxFiles});
+            ReportError(s, ErrorCode::TooManyFiles, {kMaxFiles});
             return 0;
     }
     return 0;
@@ -198,7 +194,7 @@ int AddSubdirectory(ScriptState& s, const FileRecord& record) {
             text += '\0';
             win::HGLOBAL h = NewBlock(std::as_bytes(std::span(text.data(), text.size())));
             if (h == 0) {
-                ReportError(s, 46);
+                ReportError(s, ErrorCode::NoMemory);
                 return 0;
             }
             slots[static_cast<std::size_t>(k)] = h;
@@ -214,7 +210,7 @@ int AddSubdirectory(ScriptState& s, const FileRecord& record) {
     }
     DirectoryRecord dir;
     GetDirectory(s, dir, record.DestDir);
-    ReportError(s, 62, {Text(dir.Label), kMaxSubdirectories});
+    ReportError(s, ErrorCode::TooManySubdirectories, {Text(dir.Label), kMaxSubdirectories});
     return 0;
 }
 
@@ -225,7 +221,7 @@ int GetFileRecord(ScriptState& s, FileRecord& out, int i) {
         case Table::GetResult::Empty:
             return 0;
         case Table::GetResult::NoMemory:
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 2;
     }
     return 0;
@@ -242,7 +238,7 @@ std::optional<std::string> GetSubdirectory(ScriptState& s, int i, int k) {
     }
     win::GlobalLocked locked(h);
     if (!locked) {
-        ReportError(s, 46);
+        ReportError(s, ErrorCode::NoMemory);
         return std::nullopt;
     }
     auto bytes = locked.bytes();
@@ -267,11 +263,11 @@ void FreeFiles(ScriptState& s) {
 
 int ParseFileSection(ScriptState& s) {
     if (!HaveDirectories(s) || !HaveDiskettes(s)) {
-        ReportError(s, 55);
+        ReportError(s, ErrorCode::SectionOutOfSequence);
         return 0;
     }
     if (HaveFiles(s)) {
-        ReportError(s, 50);
+        ReportError(s, ErrorCode::DuplicateFiles);
         return 0;
     }
     for (;;) {

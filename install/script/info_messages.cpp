@@ -26,7 +26,8 @@ int ParseInfoMessageRecord(ScriptState& s, InfoMessageEntry& entry, std::size_t 
     }
     const uint16_t id = static_cast<uint16_t>(value);
     if (!Replaceable(id)) {
-        ReportError(s, 33, {ScriptLineNumber(s), static_cast<int>(value)});
+        ReportError(s, ErrorCode::BadMessageIdentifier,
+                    {ScriptLineNumber(s), static_cast<int>(value)});
         return 0;
     }
     int16_t dir = -1;
@@ -35,7 +36,8 @@ int ParseInfoMessageRecord(ScriptState& s, InfoMessageEntry& entry, std::size_t 
             return 0;
         }
         if (value < -1 || value > kMaxDirectories) {
-            ReportError(s, 34, {ScriptLineNumber(s), static_cast<int>(value)});
+            ReportError(s, ErrorCode::BadDirectoryNumber,
+                        {ScriptLineNumber(s), static_cast<int>(value)});
             return 0;
         }
         dir = static_cast<int16_t>(value);
@@ -46,14 +48,14 @@ int ParseInfoMessageRecord(ScriptState& s, InfoMessageEntry& entry, std::size_t 
     const std::size_t size = std::min(LineText(s, *pos).size() + 1, kLongTextSize);
     entry.Text = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, size);
     if (entry.Text == 0) {
-        ReportError(s, 46);
+        ReportError(s, ErrorCode::NoMemory);
         return 0;
     }
     std::string text;
     {
         win::GlobalLocked locked(entry.Text);
         if (!locked || locked.bytes().size() < size) {
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 0;
         }
         if (!(pos = ParseString(s, text, *pos, size))) {
@@ -62,12 +64,7 @@ int ParseInfoMessageRecord(ScriptState& s, InfoMessageEntry& entry, std::size_t 
         std::memcpy(locked.bytes().data(), text.data(), text.size());
         locked.bytes()[text.size()] = std::byte{0};
     }
-    std::string after(LineText(s, *pos));
-    int code = 0;
-    if (!RecordEnds(s, *pos, code)) {
-        if (code != kAlreadyReported) {
-            ReportError(s, 1, {ScriptLineNumber(s), after});
-        }
+    if (!EndOfRecord(s, *pos, ErrorCode::InputError)) {
         return 0;
     }
     entry.Id = id;
@@ -133,7 +130,7 @@ int ParseInfoMessageSection(ScriptState& s) {
         }
         InfoMessageEntry* entry = FindFreeInfoMessage(s);
         if (entry == nullptr) {
-            ReportError(s, 32, {ScriptLineNumber(s), kMaxInfoMessages});
+            ReportError(s, ErrorCode::TooManyInfoMessages, {ScriptLineNumber(s), kMaxInfoMessages});
             return 0;
         }
         if (!ParseInfoMessageRecord(s, *entry, line.pos)) {

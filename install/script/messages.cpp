@@ -13,9 +13,10 @@ std::string ResourceString(ScriptState& s, win::UINT id) {
     return LoadResourceString(s, id, kResourceStringSize);
 }
 
-std::string ComposeErrorMessage(ScriptState& s, int code, std::initializer_list<MessageArg> args) {
-    const uint16_t c = static_cast<uint16_t>(code);
-    if (c == 0xFFFF) {
+std::string ComposeErrorMessage(ScriptState& s, ErrorCode code,
+                                std::initializer_list<MessageArg> args) {
+    const unsigned c = Number(code);
+    if (code == ErrorCode::AlreadyReported) {
         return {};
     }
     const std::string suffix = FormatMessage(ResourceString(s, IDS_INFO_SUFFIX),
@@ -38,8 +39,8 @@ std::string ComposeErrorMessage(ScriptState& s, int code, std::initializer_list<
     return body + suffix;
 }
 
-void ReportError(ScriptState& s, int code, std::initializer_list<MessageArg> args) {
-    if (static_cast<uint16_t>(code) == 0xFFFF) {
+void ReportError(ScriptState& s, ErrorCode code, std::initializer_list<MessageArg> args) {
+    if (code == ErrorCode::AlreadyReported) {
         return;
     }
     std::string message = ComposeErrorMessage(s, code, args);

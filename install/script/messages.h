@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "install/script/error_codes.h"
 #include "install/script/message_format.h"
 #include "install/script/script_state.h"
 #include "platform/user/user.h"
@@ -24,14 +25,12 @@ inline constexpr std::size_t kResourceStringSize = 255;
 inline constexpr std::size_t kLineBreakStringSize = 8;
 inline constexpr win::UINT kErrorBoxStyle = win::MB_OK | win::MB_ICONSTOP;  // 0x10
 
-// A failure that has been reported already: ReportError shows nothing for it.
-inline constexpr int kAlreadyReported = -1;
-
 // Shows error `code` with the arguments its text consumes, in order, in a box titled
 // "Install Error" owned by the installer's window.
-void ReportError(ScriptState& s, int code, std::initializer_list<MessageArg> args = {});
+void ReportError(ScriptState& s, ErrorCode code, std::initializer_list<MessageArg> args = {});
 // The text ReportError shows for the code and arguments (empty for kAlreadyReported).
-std::string ComposeErrorMessage(ScriptState& s, int code, std::initializer_list<MessageArg> args);
+std::string ComposeErrorMessage(ScriptState& s, ErrorCode code,
+                                std::initializer_list<MessageArg> args);
 
 // Shows message `number` (a string id, or the script's replacement for it and the directory)
 // with up to three texts for its %s places. Returns the button chosen, or 0 when nothing was

@@ -25,15 +25,15 @@ int CheckPathNames(ScriptState& s, std::string_view text) {
         bool last = j >= text.size();
         std::string_view name = text.substr(i, j - i);
         if (name.empty() && !last) {
-            ReportError(s, 73);
+            ReportError(s, ErrorCode::MissingDriveOrPath);
             return 0;
         }
         if (name.size() > kMaxDirectoryName) {
-            ReportError(s, 59, {name});
+            ReportError(s, ErrorCode::DirectoryNameTooLong, {name});
             return 0;
         }
         if (name.find_first_of(kBadNameCharacters) != std::string_view::npos) {
-            ReportError(s, 58, {name});
+            ReportError(s, ErrorCode::BadPathCharacter, {name});
             return 0;
         }
         if (last) {

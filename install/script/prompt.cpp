@@ -62,12 +62,12 @@ int CheckResponseFormat(ScriptState& s, std::string_view format) {
     for (std::size_t i = 0; i < format.size(); ++i) {
         bool last = i + 1 == format.size();
         if (format[i] == '*' && !last) {
-            ReportError(s, 31, {ScriptLineNumber(s), '*'});
+            ReportError(s, ErrorCode::BadResponseFormat, {ScriptLineNumber(s), '*'});
             return 0;
         }
         if (format[i] == '\\') {
             if (last) {
-                ReportError(s, 31, {ScriptLineNumber(s), '\\'});
+                ReportError(s, ErrorCode::BadResponseFormat, {ScriptLineNumber(s), '\\'});
                 return 0;
             }
             ++i;
@@ -128,7 +128,7 @@ int MatchResponse(std::string_view format, std::string& answer) {
 
 int ParsePromptSection(ScriptState& s) {
     if (HavePrompt(s)) {
-        ReportError(s, 51);
+        ReportError(s, ErrorCode::DuplicatePrompt);
         return 0;
     }
     ScriptLine line = NextScriptLine(s);
@@ -136,7 +136,7 @@ int ParsePromptSection(ScriptState& s) {
         return 0;
     }
     if (line.kind == ScriptLine::Kind::End) {
-        ReportError(s, 1, {ScriptLineNumber(s), MessageArg::Null()});
+        ReportError(s, ErrorCode::InputError, {ScriptLineNumber(s), MessageArg::Null()});
         return 0;
     }
     PromptRecord& p = s.prompt.record;
@@ -150,7 +150,7 @@ int ParsePromptSection(ScriptState& s) {
     ReleaseBlock(p.Text);
     p.Text = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, size);
     if (p.Text == 0) {
-        ReportError(s, 46);
+        ReportError(s, ErrorCode::NoMemory);
         return 0;
     }
     std::string text;
@@ -160,7 +160,7 @@ int ParsePromptSection(ScriptState& s) {
     {
         win::GlobalLocked locked(p.Text);
         if (!locked || locked.bytes().size() < text.size() + 1) {
-            ReportError(s, 46);
+            ReportError(s, ErrorCode::NoMemory);
             return 0;
         }
         std::memcpy(locked.bytes().data(), text.data(), text.size());
@@ -175,19 +175,14 @@ int ParsePromptSection(ScriptState& s) {
         return 0;
     }
     if (Text(p.KeyWord).empty() && (p.Options & PROMPT_USE_STICK) != 0) {
-        ReportError(s, 27, {"USE_STICK", ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::NoKeyWord, {"USE_STICK", ScriptLineNumber(s)});
         return 0;
     }
     if (Text(p.KeyWord).empty() && (p.Options & PROMPT_SAVE_STICK) != 0) {
-        ReportError(s, 27, {"SAVE_STICK", ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::NoKeyWord, {"SAVE_STICK", ScriptLineNumber(s)});
         return 0;
     }
-    std::string after(LineText(s, *pos));
-    int code = 0;
-    if (!RecordEnds(s, *pos, code)) {
-        if (code != kAlreadyReported) {
-            ReportError(s, 1, {ScriptLineNumber(s), after});
-        }
+    if (!EndOfRecord(s, *pos, ErrorCode::InputError)) {
         return 0;
     }
     line = NextScriptLine(s);
@@ -195,7 +190,7 @@ int ParsePromptSection(ScriptState& s) {
         return 0;
     }
     if (line.kind == ScriptLine::Kind::Line && CharAt(s, line.pos) != '\0') {
-        ReportError(s, 23, {ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::ExpectingBlankLine, {ScriptLineNumber(s)});
         return 0;
     }
     s.prompt.read = true;

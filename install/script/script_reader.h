@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "install/script/error_codes.h"
 #include "install/script/script_state.h"
 
 namespace install {
@@ -36,7 +37,7 @@ ScriptLine NextScriptLine(ScriptState& s);
 // Steps over the ( or , at pos (reading the next line when the line ends there) to the next
 // field. Without a position, code says why: 1, 6, 8, 23, or kAlreadyReported after a reported
 // read error.
-Pos NextField(ScriptState& s, std::size_t pos, int& code);
+Pos NextField(ScriptState& s, std::size_t pos, ErrorCode& code);
 // A quoted string of at most size - 1 characters. Reports error 4 or 9.
 Pos ParseString(ScriptState& s, std::string& out, std::size_t pos, std::size_t size);
 // A decimal number, 32 bits when wide, else its low 16 bits (signed). Reports error 5.
@@ -60,7 +61,7 @@ inline int ScriptLineNumber(const ScriptState& s) {
     return s.reader.scriptLine;
 }
 // Reports a code that NextField gave, with the line and the text from errorPos.
-void ReportFieldError(ScriptState& s, int code);
+void ReportFieldError(ScriptState& s, ErrorCode code);
 
 // Reads the option field at pos and hands each word to onWord, which returns false for a word
 // that is not a keyword of the section (error 10 with that word). NONE is taken here.

@@ -1,10 +1,11 @@
-// Small steps the section parsers share: to the next field with its error reported, and a
-// string field read into a record's text field.
+// Small steps the section parsers share: to the next field with its error reported, a string
+// field read into a record's text field, and the end of a record.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "install/script/messages.h"
 #include "install/script/records.h"
 #include "install/script/script_reader.h"
 #include "install/script/text.h"
@@ -13,7 +14,7 @@ namespace install {
 
 // NextField, reporting its code with the line and errorPos when no field comes.
 inline Pos NextFieldOrReport(ScriptState& s, std::size_t pos) {
-    int code = 0;
+    ErrorCode code{};
     Pos next = NextField(s, pos, code);
     if (!next) {
         ReportFieldError(s, code);
@@ -36,11 +37,23 @@ Pos StringField(ScriptState& s, TextField<Size>& field, std::size_t pos, Trim tr
     return end;
 }
 
-// True when a ) ends the record at pos (NextField gives code 6). Otherwise code holds what
-// NextField gave (0 when it found a further field).
-inline bool RecordEnds(ScriptState& s, std::size_t pos, int& code) {
-    code = 0;
-    return !NextField(s, pos, code) && code == 6;
+// True when a ) ends the record at pos. Otherwise, unless reading on failed and was reported,
+// reports `error`: MissingEndOfRecord with the line, or InputError with the line and the text
+// that stood at pos.
+inline bool EndOfRecord(ScriptState& s, std::size_t pos, ErrorCode error) {
+    const std::string after(LineText(s, pos));  // NextField may read the next line over it
+    ErrorCode code{};
+    if (!NextField(s, pos, code) && code == ErrorCode::UnexpectedEndOfRecord) {
+        return true;
+    }
+    if (code != kAlreadyReported) {
+        if (error == ErrorCode::InputError) {
+            ReportError(s, error, {ScriptLineNumber(s), after});
+        } else {
+            ReportError(s, error, {ScriptLineNumber(s)});
+        }
+    }
+    return false;
 }
 
 }  // namespace install

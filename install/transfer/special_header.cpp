@@ -9,8 +9,8 @@
 namespace install {
 
 namespace {
-constexpr int kCannotRead = 40;
-constexpr int kReadFailed = 43;
+constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
+constexpr ErrorCode kReadFailed = ErrorCode::ReadFailed;
 }  // namespace
 
 int ReadSpecialHeader(ScriptState& s, std::string_view path, SpecialHeader& header) {

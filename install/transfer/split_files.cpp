@@ -11,8 +11,8 @@
 namespace install {
 
 namespace {
-constexpr int kOutOfSequence = 71;
-constexpr int kCannotCreate = 41;
+constexpr ErrorCode kOutOfSequence = ErrorCode::SegmentOutOfSequence;
+constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
 constexpr std::string_view kUnpackedPrefix = "SCP";
 }  // namespace
 

@@ -14,12 +14,12 @@ namespace {
 
 TEST(ReportErrorTest, ComposesPrefixTextAndInfoSuffix) {
     ScriptMachine m;
-    ReportError(m.state(), 4, {12, "abc"});
-    ReportError(m.state(), 46);
-    ReportError(m.state(), 80);
-    ReportError(m.state(), 74, {74});
+    ReportError(m.state(), ErrorCode::BadString, {12, "abc"});
+    ReportError(m.state(), ErrorCode::NoMemory);
+    ReportError(m.state(), ErrorCode{80});
+    ReportError(m.state(), ErrorCode::UnknownErrorCode, {74});
     ReportError(m.state(), kAlreadyReported);
-    ReportError(m.state(), 72, {"Vantrel"});
+    ReportError(m.state(), ErrorCode::AlreadyRunning, {"Vantrel"});
     const auto& boxes = m.recorder().boxes;
     ASSERT_EQ(boxes.size(), 5u);
     EXPECT_EQ(boxes[0].text,
@@ -39,7 +39,7 @@ TEST(ReportErrorTest, ComposesPrefixTextAndInfoSuffix) {
 TEST(ReportErrorTest, StaysWithinItsBufferForAnyScriptText) {
     ScriptMachine m;
     const std::string huge(1001, 'q');
-    std::string text = ComposeErrorMessage(m.state(), 1, {7, huge});
+    std::string text = ComposeErrorMessage(m.state(), ErrorCode::InputError, {7, huge});
     EXPECT_EQ(text.size(), kErrorMessageSize - 1);
     EXPECT_NE(text.find("line 7 - qqq"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 15), "q...   (INFO 1)");
