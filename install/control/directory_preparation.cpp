@@ -20,13 +20,6 @@ namespace install {
 
 namespace {
 
-constexpr win::UINT MSG_MUST_BE_EMPTY = 400;
-constexpr win::UINT MSG_SUB_MUST_BE_EMPTY = 401;
-constexpr win::UINT MSG_SAVE_FILES = 402;
-constexpr win::UINT MSG_WILL_DELETE = 403;
-constexpr win::UINT MSG_MAY_OVERWRITE = 404;
-constexpr win::UINT MSG_REINSTALL_OVERWRITE = 405;
-
 constexpr win::UINT kStopStyle = win::MB_OK | win::MB_ICONHAND;
 constexpr win::UINT kSaveQuestionStyle = win::MB_YESNOCANCEL | win::MB_ICONQUESTION;
 constexpr win::UINT kQuestionStyle =
@@ -41,10 +34,14 @@ void Repaint(win::HWND window) {
 }
 
 // Shows a message about a directory (or one of its subdirectories) and repaints at once.
-int Ask(InstallerState& st, win::HWND window, win::UINT number, int directory,
+int Ask(InstallerState& st, win::HWND window, InfoMessage number, int directory,
         std::string_view path, win::UINT style) {
-    int answer = ShowInstallMessage(st.script, window, number, directory, path, std::nullopt,
-                                    std::nullopt, Text(st.captionText), style);
+    int answer = ShowInstallMessage(st.script, {.owner = window,
+                                                .number = number,
+                                                .directory = directory,
+                                                .first = path,
+                                                .caption = Text(st.captionText),
+                                                .style = style});
     Repaint(window);
     return answer;
 }
@@ -54,8 +51,8 @@ bool HoldsPlainFiles(std::string_view path) {
 }
 
 // The overwrite question: 404, or 405 in a re-installation.
-win::UINT OverwriteQuestion(const InstallerState& st) {
-    return st.reinstallMode != 0 ? MSG_REINSTALL_OVERWRITE : MSG_MAY_OVERWRITE;
+InfoMessage OverwriteQuestion(const InstallerState& st) {
+    return st.reinstallMode != 0 ? InfoMessage::ReinstallOverwrite : InfoMessage::MayOverwrite;
 }
 
 // The files directly in directory i, by its Rule.
@@ -63,7 +60,7 @@ int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
     const std::string path(Text(d.Path));
     switch (d.Rule) {
         case RULE_REQ_EMPTY:
-            Ask(st, window, MSG_MUST_BE_EMPTY, i, path, kStopStyle);
+            Ask(st, window, InfoMessage::MustBeEmpty, i, path, kStopStyle);
             return kBackToEditing;
         case RULE_OVERWRITE:
             if ((d.Options & DIR_VERIFY) != 0 && WouldOverwriteFiles(st, path, i, 0) != 0) {
@@ -78,7 +75,7 @@ int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
             return kGoOn;
         case RULE_DELETE:
             if ((d.Options & DIR_VERIFY) != 0) {
-                int answer = Ask(st, window, MSG_WILL_DELETE, i, path, kQuestionStyle);
+                int answer = Ask(st, window, InfoMessage::WillDelete, i, path, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
                     return kEnd;
                 }
@@ -89,7 +86,7 @@ int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
             ShowStatus(st, window, ID_STATUS, IDS_DELETING);
             return EmptyDirectory(st, window, path) == 1 ? kGoOn : kEnd;
         case RULE_SAVE: {
-            int answer = Ask(st, window, MSG_SAVE_FILES, i, path, kSaveQuestionStyle);
+            int answer = Ask(st, window, InfoMessage::SaveFiles, i, path, kSaveQuestionStyle);
             if (answer == win::IDCANCEL) {
                 return kEnd;
             }
@@ -126,7 +123,7 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
         }
         switch (d.SubRule) {
             case RULE_REQ_EMPTY_SUB:
-                Ask(st, window, MSG_SUB_MUST_BE_EMPTY, i, sub, kStopStyle);
+                Ask(st, window, InfoMessage::SubMustBeEmpty, i, sub, kStopStyle);
                 return kBackToEditing;
             case RULE_OVERWRITE_SUB: {
                 if (!verify) {
@@ -143,7 +140,7 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
             }
             case RULE_DELETE_SUB:
                 if (verify) {
-                    int answer = Ask(st, window, MSG_WILL_DELETE, i, sub, kQuestionStyle);
+                    int answer = Ask(st, window, InfoMessage::WillDelete, i, sub, kQuestionStyle);
                     if (answer == win::IDCANCEL) {
                         return kEnd;
                     }
@@ -158,7 +155,8 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
                 break;
             case RULE_SAVE_SUB:
                 if (verify) {
-                    int answer = Ask(st, window, MSG_SAVE_FILES, i, sub, kSaveQuestionStyle);
+                    int answer =
+                        Ask(st, window, InfoMessage::SaveFiles, i, sub, kSaveQuestionStyle);
                     if (answer == win::IDCANCEL) {
                         return kEnd;
                     }

@@ -49,12 +49,17 @@ void RequestDiskette(const InstallerState& st, int number) {
         dos::DisketteRequest{ToUpper(drive[0]), number, std::string(Text(st.diskLabel))});
 }
 
-int AskDiskette(InstallerState& st, win::HWND window, win::UINT number,
+int AskDiskette(InstallerState& st, win::HWND window, InfoMessage number,
                 std::optional<std::string_view> first, std::optional<std::string_view> second,
                 std::optional<std::string_view> third, win::UINT style) {
     RequestDiskette(st, st.lastDiskette);
-    return ShowInstallMessage(st.script, window, number, kNoDirectory, first, second, third,
-                              Text(st.captionText), style);
+    return ShowInstallMessage(st.script, {.owner = window,
+                                          .number = number,
+                                          .first = first,
+                                          .second = second,
+                                          .third = third,
+                                          .caption = Text(st.captionText),
+                                          .style = style});
 }
 
 std::string_view LastName(std::string_view spec) {
@@ -109,11 +114,12 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
         int answer = 0;
         if (previous == -1) {
             st.previousDiskLabel = st.diskLabel;
-            answer = AskDiskette(st, window, IDS_INSERT_DISKETTE, Text(st.diskLabel), drive,
+            answer = AskDiskette(st, window, InfoMessage::InsertDiskette, Text(st.diskLabel), drive,
                                  std::nullopt, kDisketteStyle);
         } else {
-            answer = AskDiskette(st, window, IDS_CHANGE_DISKETTE, Text(st.previousDiskLabel), drive,
-                                 Text(st.diskLabel), kDisketteStyle);
+            answer =
+                AskDiskette(st, window, InfoMessage::ChangeDiskette, Text(st.previousDiskLabel),
+                            drive, Text(st.diskLabel), kDisketteStyle);
             st.previousDiskLabel = st.diskLabel;
         }
         Repaint(window);
@@ -124,7 +130,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
 
     const std::string source = drive + std::string(Text(f.Source));
     while (CountMatches(source) == 0) {
-        int answer = AskDiskette(st, window, IDS_DATA_NOT_FOUND, drive, Text(st.diskLabel),
+        int answer = AskDiskette(st, window, InfoMessage::DataNotFound, drive, Text(st.diskLabel),
                                  std::nullopt, kNotFoundStyle);
         if (answer != win::IDOK) {
             return 0;
@@ -158,8 +164,12 @@ int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& ta
                  const FileRecord& f) {
     DirectoryRecord from;
     if (GetDirectory(st.script, from, f.Disk) != 1) {
-        ShowInstallMessage(st.script, window, MSG_NO_SOURCE_DIRECTORY, kNoDirectory, Text(f.Source),
-                           std::to_string(f.Disk), std::nullopt, Text(st.captionText), kEndStyle);
+        ShowInstallMessage(st.script, {.owner = window,
+                                       .number = InfoMessage::NoSourceDirectory,
+                                       .first = Text(f.Source),
+                                       .second = std::to_string(f.Disk),
+                                       .caption = Text(st.captionText),
+                                       .style = kEndStyle});
         return 0;
     }
     std::string source(Text(from.Path));

@@ -1,5 +1,7 @@
 #include "install/control/help_dialog.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,14 +43,14 @@ std::string ComposeHelpText(InstallerState& st) {
     if (text.empty()) {
         return {};
     }
-    win::UINT addition = 0;
-    if (st.helpTextId == MSG_HELP_INSTALL) {
-        addition = MSG_HELP_OPTIONS_ADDITION;
-    } else if (st.helpTextId == MSG_HELP_REINSTALL) {
-        addition = MSG_HELP_REINSTALL_ADDITION;
+    std::optional<InfoMessage> addition;
+    if (st.helpTextId == InfoMessage::HelpInstall) {
+        addition = InfoMessage::HelpOptionsAddition;
+    } else if (st.helpTextId == InfoMessage::HelpReinstall) {
+        addition = InfoMessage::HelpReinstallAddition;
     }
-    if (addition != 0 && text.size() < kHelpTextMax) {
-        text += GetMessageText(s, addition, kNoDirectory, kHelpTextMax - text.size());
+    if (addition && text.size() < kHelpTextMax) {
+        text += GetMessageText(s, *addition, kNoDirectory, kHelpTextMax - text.size());
     }
     text = ThroughBlock(first, text);
 

@@ -67,11 +67,14 @@ bool MayReclaim(InstallerState& st, const DirectoryRecord& d, int index) {
 }
 
 // Yes, No or Cancel; a box that cannot be shown counts as Cancel.
-int Ask(InstallerState& st, win::HWND window, win::UINT number, std::string_view driveText,
+int Ask(InstallerState& st, win::HWND window, InfoMessage number, std::string_view driveText,
         win::UINT defaultButton) {
-    const int answer = ShowInstallMessage(st.script, window, number, kNoDirectory, driveText,
-                                          Text(st.script.application.Name), std::nullopt,
-                                          Text(st.captionText), kQuestion | defaultButton);
+    const int answer = ShowInstallMessage(st.script, {.owner = window,
+                                                      .number = number,
+                                                      .first = driveText,
+                                                      .second = Text(st.script.application.Name),
+                                                      .caption = Text(st.captionText),
+                                                      .style = kQuestion | defaultButton});
     return answer == win::IDYES || answer == win::IDNO ? answer : win::IDCANCEL;
 }
 
@@ -97,15 +100,23 @@ int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
         return 1;
     }
     if (HasApp(app, APP_ABORT)) {
-        ShowInstallMessage(s, window, MSG_PREVIOUS_ABORT, kNoDirectory, Text(app.Name), found,
-                           std::nullopt, Text(st.captionText), win::MB_OK | win::MB_ICONHAND);
+        ShowInstallMessage(s, {.owner = window,
+                               .number = InfoMessage::PreviousAbort,
+                               .first = Text(app.Name),
+                               .second = found,
+                               .caption = Text(st.captionText),
+                               .style = win::MB_OK | win::MB_ICONHAND});
         Repaint(window);
         return 0;
     }
     if (HasApp(app, APP_WARN)) {
-        const int answer = ShowInstallMessage(
-            s, window, MSG_PREVIOUS_WARN, kNoDirectory, Text(app.Name), found, std::nullopt,
-            Text(st.captionText), win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
+        const int answer =
+            ShowInstallMessage(s, {.owner = window,
+                                   .number = InfoMessage::PreviousWarn,
+                                   .first = Text(app.Name),
+                                   .second = found,
+                                   .caption = Text(st.captionText),
+                                   .style = win::MB_OKCANCEL | win::MB_ICONEXCLAMATION});
         if (answer == win::IDOK) {
             return 1;
         }
@@ -185,9 +196,12 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
         }
         if (minimal > freeBytes) {
             mark(e);
-            ShowInstallMessage(s, window, MSG_NOT_ENOUGH_SPACE, kNoDirectory, driveText,
-                               Text(s.application.Name), std::nullopt, Text(st.captionText),
-                               win::MB_OK | win::MB_ICONHAND);
+            ShowInstallMessage(s, {.owner = window,
+                                   .number = InfoMessage::NotEnoughSpace,
+                                   .first = driveText,
+                                   .second = Text(s.application.Name),
+                                   .caption = Text(st.captionText),
+                                   .style = win::MB_OK | win::MB_ICONHAND});
             return 0;
         }
         if (e.required > freeBytes && state != 3) {
@@ -199,8 +213,9 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
         return 1;
     }
 
-    static constexpr win::UINT kStateQuestion[] = {0, MSG_REINSTALL_MINIMAL_FITS,
-                                                   MSG_REINSTALL_NOTHING_FITS, MSG_MINIMAL_FITS};
+    static constexpr InfoMessage kStateQuestion[] = {
+        InfoMessage{}, InfoMessage::ReinstallMinimalFits, InfoMessage::ReinstallNothingFits,
+        InfoMessage::MinimalFits};
     const int answer = Ask(st, window, kStateQuestion[state], driveText, win::MB_DEFBUTTON2);
     if (answer == win::IDCANCEL) {
         return 2;
@@ -210,7 +225,7 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
             return 1;
         }
         const int minimalAnswer =
-            Ask(st, window, MSG_MINIMAL_QUESTION, driveText, win::MB_DEFBUTTON2);
+            Ask(st, window, InfoMessage::MinimalQuestion, driveText, win::MB_DEFBUTTON2);
         if (minimalAnswer == win::IDCANCEL) {
             return 2;
         }
@@ -227,8 +242,8 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
         if (remembered == nullptr || remembered->saving == 0) {
             return 1;
         }
-        const int subsetAnswer =
-            Ask(st, window, MSG_MINIMAL_SUBSET, Text(s.application.Name), win::MB_DEFBUTTON1);
+        const int subsetAnswer = Ask(st, window, InfoMessage::MinimalSubset,
+                                     Text(s.application.Name), win::MB_DEFBUTTON1);
         if (subsetAnswer == win::IDCANCEL) {
             return 2;
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "install/resources/string_ids.h"
 #include "install/script/records.h"
 #include "install/script/script_state.h"
 #include "install/transfer/copy_engine.h"
@@ -46,7 +47,7 @@ struct InstallerState {
     std::vector<win::HCURSOR> cursorBeforeBusy;
     win::RECT windowRect;
     win::RECT cancelRect;
-    uint16_t helpTextId = 0;
+    InfoMessage helpTextId{};
     // The procedure a read-only text control had before it was made read-only (the last one
     // made wins; only one such dialog is open at a time).
     win::WNDPROC editProcBefore = nullptr;

@@ -238,8 +238,10 @@ void InstallFileMessage(InstallerState& st, win::HWND window, win::LPARAM index)
 
 void FinishInstallation(InstallerState& st, win::HWND window) {
     UpdateWinIni(st, window);
-    ShowInstallMessage(st.script, window, MSG_COMPLETED, -1, std::nullopt, std::nullopt,
-                       std::nullopt, Text(st.captionText), win::MB_OK | win::MB_ICONINFORMATION);
+    ShowInstallMessage(st.script, {.owner = window,
+                                   .number = InfoMessage::Completed,
+                                   .caption = Text(st.captionText),
+                                   .style = win::MB_OK | win::MB_ICONINFORMATION});
     platform::ReportJobSucceeded();
     End(window);
 }
@@ -321,7 +323,8 @@ win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, wi
                 return 1;
             }
             if (wParam == ID_HELP) {
-                st.helpTextId = st.reinstallMode != 0 ? MSG_HELP_REINSTALL : MSG_HELP_INSTALL;
+                st.helpTextId =
+                    st.reinstallMode != 0 ? InfoMessage::HelpReinstall : InfoMessage::HelpInstall;
                 RunHelpDialog(st, window);
                 return 1;
             }

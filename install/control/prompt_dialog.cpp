@@ -66,8 +66,11 @@ void AcceptAnswer(InstallerState& st, win::HWND dialog) {
         win::EndDialog(dialog, 1);
         return;
     }
-    ShowInstallMessage(st.script, dialog, MSG_BAD_RESPONSE, kNoDirectory, Text(p.Answer),
-                       std::nullopt, std::nullopt, Text(st.captionText), kStopBox);
+    ShowInstallMessage(st.script, {.owner = dialog,
+                                   .number = InfoMessage::BadResponse,
+                                   .first = Text(p.Answer),
+                                   .caption = Text(st.captionText),
+                                   .style = kStopBox});
     win::SetFocus(win::GetDlgItem(dialog, ID_ANSWER));
 }
 

@@ -96,8 +96,12 @@ bool AcceptSaveDirectory(InstallerState& st, win::HWND dialog) {
         return false;
     }
     if (InsideSavedDirectory(text, Text(d.Path))) {
-        ShowInstallMessage(s, dialog, MSG_SAVE_INSIDE, -1, Text(d.Path), text, std::nullopt,
-                           Text(st.captionText), win::MB_OK | win::MB_ICONHAND);
+        ShowInstallMessage(s, {.owner = dialog,
+                               .number = InfoMessage::SaveInside,
+                               .first = Text(d.Path),
+                               .second = text,
+                               .caption = Text(st.captionText),
+                               .style = win::MB_OK | win::MB_ICONHAND});
         return false;
     }
     if (MakeDirectoryPath(s, text) != 1) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "install/resources/string_ids.h"
 #include "install/script/error_codes.h"
 #include "install/script/message_format.h"
 #include "install/script/script_state.h"
@@ -32,17 +33,25 @@ void ReportError(ScriptState& s, ErrorCode code, std::initializer_list<MessageAr
 std::string ComposeErrorMessage(ScriptState& s, ErrorCode code,
                                 std::initializer_list<MessageArg> args);
 
-// Shows message `number` (a string id, or the script's replacement for it and the directory)
-// with up to three texts for its %s places. Returns the button chosen, or 0 when nothing was
-// shown.
-int ShowInstallMessage(ScriptState& s, win::HWND owner, win::UINT number, int directory,
-                       std::optional<std::string_view> first,
-                       std::optional<std::string_view> second,
-                       std::optional<std::string_view> third, std::string_view caption,
-                       win::UINT style);
+// What ShowInstallMessage shows: message `number` (a string, or the script's replacement for
+// it and the directory, -1 for none) with up to three texts for its %s places, in a box owned
+// by `owner` with the caption and the platform's message-box style.
+struct MessageRequest {
+    win::HWND owner = 0;
+    InfoMessage number{};
+    int directory = -1;
+    std::optional<std::string_view> first{};
+    std::optional<std::string_view> second{};
+    std::optional<std::string_view> third{};
+    std::string_view caption{};
+    win::UINT style = 0;
+};
+
+// Shows the message. Returns the button chosen, or 0 when nothing was shown.
+int ShowInstallMessage(ScriptState& s, const MessageRequest& request);
 
 // The text of a message with its line breaks applied; empty when it has none.
-std::string GetMessageText(ScriptState& s, win::UINT number, int directory, std::size_t max);
+std::string GetMessageText(ScriptState& s, InfoMessage number, int directory, std::size_t max);
 void ApplyLineBreaks(ScriptState& s, std::string& text);
 // String resource `id`, at most max - 1 characters.
 std::string LoadResourceString(ScriptState& s, win::UINT id, std::size_t max);

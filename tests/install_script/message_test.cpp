@@ -57,16 +57,31 @@ TEST(ShowInstallMessageTest, UsesReplacementsLineBreaksAndRepeatsASingleText) {
         1)
         << m.OnlyBoxText();
     ScriptState& s = m.state();
-    EXPECT_EQ(ShowInstallMessage(s, 0, 302, -1, std::nullopt, std::nullopt, std::nullopt,
-                                 "Install App", win::MB_OK | win::MB_ICONINFORMATION),
+    EXPECT_EQ(ShowInstallMessage(s, {.number = InfoMessage{302},
+                                     .caption = "Install App",
+                                     .style = win::MB_OK | win::MB_ICONINFORMATION}),
               win::IDOK);
-    ShowInstallMessage(s, 0, 306, -1, "X", std::nullopt, std::nullopt, "Install App", win::MB_OK);
-    ShowInstallMessage(s, 0, 403, 2, "C:\\A", std::nullopt, std::nullopt, "c", win::MB_YESNOCANCEL);
-    ShowInstallMessage(s, 0, 403, 1, "C:\\A", std::nullopt, std::nullopt, "c", win::MB_YESNOCANCEL);
-    ShowInstallMessage(s, 0, 313, -1, "C:", "App", std::nullopt, "c", win::MB_OK);
-    EXPECT_EQ(ShowInstallMessage(s, 0, 999, -1, std::nullopt, std::nullopt, std::nullopt, "c",
-                                 win::MB_OK),
-              0);
+    ShowInstallMessage(
+        s,
+        {.number = InfoMessage{306}, .first = "X", .caption = "Install App", .style = win::MB_OK});
+    ShowInstallMessage(s, {.number = InfoMessage{403},
+                           .directory = 2,
+                           .first = "C:\\A",
+                           .caption = "c",
+                           .style = win::MB_YESNOCANCEL});
+    ShowInstallMessage(s, {.number = InfoMessage{403},
+                           .directory = 1,
+                           .first = "C:\\A",
+                           .caption = "c",
+                           .style = win::MB_YESNOCANCEL});
+    ShowInstallMessage(s, {.number = InfoMessage{313},
+                           .first = "C:",
+                           .second = "App",
+                           .caption = "c",
+                           .style = win::MB_OK});
+    EXPECT_EQ(
+        ShowInstallMessage(s, {.number = InfoMessage{999}, .caption = "c", .style = win::MB_OK}),
+        0);
     const auto& boxes = m.recorder().boxes;
     ASSERT_EQ(boxes.size(), 5u);
     EXPECT_EQ(boxes[0].text, "A\r\rB   (INFO 302)");
