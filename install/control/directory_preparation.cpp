@@ -52,7 +52,7 @@ bool HoldsPlainFiles(std::string_view path) {
 
 // The overwrite question: 404, or 405 in a re-installation.
 InfoMessage OverwriteQuestion(const InstallerState& st) {
-    return st.reinstallMode != 0 ? InfoMessage::ReinstallOverwrite : InfoMessage::MayOverwrite;
+    return st.reinstallMode ? InfoMessage::ReinstallOverwrite : InfoMessage::MayOverwrite;
 }
 
 // The files directly in directory i, by its Rule.
@@ -242,15 +242,15 @@ int EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path) 
     }
     const std::size_t namePos = pattern.size() - 3;  // where "*.*" begins
     BeginBusyCursor(st, win::IDC_WAIT);
-    uint16_t cancel = 0;
+    bool cancel = false;
     do {
         std::string file = pattern.substr(0, namePos) + found.name;
         dos::Remove(file);  // a file that cannot be deleted (read-only) stays
         cancel = PumpMessages(st, window, kPumpCount);
-    } while (cancel == 0 && DirFindNext(found) == 0);
+    } while (!cancel && DirFindNext(found) == 0);
     EndBusyCursor(st);
     DirFindClose(found);
-    return cancel == 0 ? 1 : 0;
+    return cancel ? 0 : 1;
 }
 
 int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,

@@ -33,7 +33,7 @@ int RunInstaller(InstallerState& st, win::HINSTANCE instance, win::HINSTANCE pre
         return 0;
     }
     st.instance = instance;
-    st.hardDiskSwitch = commandLine == kHardDiskSwitch ? 1 : 0;
+    st.hardDiskSwitch = commandLine == kHardDiskSwitch;
     // The arrow becomes the active cursor and the cursor shows for the whole run.
     BeginBusyCursor(st, win::IDC_ARROW);
 

@@ -34,9 +34,9 @@ void Repaint(win::HWND window) {
 }
 
 bool SkippedInMode(const InstallerState& st, const FileRecord& f) {
-    return (st.minimalMode != 0 && (f.Options & FILE_NO_MIN_INSTALL) != 0) ||
-           (st.reinstallMode != 0 && (f.Options & FILE_NO_REINSTALL) != 0) ||
-           (st.runtimeMode != 0 && (f.Options & FILE_NO_RUNTIME) != 0);
+    return (st.minimalMode && (f.Options & FILE_NO_MIN_INSTALL) != 0) ||
+           (st.reinstallMode && (f.Options & FILE_NO_REINSTALL) != 0) ||
+           (st.runtimeMode && (f.Options & FILE_NO_RUNTIME) != 0);
 }
 
 // Tells the platform which diskette is asked for, so that a changer can insert it.

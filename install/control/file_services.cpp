@@ -17,9 +17,9 @@ bool IsSeparator(char c) {
 }
 
 bool SkippedInMode(const InstallerState& st, const FileRecord& f) {
-    return (st.minimalMode != 0 && (f.Options & FILE_NO_MIN_INSTALL) != 0) ||
-           (st.reinstallMode != 0 && (f.Options & FILE_NO_REINSTALL) != 0) ||
-           (st.runtimeMode != 0 && (f.Options & FILE_NO_RUNTIME) != 0);
+    return (st.minimalMode && (f.Options & FILE_NO_MIN_INSTALL) != 0) ||
+           (st.reinstallMode && (f.Options & FILE_NO_REINSTALL) != 0) ||
+           (st.runtimeMode && (f.Options & FILE_NO_RUNTIME) != 0);
 }
 
 }  // namespace

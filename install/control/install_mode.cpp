@@ -83,20 +83,20 @@ int Ask(InstallerState& st, win::HWND window, InfoMessage number, std::string_vi
 int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
     const ApplicationRecord& app = s.application;
-    st.reinstallMode = 0;
+    st.reinstallMode = false;
     std::string found;
     if (HasApp(app, APP_LOOK_FOR_EXE) && win::SearchFile(Text(app.ExeName))) {
         found = FormatMessage(ResourceString(s, IDS_COPY_FOUND), {Text(app.ExeName)},
                               kResourceStringSize);
-        st.reinstallMode = 1;
+        st.reinstallMode = true;
     }
-    if (st.reinstallMode == 0 && HasApp(app, APP_LOOK_FOR_NAME) &&
+    if (!st.reinstallMode && HasApp(app, APP_LOOK_FOR_NAME) &&
         SectionHasKeys(Text(app.WinIniLabel))) {
         found = FormatMessage(ResourceString(s, IDS_LABEL_FOUND),
                               {Text(app.WinIniLabel), kWinIniName}, kResourceStringSize);
-        st.reinstallMode = 1;
+        st.reinstallMode = true;
     }
-    if (st.reinstallMode == 0) {
+    if (!st.reinstallMode) {
         return 1;
     }
     if (HasApp(app, APP_ABORT)) {
@@ -128,7 +128,7 @@ int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
 
 int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
     ScriptState& s = st.script;
-    st.minimalMode = 0;
+    st.minimalMode = false;
     std::array<DriveEntry, kMaxDirectories> drives{};
     std::size_t driveCount = 0;
 
@@ -151,8 +151,8 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
             entry->drive = letter;
             entry->firstDirectory = i;
         }
-        uint32_t size = st.runtimeMode != 0 ? d.RuntimeSize : d.InstallSize;
-        if (st.reinstallMode != 0) {
+        uint32_t size = st.runtimeMode ? d.RuntimeSize : d.InstallSize;
+        if (st.reinstallMode) {
             size = SaturatingSub(size, d.ReInstallSizeDiff);
         }
         entry->required = SaturatingAdd(entry->required, size);
@@ -178,7 +178,7 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
         }
         // What a minimal installation needs; a saving larger than the need leaves nothing.
         const uint32_t minimal = SaturatingSub(e.required, e.saving);
-        if (st.reinstallMode != 0 && e.reclaimable) {
+        if (st.reinstallMode && e.reclaimable) {
             if (e.required <= freeBytes) {
                 continue;
             }
@@ -230,7 +230,7 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
             return 2;
         }
         if (minimalAnswer == win::IDYES) {
-            st.minimalMode = 1;
+            st.minimalMode = true;
             return 1;
         }
         return 0;
@@ -248,12 +248,12 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
             return 2;
         }
         if (subsetAnswer == win::IDYES) {
-            st.minimalMode = 1;
+            st.minimalMode = true;
         }
         return 1;
     }
     if (answer == win::IDYES) {
-        st.minimalMode = 1;
+        st.minimalMode = true;
         return 1;
     }
     return 0;

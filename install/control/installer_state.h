@@ -31,16 +31,16 @@ struct InstallerState {
     win::HWND installerWindow = 0;
     win::HINSTANCE instance = 0;
     uint16_t majorVersion = 0;
-    uint16_t runtimeMode = 0;
-    uint16_t hardDiskSwitch = 0;
-    uint16_t reinstallMode = 0;
-    uint16_t minimalMode = 0;
+    bool runtimeMode = false;
+    bool hardDiskSwitch = false;
+    bool reinstallMode = false;
+    bool minimalMode = false;
     TextField<kSourceDriveSize> sourceDrive{};
     TextField<kScriptPathSize> scriptPath{};
     TextField<kCaptionSize> captionText{};
-    uint16_t cancelRequest = 0;
-    uint16_t pumpActive = 0;
-    uint16_t controlsEnabled = 1;
+    bool cancelRequest = false;
+    bool pumpActive = false;
+    bool controlsEnabled = true;
     win::HWND lastFocus = 0;
     win::HCURSOR activeCursor = 0;
     // The cursor each open busy bracket restores, innermost last.

@@ -77,7 +77,7 @@ void FreeScriptTables(InstallerState& st) {
 }
 
 void LocateScript(InstallerState& st) {
-    if (st.runtimeMode != 0) {
+    if (st.runtimeMode) {
         if (std::optional<std::string> found = win::SearchFile(kScriptFileName)) {
             SetText(st.scriptPath, *found);
             return;
@@ -93,14 +93,14 @@ void LocateScript(InstallerState& st) {
 
 void StartInstaller(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
-    st.runtimeMode = win::GetModuleHandle("MSDOS") == 0 ? 1 : 0;
+    st.runtimeMode = win::GetModuleHandle("MSDOS") == 0;
     LocateScript(st);
     if (ReadScript(s, Text(st.scriptPath)) != 1) {
         End(window);
         return;
     }
     const ApplicationRecord& app = s.application;
-    if (st.runtimeMode == 0 && !Text(app.ModuleName).empty() &&
+    if (!st.runtimeMode && !Text(app.ModuleName).empty() &&
         win::GetModuleHandle(Text(app.ModuleName)) != 0) {
         ReportError(s, ErrorCode::AlreadyRunning, {Text(app.Name)});
         End(window);
@@ -140,9 +140,9 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     }
 
     win::UINT modeText = IDS_NEW_INSTALLATION;
-    if (st.runtimeMode != 0) {
-        modeText = st.reinstallMode != 0 ? IDS_RUNTIME_REINSTALLATION : IDS_RUNTIME_INSTALLATION;
-    } else if (st.reinstallMode != 0) {
+    if (st.runtimeMode) {
+        modeText = st.reinstallMode ? IDS_RUNTIME_REINSTALLATION : IDS_RUNTIME_INSTALLATION;
+    } else if (st.reinstallMode) {
         modeText = IDS_PREVIOUS_FOUND;
     }
     ShowStatus(st, window, ID_STATUS, modeText);
@@ -164,11 +164,11 @@ bool StoreEditedPaths(InstallerState& st, win::HWND window) {
 }
 
 void InstallCommand(InstallerState& st, win::HWND window) {
-    st.controlsEnabled = 0;
+    st.controlsEnabled = false;
     EnableInstallButtons(window, false);
-    if (st.runtimeMode != 0 || st.hardDiskSwitch != 0) {
+    if (st.runtimeMode || st.hardDiskSwitch) {
         if (RunRuntimeSourceDialog(st, window) == 0) {
-            st.controlsEnabled = 1;
+            st.controlsEnabled = true;
             EnableInstallButtons(window, true);
             win::SetFocus(win::GetDlgItem(window, win::IDOK));
             return;
@@ -217,7 +217,7 @@ void InstallCommand(InstallerState& st, win::HWND window) {
 }
 
 void ReturnToEditing(InstallerState& st, win::HWND window, uint16_t focus) {
-    st.controlsEnabled = 1;
+    st.controlsEnabled = true;
     EnableInstallButtons(window, true);
     win::SetFocus(win::GetDlgItem(window, ID_DIREDIT + focus));
 }
@@ -247,8 +247,8 @@ void FinishInstallation(InstallerState& st, win::HWND window) {
 }
 
 void CancelCommand(InstallerState& st, win::HWND window) {
-    st.cancelRequest = 1;
-    if (st.pumpActive != 0) {
+    st.cancelRequest = true;
+    if (st.pumpActive) {
         return;  // the operation that pumps sees the request and stops
     }
     End(window);
@@ -284,7 +284,7 @@ win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, wi
             return 1;
         case win::WM_ACTIVATE:
             if (wParam != 0) {
-                if (st.lastFocus == 0 && st.controlsEnabled != 0) {
+                if (st.lastFocus == 0 && st.controlsEnabled) {
                     st.lastFocus = win::GetDlgItem(window, win::IDOK);
                 }
                 if (st.lastFocus != 0) {
@@ -324,7 +324,7 @@ win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, wi
             }
             if (wParam == ID_HELP) {
                 st.helpTextId =
-                    st.reinstallMode != 0 ? InfoMessage::HelpReinstall : InfoMessage::HelpInstall;
+                    st.reinstallMode ? InfoMessage::HelpReinstall : InfoMessage::HelpInstall;
                 RunHelpDialog(st, window);
                 return 1;
             }

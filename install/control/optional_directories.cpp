@@ -21,8 +21,8 @@ bool Has(const DirectoryRecord& d, uint16_t option) {
 }  // namespace
 
 int SetupOptionalDirectories(InstallerState& st, win::HWND window) {
-    const bool reinstall = st.reinstallMode != 0;
-    const bool runtime = st.runtimeMode != 0;
+    const bool reinstall = st.reinstallMode;
+    const bool runtime = st.runtimeMode;
     int optional = 0;
     DirectoryRecord d;
     for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {

@@ -80,8 +80,8 @@ win::BOOL OPTIONSDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam
                     win::EndDialog(dialog, 0);
                     return 1;
                 case ID_OPTHELP:
-                    st.helpTextId = st.reinstallMode != 0 ? InfoMessage::HelpOptionsReinstall
-                                                          : InfoMessage::HelpOptionsInstall;
+                    st.helpTextId = st.reinstallMode ? InfoMessage::HelpOptionsReinstall
+                                                     : InfoMessage::HelpOptionsInstall;
                     RunHelpDialog(st, dialog);
                     return 1;
                 default:

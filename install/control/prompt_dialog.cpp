@@ -106,8 +106,8 @@ int RunPrompt(InstallerState& st, win::HWND owner) {
         return 1;
     }
     PromptRecord& p = s.prompt.record;
-    const bool reinstall = st.reinstallMode != 0;
-    const bool runtime = st.runtimeMode != 0;
+    const bool reinstall = st.reinstallMode;
+    const bool runtime = st.runtimeMode;
     if ((reinstall && Has(p, PROMPT_NO_REINSTALL)) ||
         (!reinstall && Has(p, PROMPT_REINSTALL_ONLY))) {
         return 1;

@@ -155,9 +155,9 @@ TEST(FileInstallationTest, SkipRulesOfRecordsFollowTheMode) {
             m.Write("A1/F.EXE", "f");
             ASSERT_TRUE(m.ReadScript(
                 Script(kDirs, "(0, 0, \"F.EXE\", \"F.EXE\", " + std::string(options[i]) + ")\n")));
-            uint16_t* modes[] = {&m.state().minimalMode, &m.state().reinstallMode,
-                                 &m.state().runtimeMode};
-            *modes[i] = on ? 1 : 0;
+            bool* modes[] = {&m.state().minimalMode, &m.state().reinstallMode,
+                             &m.state().runtimeMode};
+            *modes[i] = on;
             EXPECT_EQ(InstallAll(m), -1);
             EXPECT_EQ(m.Exists("C/APP/F.EXE"), !on) << options[i];
             EXPECT_EQ(m.frontEnd().boxes.size(), on ? 0u : 1u) << "a skipped record asks nothing";
