@@ -36,16 +36,11 @@ int ParseApplicationSection(ScriptState& s) {
         ReportError(s, ErrorCode::DuplicateApplication);
         return 0;
     }
-    ScriptLine line = NextScriptLine(s);
-    if (line.kind == ScriptLine::Kind::Failed) {
-        return 0;
-    }
-    if (line.kind == ScriptLine::Kind::End) {
-        ReportError(s, ErrorCode::InputError, {ScriptLineNumber(s), MessageArg::Null()});
+    Pos pos = SingleRecordLine(s);
+    if (!pos) {
         return 0;
     }
     ApplicationRecord& app = s.application;
-    Pos pos = line.pos;
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, app.Name, *pos, Trim::Trailing))) {
         return 0;
@@ -83,12 +78,7 @@ int ParseApplicationSection(ScriptState& s) {
     if (!EndOfRecord(s, *pos, ErrorCode::InputError)) {
         return 0;
     }
-    line = NextScriptLine(s);
-    if (line.kind == ScriptLine::Kind::Failed) {
-        return 0;
-    }
-    if (line.kind == ScriptLine::Kind::Line && CharAt(s, line.pos) != '\0') {
-        ReportError(s, ErrorCode::ExpectingBlankLine, {ScriptLineNumber(s)});
+    if (!BlankLineFollows(s)) {
         return 0;
     }
     return 1;

@@ -249,27 +249,22 @@ int ParseDirectorySection(ScriptState& s) {
         ReportError(s, ErrorCode::DuplicateDirectories);
         return 0;
     }
-    for (int count = 0;; ++count) {
-        ScriptLine line = NextScriptLine(s);
-        if (line.kind == ScriptLine::Kind::Failed) {
-            return 0;
-        }
-        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
-            if (count == 0) {
-                ReportError(s, ErrorCode::NoDirectories);
-                return 0;
-            }
-            return 1;
-        }
-        if (count == kMaxDirectories) {
+    const std::optional<int> count = ReadRecords(s, [&](std::size_t pos, int index) {
+        if (index == kMaxDirectories) {
             ReportError(s, ErrorCode::TooManyDirectories, {kMaxDirectories});
-            return 0;
+            return false;
         }
         DirectoryRecord record;
-        if (!ParseDirectoryRecord(s, record, line.pos, count) || !StoreDirectory(s, record)) {
-            return 0;
-        }
+        return ParseDirectoryRecord(s, record, pos, index) && StoreDirectory(s, record);
+    });
+    if (!count) {
+        return 0;
     }
+    if (*count == 0) {
+        ReportError(s, ErrorCode::NoDirectories);
+        return 0;
+    }
+    return 1;
 }
 
 }  // namespace install

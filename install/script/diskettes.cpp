@@ -84,31 +84,21 @@ int ParseDisketteSection(ScriptState& s) {
         ReportError(s, ErrorCode::DuplicateDiskettes);
         return 0;
     }
-    for (int count = 0;; ++count) {
-        ScriptLine line = NextScriptLine(s);
-        if (line.kind == ScriptLine::Kind::Failed) {
-            return 0;
-        }
-        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
-            if (count == 0) {
-                ReportError(s, ErrorCode::NoDiskettes);
-                return 0;
-            }
-            return CheckDisketteNames(s);
-        }
+    const std::optional<int> count = ReadRecords(s, [&](std::size_t start, int) {
         DisketteRecord record;
-        Pos pos = line.pos;
-        if (!(pos = NextFieldOrReport(s, *pos)) ||
-            !(pos = StringField(s, record.Name, *pos, Trim::Trailing))) {
-            return 0;
-        }
-        if (!EndOfRecord(s, *pos, ErrorCode::MissingEndOfRecord)) {
-            return 0;
-        }
-        if (!StoreDiskette(s, record)) {
-            return 0;
-        }
+        Pos pos = start;
+        return (pos = NextFieldOrReport(s, *pos)) &&
+               (pos = StringField(s, record.Name, *pos, Trim::Trailing)) &&
+               EndOfRecord(s, *pos, ErrorCode::MissingEndOfRecord) && StoreDiskette(s, record);
+    });
+    if (!count) {
+        return 0;
     }
+    if (*count == 0) {
+        ReportError(s, ErrorCode::NoDiskettes);
+        return 0;
+    }
+    return CheckDisketteNames(s);
 }
 
 }  // namespace install

@@ -270,20 +270,12 @@ int ParseFileSection(ScriptState& s) {
         ReportError(s, ErrorCode::DuplicateFiles);
         return 0;
     }
-    for (;;) {
-        ScriptLine line = NextScriptLine(s);
-        if (line.kind == ScriptLine::Kind::Failed) {
-            return 0;
-        }
-        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
-            return 1;
-        }
+    const std::optional<int> count = ReadRecords(s, [&](std::size_t pos, int) {
         FileRecord record;
-        if (!ParseFileRecord(s, record, line.pos) || !CheckFileRecord(s, record) ||
-            !StoreFileRecord(s, record) || !AddSubdirectory(s, record)) {
-            return 0;
-        }
-    }
+        return ParseFileRecord(s, record, pos) && CheckFileRecord(s, record) &&
+               StoreFileRecord(s, record) && AddSubdirectory(s, record);
+    });
+    return count ? 1 : 0;
 }
 
 }  // namespace install

@@ -120,26 +120,21 @@ std::size_t FindInfoMessage(ScriptState& s, unsigned number, int directory, std:
 }
 
 int ParseInfoMessageSection(ScriptState& s) {
-    for (;;) {
-        ScriptLine line = NextScriptLine(s);
-        if (line.kind == ScriptLine::Kind::Failed) {
-            return 0;
-        }
-        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
-            return 1;
-        }
+    const std::optional<int> count = ReadRecords(s, [&](std::size_t pos, int) {
         InfoMessageEntry* entry = FindFreeInfoMessage(s);
         if (entry == nullptr) {
             ReportError(s, ErrorCode::TooManyInfoMessages, {ScriptLineNumber(s), kMaxInfoMessages});
-            return 0;
+            return false;
         }
-        if (!ParseInfoMessageRecord(s, *entry, line.pos)) {
+        if (!ParseInfoMessageRecord(s, *entry, pos)) {
             ReleaseBlock(entry->Text);
             entry->Id = 0;
             entry->Dir = -1;
-            return 0;
+            return false;
         }
-    }
+        return true;
+    });
+    return count ? 1 : 0;
 }
 
 }  // namespace install

@@ -131,16 +131,11 @@ int ParsePromptSection(ScriptState& s) {
         ReportError(s, ErrorCode::DuplicatePrompt);
         return 0;
     }
-    ScriptLine line = NextScriptLine(s);
-    if (line.kind == ScriptLine::Kind::Failed) {
-        return 0;
-    }
-    if (line.kind == ScriptLine::Kind::End) {
-        ReportError(s, ErrorCode::InputError, {ScriptLineNumber(s), MessageArg::Null()});
+    Pos pos = SingleRecordLine(s);
+    if (!pos) {
         return 0;
     }
     PromptRecord& p = s.prompt.record;
-    Pos pos = line.pos;
     if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = StringField(s, p.Title, *pos, Trim::No)) ||
         !(pos = NextFieldOrReport(s, *pos))) {
         return 0;
@@ -185,12 +180,7 @@ int ParsePromptSection(ScriptState& s) {
     if (!EndOfRecord(s, *pos, ErrorCode::InputError)) {
         return 0;
     }
-    line = NextScriptLine(s);
-    if (line.kind == ScriptLine::Kind::Failed) {
-        return 0;
-    }
-    if (line.kind == ScriptLine::Kind::Line && CharAt(s, line.pos) != '\0') {
-        ReportError(s, ErrorCode::ExpectingBlankLine, {ScriptLineNumber(s)});
+    if (!BlankLineFollows(s)) {
         return 0;
     }
     s.prompt.read = true;
