@@ -61,7 +61,7 @@ int ValidateDestinations(InstallerState& st, uint16_t& focus) {
     ScriptState& s = st.script;
     char lastTested = kNoDriveTested;
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
         if (IsDirectoryExcluded(st, d) != 0) {
             continue;
         }
@@ -83,7 +83,7 @@ int ValidateDestinations(InstallerState& st, uint16_t& focus) {
             ReportError(s, ErrorCode::SourceDrive, {source});
             return 0;
         }
-        if (CheckPathNames(s, path.size() > 2 ? path.substr(2) : std::string_view{}) != 1) {
+        if (!CheckPathNames(s, path.size() > 2 ? path.substr(2) : std::string_view{})) {
             return 0;
         }
     }

@@ -189,7 +189,7 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
 
 int PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus) {
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
         if (IsDirectoryExcluded(st, d) != 0) {
             continue;
         }
@@ -220,7 +220,7 @@ int PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus) {
 int MakeDirectories(InstallerState& st, win::HWND window) {
     ShowStatus(st, window, ID_STATUS, IDS_MAKING_DIRECTORIES);
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
         if (IsDirectoryExcluded(st, d) != 0) {
             continue;
         }
@@ -259,7 +259,7 @@ int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view sou
     const std::size_t slash = source.rfind('\\');
     const std::string_view lastName =
         slash == std::string_view::npos ? source : source.substr(slash + 1);
-    if (HasWildcard(lastName) == 0) {
+    if (!HasWildcard(lastName)) {
         const int result = CopyOneFile(transfer, source, destination, CopyWhole);
         if (result == 1) {
             transfer.Installed(destination, 0);

@@ -72,7 +72,7 @@ std::string_view LastName(std::string_view spec) {
 int MakeDestinationDirectories(InstallerState& st, const FileRecord& f,
                                const std::string& destination) {
     const std::string_view dest = Text(f.Dest);
-    if (HasWildcard(LastName(Text(f.Source))) != 0 && !dest.empty()) {
+    if (HasWildcard(LastName(Text(f.Source))) && !dest.empty()) {
         return MakeDirectoryPath(st.script, destination);
     }
     if (dest.find('\\') != std::string_view::npos) {
@@ -86,7 +86,7 @@ int MakeDestinationDirectories(InstallerState& st, const FileRecord& f,
 int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f) {
     ScriptState& s = st.script;
     if (f.DestDir != st.lastDirectory) {
-        if (GetDirectory(s, st.targetDirectory, f.DestDir) != 1) {
+        if (!GetDirectory(s, st.targetDirectory, f.DestDir)) {
             return 0;
         }
         std::string path(Text(st.targetDirectory.Path));
@@ -105,7 +105,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
     const std::string drive(Text(st.sourceDrive));
     if (f.Disk != st.lastDiskette) {
         DisketteRecord disk;
-        if (GetDiskette(s, disk, f.Disk) != 1) {
+        if (!GetDiskette(s, disk, f.Disk)) {
             return 0;
         }
         st.diskLabel = disk.Name;
@@ -163,7 +163,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
 int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& target,
                  const FileRecord& f) {
     DirectoryRecord from;
-    if (GetDirectory(st.script, from, f.Disk) != 1) {
+    if (!GetDirectory(st.script, from, f.Disk)) {
         ShowInstallMessage(st.script, {.owner = window,
                                        .number = InfoMessage::NoSourceDirectory,
                                        .first = Text(f.Source),

@@ -103,7 +103,7 @@ uint16_t WouldOverwriteFiles(InstallerState& st, std::string_view path, int inde
     std::string base(path);
     AppendBackslash(base);
     FileRecord f;
-    for (int k = 0; GetFileRecord(st.script, f, k) == 1; ++k) {
+    for (int k = 0; GetFileRecord(st.script, f, k); ++k) {
         if (f.DestDir != index || (f.Options & FILE_DIR2DIR) != 0 || SkippedInMode(st, f)) {
             continue;
         }

@@ -133,7 +133,7 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
     std::size_t driveCount = 0;
 
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
         if (IsDirectoryExcluded(st, d) != 0) {
             continue;
         }

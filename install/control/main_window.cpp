@@ -95,7 +95,7 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
     st.runtimeMode = win::GetModuleHandle("MSDOS") == 0;
     LocateScript(st);
-    if (ReadScript(s, Text(st.scriptPath)) != 1) {
+    if (!ReadScript(s, Text(st.scriptPath))) {
         End(window);
         return;
     }
@@ -112,7 +112,7 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     ReadDirectorySettings(st);
     win::SetDlgItemText(window, ID_TITLE, Text(app.Title));
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
         win::SetDlgItemText(window, ID_DIRLABEL + i, Text(d.Label));
         win::SetDlgItemText(window, ID_DIREDIT + i, Text(d.Path));
         win::SendDlgItemMessage(window, ID_DIREDIT + i, win::EM_LIMITTEXT, kPathEditLimit, 0);
@@ -151,12 +151,12 @@ void StartInstaller(InstallerState& st, win::HWND window) {
 
 bool StoreEditedPaths(InstallerState& st, win::HWND window) {
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
         std::string path = win::GetDlgItemText(window, ID_DIREDIT + i, kPathSize);
         TrimTrailingSpace(path);
         TrimLeadingSpace(path);
         SetText(d.Path, path);
-        if (PutDirectory(st.script, d, i) != 1) {
+        if (!PutDirectory(st.script, d, i)) {
             return false;
         }
     }
@@ -224,12 +224,12 @@ void ReturnToEditing(InstallerState& st, win::HWND window, uint16_t focus) {
 
 void InstallFileMessage(InstallerState& st, win::HWND window, win::LPARAM index) {
     FileRecord f;
-    const int found = GetFileRecord(st.script, f, index);
-    if (found == 0) {
+    const ScriptResult found = GetFileRecord(st.script, f, index);
+    if (found.missing()) {
         win::PostMessage(window, IM_FINISH, 0, 0);
         return;
     }
-    if (found != 1 || InstallFileRecord(st, window, f) != 1) {
+    if (!found || InstallFileRecord(st, window, f) != 1) {
         End(window);  // the failure has been reported, or the user cancelled
         return;
     }

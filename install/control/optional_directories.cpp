@@ -25,7 +25,7 @@ int SetupOptionalDirectories(InstallerState& st, win::HWND window) {
     const bool runtime = st.runtimeMode;
     int optional = 0;
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
         if ((reinstall && Has(d, DIR_REINSTALL_OPTIONAL_NO)) ||
             (!reinstall && Has(d, DIR_NEW_OPTIONAL_NO)) ||
             (runtime && Has(d, DIR_RUNTIME_OPTIONAL_NO))) {

@@ -14,7 +14,7 @@ namespace {
 void InitOptions(InstallerState& st, win::HWND dialog) {
     DirectoryRecord d;
     int n = 0;
-    for (; GetDirectory(st.script, d, n) == 1; ++n) {
+    for (; GetDirectory(st.script, d, n); ++n) {
         const int id = ID_OPTCHECK + n;
         win::SetDlgItemText(dialog, id, Text(d.Label));
         if (d.OptionalState == kOptionalChosen) {
@@ -43,7 +43,7 @@ void InitOptions(InstallerState& st, win::HWND dialog) {
 
 void AcceptOptions(InstallerState& st, win::HWND dialog) {
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
         if (d.OptionalState == kMandatory) {
             continue;
         }

@@ -102,7 +102,7 @@ win::BOOL PROMPTDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
 
 int RunPrompt(InstallerState& st, win::HWND owner) {
     ScriptState& s = st.script;
-    if (HavePrompt(s) != 1) {
+    if (!HavePrompt(s)) {
         return 1;
     }
     PromptRecord& p = s.prompt.record;

@@ -50,7 +50,7 @@ win::BOOL RUNTIMEDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam
     switch (message) {
         case win::WM_INITDIALOG: {
             DisketteRecord first;
-            if (GetDiskette(st.script, first, 0) == 1) {
+            if (GetDiskette(st.script, first, 0)) {
                 win::SetDlgItemText(dialog, ID_DISKNAME, Text(first.Name));
             }
             ChooseDrive(st, dialog, ID_DRIVE_A);

@@ -92,7 +92,7 @@ bool AcceptSaveDirectory(InstallerState& st, win::HWND dialog) {
     if (CheckDrive(s, text) != 1) {
         return false;
     }
-    if (CheckPathNames(s, std::string_view(text).substr(2)) != 1) {
+    if (!CheckPathNames(s, std::string_view(text).substr(2))) {
         return false;
     }
     if (InsideSavedDirectory(text, Text(d.Path))) {

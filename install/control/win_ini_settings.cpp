@@ -53,7 +53,7 @@ void ReadDirectorySettings(InstallerState& st) {
     ScriptState& s = st.script;
     std::optional<std::string> windowsDirectory;
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
         if ((d.Options & DIR_INI_DIR) == 0) {
             continue;
         }
@@ -67,7 +67,7 @@ void ReadDirectorySettings(InstallerState& st) {
     if (label.empty() || !SectionHasKeys(label)) {
         return;
     }
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
         if ((d.Options & DIR_USE_STICK) == 0) {
             continue;
         }
@@ -87,7 +87,7 @@ void UpdateWinIni(InstallerState& st, win::HWND window) {
         win::WriteProfileString(label, Text(p.KeyWord), Text(p.Answer));
     }
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
         if (IsDirectoryExcluded(st, d) != 0 || (d.Options & DIR_SAVE_STICK) == 0) {
             continue;
         }

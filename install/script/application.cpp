@@ -10,7 +10,7 @@ void ClearApplication(ScriptState& s) {
     s.application = ApplicationRecord{};
 }
 
-int HaveApplication(const ScriptState& s) {
+bool HaveApplication(const ScriptState& s) {
     return Text(s.application.Name).empty() ? 0 : 1;
 }
 
@@ -31,23 +31,23 @@ Pos ParseApplicationOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
     });
 }
 
-int ParseApplicationSection(ScriptState& s) {
+ScriptResult ParseApplicationSection(ScriptState& s) {
     if (HaveApplication(s)) {
         ReportError(s, ErrorCode::DuplicateApplication);
-        return 0;
+        return ScriptResult::Failed();
     }
     Pos pos = SingleRecordLine(s);
     if (!pos) {
-        return 0;
+        return ScriptResult::Failed();
     }
     ApplicationRecord& app = s.application;
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, app.Name, *pos, Trim::Trailing))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (Text(app.Name).empty()) {
         ReportError(s, ErrorCode::NoApplicationName, {ScriptLineNumber(s)});
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, app.WinIniLabel, *pos, Trim::Trailing)) ||
@@ -64,24 +64,24 @@ int ParseApplicationSection(ScriptState& s) {
         !(pos = StringField(s, app.ExeName, *pos, Trim::Trailing)) ||
         !(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = ParseApplicationOptions(s, app.Options, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if ((app.Options & APP_LOOK_FOR_EXE) != 0 && Text(app.ExeName).empty()) {
         ReportError(s, ErrorCode::NoExeName, {"LOOK_FOR_EXE", ScriptLineNumber(s)});
-        return 0;
+        return ScriptResult::Failed();
     }
     if ((app.Options & APP_LOOK_FOR_NAME) != 0 && Text(app.WinIniLabel).empty()) {
         ReportError(s, ErrorCode::NoWinIniLabel, {"LOOK_FOR_NAME", ScriptLineNumber(s)});
-        return 0;
+        return ScriptResult::Failed();
     }
     // Only ) may follow the options.
     if (!EndOfRecord(s, *pos, ErrorCode::InputError)) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!BlankLineFollows(s)) {
-        return 0;
+        return ScriptResult::Failed();
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace install

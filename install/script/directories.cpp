@@ -3,6 +3,7 @@
 #include "install/script/messages.h"
 #include "install/script/path_names.h"
 #include "install/script/section_fields.h"
+#include "install/script/table_records.h"
 
 namespace install {
 
@@ -59,44 +60,45 @@ Pos NumberField(ScriptState& s, uint32_t& field, std::size_t pos) {
 }
 
 // Reads one record from the line at pos into record. 1, or 0 after a reported error.
-int ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_t start, int count) {
+ScriptResult ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_t start,
+                                  int count) {
     Pos pos = start;
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, d.Name, *pos, Trim::Trailing)) ||
         !(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, d.Label, *pos, Trim::Trailing))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     std::string_view label = Text(d.Label);
     if (label.size() > kLabelMaxWithoutMnemonic && label.find('&') == std::string_view::npos) {
         ReportError(s, ErrorCode::StringTooLong,
                     {ScriptLineNumber(s), label, static_cast<int>(kLabelMaxWithoutMnemonic)});
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, d.KeyWord, *pos, Trim::Trailing)) ||
         !CheckKeyWord(s, count, Text(d.KeyWord))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, d.Path, *pos, Trim::Trailing)) ||
         !CheckDirectoryPath(s, Text(d.Path))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, d.StatusText, *pos, Trim::No))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!(pos = NextFieldOrReport(s, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     std::string saveDir;
     if (!(pos = ParseString(s, saveDir, *pos, kPathSize))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     TrimTrailingSpace(saveDir);
     if (!saveDir.empty() && !CheckDirectoryPath(s, saveDir)) {
-        return 0;
+        return ScriptResult::Failed();
     }
     AppendBackslash(saveDir);
     SetText(d.SaveDir, saveDir);
@@ -105,44 +107,44 @@ int ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_t start, 
         !(pos = NextFieldOrReport(s, *pos)) || !(pos = NumberField(s, d.RuntimeSize, *pos)) ||
         !(pos = NextFieldOrReport(s, *pos)) || !(pos = NumberField(s, d.ReInstallSizeDiff, *pos)) ||
         !(pos = NextFieldOrReport(s, *pos)) || !(pos = NumberField(s, d.MinSizeDiff, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     const int sizeLine = ScriptLineNumber(s);
     if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseDirectoryOptions(s, d, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
 
     // The sizes are compared as the signed numbers they were read as.
     auto sz = [](uint32_t v) { return static_cast<int32_t>(v); };
     if (sz(d.MinSizeDiff) > sz(d.InstallSize) || sz(d.MinSizeDiff) > sz(d.RuntimeSize)) {
         ReportError(s, ErrorCode::MinSizeDiffTooLarge, {sizeLine});
-        return 0;
+        return ScriptResult::Failed();
     }
     if (sz(d.ReInstallSizeDiff) > sz(d.InstallSize) ||
         sz(d.ReInstallSizeDiff) > sz(d.RuntimeSize)) {
         ReportError(s, ErrorCode::ReInstallSizeDiffTooLarge, {sizeLine});
-        return 0;
+        return ScriptResult::Failed();
     }
     if (Text(d.KeyWord).empty() && (d.Options & DIR_USE_STICK) != 0) {
         ReportError(s, ErrorCode::NoKeyWord, {"USE_STICK", ScriptLineNumber(s)});
-        return 0;
+        return ScriptResult::Failed();
     }
     if (Text(d.KeyWord).empty() && (d.Options & DIR_SAVE_STICK) != 0) {
         ReportError(s, ErrorCode::NoKeyWord, {"SAVE_STICK", ScriptLineNumber(s)});
-        return 0;
+        return ScriptResult::Failed();
     }
     if (Text(d.SaveDir).empty() && d.Rule == RULE_SAVE) {
         ReportError(s, ErrorCode::NoSaveDirectory, {"SAVE", ScriptLineNumber(s)});
-        return 0;
+        return ScriptResult::Failed();
     }
     if (Text(d.SaveDir).empty() && d.SubRule == RULE_SAVE_SUB) {
         ReportError(s, ErrorCode::NoSaveDirectory, {"SAVE_SUB", ScriptLineNumber(s)});
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!EndOfRecord(s, *pos, ErrorCode::MissingEndOfRecord)) {
-        return 0;
+        return ScriptResult::Failed();
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace
@@ -166,88 +168,60 @@ Pos ParseDirectoryOptions(ScriptState& s, DirectoryRecord& record, std::size_t p
     });
 }
 
-int CheckKeyWord(ScriptState& s, int count, std::string_view keyWord) {
+ScriptResult CheckKeyWord(ScriptState& s, int count, std::string_view keyWord) {
     if (keyWord.empty()) {
-        return 1;
+        return ScriptResult::Done();
     }
     for (int i = 0; i < count; ++i) {
         DirectoryRecord other;
         if (s.directories.Get(other, i) != Table::GetResult::Got) {
             ReportError(s, ErrorCode::NoMemory);
-            return 0;
+            return ScriptResult::Failed();
         }
         if (Text(other.KeyWord) == keyWord) {
             ReportError(s, ErrorCode::DuplicateKeyWord, {ScriptLineNumber(s)});
-            return 0;
+            return ScriptResult::Failed();
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int CheckDirectoryPath(ScriptState& s, std::string_view text) {
+ScriptResult CheckDirectoryPath(ScriptState& s, std::string_view text) {
     if (text.size() < 2 || !(IsLetter(text[0]) || text[0] == '?') || text[1] != ':') {
         ReportError(s, ErrorCode::BadDirectoryName, {ScriptLineNumber(s), text});
-        return 0;
+        return ScriptResult::Failed();
     }
     return CheckPathNames(s, text.substr(2));
 }
 
-int StoreDirectory(ScriptState& s, const DirectoryRecord& record) {
-    switch (s.directories.Store(record)) {
-        case Table::StoreResult::Stored:
-            return 1;
-        case Table::StoreResult::NoMemory:
-            ReportError(s, ErrorCode::NoMemory);
-            return 0;
-        case Table::StoreResult::Full:
-            ReportError(s, ErrorCode::TooManyDirectories, {kMaxDirectories});
-            return 0;
-    }
-    return 0;
+ScriptResult StoreDirectory(ScriptState& s, const DirectoryRecord& record) {
+    return StoreRecord(s, s.directories, record, ErrorCode::TooManyDirectories);
 }
 
-int GetDirectory(ScriptState& s, DirectoryRecord& out, int i) {
-    switch (s.directories.Get(out, i)) {
-        case Table::GetResult::Got:
-            return 1;
-        case Table::GetResult::Empty:
-            return 0;
-        case Table::GetResult::NoMemory:
-            ReportError(s, ErrorCode::NoMemory);
-            return 0;
-    }
-    return 0;
+ScriptResult GetDirectory(ScriptState& s, DirectoryRecord& out, int i) {
+    return GetRecord(s, s.directories, out, i);
 }
 
-int PutDirectory(ScriptState& s, const DirectoryRecord& in, int i) {
-    switch (s.directories.Put(in, i)) {
-        case Table::GetResult::Got:
-            return 1;
-        case Table::GetResult::Empty:
-            return 0;
-        case Table::GetResult::NoMemory:
-            ReportError(s, ErrorCode::NoMemory);
-            return 0;
-    }
-    return 0;
+ScriptResult PutDirectory(ScriptState& s, const DirectoryRecord& in, int i) {
+    return PutRecord(s, s.directories, in, i);
 }
 
 int DirectoryCount(const ScriptState& s) {
     return s.directories.Count();
 }
 
-int HaveDirectories(const ScriptState& s) {
-    return s.directories.Used(0) ? 1 : 0;
+bool HaveDirectories(const ScriptState& s) {
+    return s.directories.Used(0);
 }
 
 void FreeDirectories(ScriptState& s) {
     s.directories.Free();
 }
 
-int ParseDirectorySection(ScriptState& s) {
+ScriptResult ParseDirectorySection(ScriptState& s) {
     if (HaveDirectories(s)) {
         ReportError(s, ErrorCode::DuplicateDirectories);
-        return 0;
+        return ScriptResult::Failed();
     }
     const std::optional<int> count = ReadRecords(s, [&](std::size_t pos, int index) {
         if (index == kMaxDirectories) {
@@ -258,13 +232,13 @@ int ParseDirectorySection(ScriptState& s) {
         return ParseDirectoryRecord(s, record, pos, index) && StoreDirectory(s, record);
     });
     if (!count) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (*count == 0) {
         ReportError(s, ErrorCode::NoDirectories);
-        return 0;
+        return ScriptResult::Failed();
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace install

@@ -18,58 +18,58 @@ bool PerDirectory(unsigned id) {
 }
 
 // Reads one record into entry. 1, or 0 after a reported error.
-int ParseInfoMessageRecord(ScriptState& s, InfoMessageEntry& entry, std::size_t start) {
+ScriptResult ParseInfoMessageRecord(ScriptState& s, InfoMessageEntry& entry, std::size_t start) {
     Pos pos = start;
     int32_t value = 0;
     if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseNumber(s, value, *pos, false))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     const uint16_t id = static_cast<uint16_t>(value);
     if (!Replaceable(id)) {
         ReportError(s, ErrorCode::BadMessageIdentifier,
                     {ScriptLineNumber(s), static_cast<int>(value)});
-        return 0;
+        return ScriptResult::Failed();
     }
     int16_t dir = -1;
     if (PerDirectory(id)) {
         if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseNumber(s, value, *pos, false))) {
-            return 0;
+            return ScriptResult::Failed();
         }
         if (value < -1 || value > kMaxDirectories) {
             ReportError(s, ErrorCode::BadDirectoryNumber,
                         {ScriptLineNumber(s), static_cast<int>(value)});
-            return 0;
+            return ScriptResult::Failed();
         }
         dir = static_cast<int16_t>(value);
     }
     if (!(pos = NextFieldOrReport(s, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     const std::size_t size = std::min(LineText(s, *pos).size() + 1, kLongTextSize);
     entry.Text = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, size);
     if (entry.Text == 0) {
         ReportError(s, ErrorCode::NoMemory);
-        return 0;
+        return ScriptResult::Failed();
     }
     std::string text;
     {
         win::GlobalLocked locked(entry.Text);
         if (!locked || locked.bytes().size() < size) {
             ReportError(s, ErrorCode::NoMemory);
-            return 0;
+            return ScriptResult::Failed();
         }
         if (!(pos = ParseString(s, text, *pos, size))) {
-            return 0;
+            return ScriptResult::Failed();
         }
         std::memcpy(locked.bytes().data(), text.data(), text.size());
         locked.bytes()[text.size()] = std::byte{0};
     }
     if (!EndOfRecord(s, *pos, ErrorCode::InputError)) {
-        return 0;
+        return ScriptResult::Failed();
     }
     entry.Id = id;
     entry.Dir = dir;
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ std::size_t FindInfoMessage(ScriptState& s, unsigned number, int directory, std:
     return 0;
 }
 
-int ParseInfoMessageSection(ScriptState& s) {
+ScriptResult ParseInfoMessageSection(ScriptState& s) {
     const std::optional<int> count = ReadRecords(s, [&](std::size_t pos, int) {
         InfoMessageEntry* entry = FindFreeInfoMessage(s);
         if (entry == nullptr) {
@@ -134,7 +134,7 @@ int ParseInfoMessageSection(ScriptState& s) {
         }
         return true;
     });
-    return count ? 1 : 0;
+    return ScriptResult::DoneIf(count.has_value());
 }
 
 }  // namespace install

@@ -254,18 +254,18 @@ Pos ParseOptionText(ScriptState& s, std::string& out, std::size_t pos, std::size
     return q;
 }
 
-int DispatchSection(ScriptState& s, std::size_t pos) {
+ScriptResult DispatchSection(ScriptState& s, std::size_t pos) {
     std::string_view rest = LineText(s, pos + 1);
     std::size_t close = rest.find(']');
     if (close == std::string_view::npos) {
         ReportError(s, ErrorCode::BadLabel, {ScriptLineNumber(s), ""});
-        return 0;
+        return ScriptResult::Failed();
     }
     std::string name(rest.substr(0, close));
     std::size_t after = SkipWhiteSpace(s, pos + 1 + close + 1);
     if (CharAt(s, after) != '\0') {
         ReportError(s, ErrorCode::BadLabel, {ScriptLineNumber(s), LineText(s, after)});
-        return 0;
+        return ScriptResult::Failed();
     }
     if (EqualNoCase(name, "application")) {
         return ParseApplicationSection(s);
@@ -286,48 +286,48 @@ int DispatchSection(ScriptState& s, std::size_t pos) {
         return ParseInfoMessageSection(s);
     }
     ReportError(s, ErrorCode::UnknownLabel, {ScriptLineNumber(s), name});
-    return 0;
+    return ScriptResult::Failed();
 }
 
-int CheckStickyLabels(ScriptState& s) {
+ScriptResult CheckStickyLabels(ScriptState& s) {
     if (!Text(s.application.WinIniLabel).empty()) {
-        return 1;
+        return ScriptResult::Done();
     }
     const int count = DirectoryCount(s);
     for (int i = 0; i < count; ++i) {
         DirectoryRecord dir;
-        if (GetDirectory(s, dir, i) != 1) {
-            return 0;  // error 46, reported
+        if (!GetDirectory(s, dir, i)) {
+            return ScriptResult::Failed();  // error 46, reported
         }
         if ((dir.Options & (DIR_USE_STICK | DIR_SAVE_STICK)) != 0) {
             std::string_view option =
                 (dir.Options & DIR_USE_STICK) != 0 ? "USE_STICK" : "SAVE_STICK";
             ReportError(s, ErrorCode::StickyWithoutWinIniLabel, {option, Text(dir.Label)});
-            return 0;
+            return ScriptResult::Failed();
         }
     }
     if (HavePrompt(s)) {
         const PromptRecord& p = s.prompt.record;
         if ((p.Options & PROMPT_USE_STICK) != 0) {
             ReportError(s, ErrorCode::StickyWithoutWinIniLabel, {"USE_STICK", Text(p.KeyWord)});
-            return 0;
+            return ScriptResult::Failed();
         }
         if ((p.Options & PROMPT_SAVE_STICK) != 0) {
             ReportError(s, ErrorCode::StickyWithoutWinIniLabel, {"SAVE_STICK", Text(p.KeyWord)});
-            return 0;
+            return ScriptResult::Failed();
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int ReadScript(ScriptState& s, std::string_view path) {
+ScriptResult ReadScript(ScriptState& s, std::string_view path) {
     auto& r = s.reader;
     r.scriptLine = 0;
     r.errorPos = 0;
     r.lineBuffer[0] = '\0';
     if (!r.scriptFile.Open(path)) {
         ReportError(s, ErrorCode::CannotOpenInput, {path});
-        return 0;
+        return ScriptResult::Failed();
     }
     CloseOnExit closer{r.scriptFile};
 
@@ -341,7 +341,7 @@ int ReadScript(ScriptState& s, std::string_view path) {
     for (;;) {
         ScriptLine line = NextScriptLine(s);
         if (line.kind == ScriptLine::Kind::Failed) {
-            return 0;
+            return ScriptResult::Failed();
         }
         if (line.kind == ScriptLine::Kind::End) {
             break;
@@ -351,27 +351,27 @@ int ReadScript(ScriptState& s, std::string_view path) {
             continue;
         }
         if (c == '[') {
-            if (DispatchSection(s, line.pos) != 1) {
-                return 0;
+            if (!DispatchSection(s, line.pos)) {
+                return ScriptResult::Failed();
             }
             continue;
         }
         r.scriptFile.Close();
         ReportError(s, ErrorCode::InputError, {ScriptLineNumber(s), LineText(s, line.pos)});
-        return 0;
+        return ScriptResult::Failed();
     }
     r.scriptFile.Close();
     if (!HaveApplication(s)) {
         ReportError(s, ErrorCode::NoApplication);
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!HaveDirectories(s)) {
         ReportError(s, ErrorCode::NoDirectories);
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!HaveDiskettes(s)) {
         ReportError(s, ErrorCode::NoDiskettes);
-        return 0;
+        return ScriptResult::Failed();
     }
     return CheckStickyLabels(s);
 }

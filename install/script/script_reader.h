@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "install/script/error_codes.h"
+#include "install/script/script_result.h"
 #include "install/script/script_state.h"
 
 namespace install {
@@ -28,9 +29,9 @@ struct ScriptLine {
     std::size_t pos = 0;
 };
 
-// Reads the whole script at path into the tables. 1 when it was read and passed its checks,
-// 0 after the first error was reported.
-int ReadScript(ScriptState& s, std::string_view path);
+// Reads the whole script at path into the tables: Done when it was read and passed its checks,
+// Failed after the first error was reported.
+ScriptResult ReadScript(ScriptState& s, std::string_view path);
 
 // The first character other than white space of the next logical line that is not a comment.
 ScriptLine NextScriptLine(ScriptState& s);
@@ -44,10 +45,10 @@ Pos ParseString(ScriptState& s, std::string& out, std::size_t pos, std::size_t s
 Pos ParseNumber(ScriptState& s, int32_t& dest, std::size_t pos, bool wide);
 // The option field up to the next comma or ). Reports error 8 or 10.
 Pos ParseOptionText(ScriptState& s, std::string& out, std::size_t pos, std::size_t max);
-// The header line at pos and its section. 1, or 0 after a reported error.
-int DispatchSection(ScriptState& s, std::size_t pos);
-// 1, or 0 after error 65.
-int CheckStickyLabels(ScriptState& s);
+// The header line at pos and its section; Failed after a reported error.
+ScriptResult DispatchSection(ScriptState& s, std::size_t pos);
+// Failed after error 65.
+ScriptResult CheckStickyLabels(ScriptState& s);
 
 // ---- Helpers of the section parsers ----
 

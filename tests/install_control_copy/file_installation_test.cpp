@@ -29,7 +29,7 @@ testing::MachineOptions WithFloppies() {
 int InstallAll(CopyMachine& m) {
     EXPECT_EQ(MakeDirectories(m.state(), 0), 1);
     FileRecord f;
-    for (int k = 0; GetFileRecord(m.state().script, f, k) == 1; ++k) {
+    for (int k = 0; GetFileRecord(m.state().script, f, k); ++k) {
         if (InstallFileRecord(m.state(), 0, f) != 1) {
             return k;
         }

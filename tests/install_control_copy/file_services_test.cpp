@@ -131,9 +131,9 @@ TEST_P(ValidateTest, ChecksDirectoriesInOrderAndNamesTheFailingOne) {
     ASSERT_TRUE(m.ReadScript(Script(dirs, "")));
     for (std::size_t i = 0; i < c.paths.size(); ++i) {
         DirectoryRecord d;
-        ASSERT_EQ(GetDirectory(m.state().script, d, static_cast<int>(i)), 1);
+        ASSERT_TRUE(GetDirectory(m.state().script, d, static_cast<int>(i)));
         SetText(d.Path, c.paths[i]);
-        ASSERT_EQ(PutDirectory(m.state().script, d, static_cast<int>(i)), 1);
+        ASSERT_TRUE(PutDirectory(m.state().script, d, static_cast<int>(i)));
     }
     uint16_t focus = 99;
     EXPECT_EQ(ValidateDestinations(m.state(), focus), c.result);

@@ -91,7 +91,7 @@ void ExpectRow(win::HWND w, int i, bool editable, const std::string& path) {
 
 uint16_t StateOf(InstallerState& st, int i) {
     DirectoryRecord d;
-    EXPECT_EQ(GetDirectory(st.script, d, i), 1);
+    EXPECT_TRUE(GetDirectory(st.script, d, i));
     return d.OptionalState;
 }
 

@@ -197,7 +197,7 @@ TEST_P(SpaceTest, ComparesEachDriveAndAsks) {
     st.minimalMode = 1;  // cleared by the check
     // A directory marked NEW_OPTIONAL_NO stands for one left out in the Options dialog.
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
         if ((d.Options & DIR_NEW_OPTIONAL_NO) != 0) {
             d.OptionalState = 2;
             PutDirectory(st.script, d, i);

@@ -150,8 +150,8 @@ TEST(MatchResponseTest, FollowsTheFormatAndUpperCasesInPlace) {
 
 TEST(MatchResponseTest, CheckResponseFormatAcceptsEscapedStar) {
     ScriptMachine m;
-    EXPECT_EQ(CheckResponseFormat(m.state(), "\\*A"), 1);
-    EXPECT_EQ(CheckResponseFormat(m.state(), "AB*"), 1);
+    EXPECT_TRUE(CheckResponseFormat(m.state(), "\\*A"));
+    EXPECT_TRUE(CheckResponseFormat(m.state(), "AB*"));
     EXPECT_TRUE(m.recorder().boxes.empty());
 }
 
