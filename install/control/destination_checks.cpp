@@ -21,13 +21,13 @@ uint16_t IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d)
     if (d.OptionalState == 2) {
         return 1;
     }
-    if (st.minimalMode && (d.Options & DIR_NO_MIN_INSTALL) != 0) {
+    if (st.minimalMode && d.Options.has(DirOption::NoMinInstall)) {
         return 1;
     }
-    if (st.reinstallMode && (d.Options & DIR_NO_REINSTALL) != 0) {
+    if (st.reinstallMode && d.Options.has(DirOption::NoReinstall)) {
         return 1;
     }
-    if (st.runtimeMode && (d.Options & DIR_NO_RUNTIME) != 0) {
+    if (st.runtimeMode && d.Options.has(DirOption::NoRuntime)) {
         return 1;
     }
     return 0;

@@ -63,7 +63,7 @@ int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
             Ask(st, window, InfoMessage::MustBeEmpty, i, path, kStopStyle);
             return kBackToEditing;
         case RULE_OVERWRITE:
-            if ((d.Options & DIR_VERIFY) != 0 && WouldOverwriteFiles(st, path, i, 0) != 0) {
+            if (d.Options.has(DirOption::Verify) && WouldOverwriteFiles(st, path, i, 0) != 0) {
                 int answer = Ask(st, window, OverwriteQuestion(st), i, path, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
                     return kEnd;
@@ -74,7 +74,7 @@ int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
             }
             return kGoOn;
         case RULE_DELETE:
-            if ((d.Options & DIR_VERIFY) != 0) {
+            if (d.Options.has(DirOption::Verify)) {
                 int answer = Ask(st, window, InfoMessage::WillDelete, i, path, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
                     return kEnd;
@@ -111,7 +111,7 @@ int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
 // directory's path with a trailing backslash.
 int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
                  const std::string& base, int i) {
-    const bool verify = (d.Options & DIR_VERIFY_SUB) != 0;
+    const bool verify = d.Options.has(DirOption::VerifySub);
     for (int k = 0; k < kMaxSubdirectories; ++k) {
         std::optional<std::string> name = GetSubdirectory(st.script, i, k);
         if (!name) {

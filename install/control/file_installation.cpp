@@ -34,9 +34,9 @@ void Repaint(win::HWND window) {
 }
 
 bool SkippedInMode(const InstallerState& st, const FileRecord& f) {
-    return (st.minimalMode && (f.Options & FILE_NO_MIN_INSTALL) != 0) ||
-           (st.reinstallMode && (f.Options & FILE_NO_REINSTALL) != 0) ||
-           (st.runtimeMode && (f.Options & FILE_NO_RUNTIME) != 0);
+    return (st.minimalMode && f.Options.has(FileOption::NoMinInstall)) ||
+           (st.reinstallMode && f.Options.has(FileOption::NoReinstall)) ||
+           (st.runtimeMode && f.Options.has(FileOption::NoRuntime));
 }
 
 // Tells the platform which diskette is asked for, so that a changer can insert it.
@@ -98,7 +98,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
     if (IsDirectoryExcluded(st, st.targetDirectory) != 0 || SkippedInMode(st, f)) {
         return 1;  // the record does not apply
     }
-    if ((f.Options & FILE_DIR2DIR) != 0) {
+    if (f.Options.has(FileOption::Dir2Dir)) {
         return CopyDirToDir(st, window, st.targetDirectory, f);
     }
 
@@ -149,7 +149,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
     InstalledFileReports reports(st, source, Text(st.diskLabel));
     BeginBusyCursor(st, win::IDC_WAIT);
     int result = 0;
-    if ((f.Options & FILE_SPECIAL) != 0) {
+    if (f.Options.has(FileOption::Special)) {
         TransferContext transfer = MakeTransferContext(st, window);
         std::string special = destination;
         result = InstallSpecialFile(transfer, st.split, f, source, special);

@@ -17,9 +17,9 @@ bool IsSeparator(char c) {
 }
 
 bool SkippedInMode(const InstallerState& st, const FileRecord& f) {
-    return (st.minimalMode && (f.Options & FILE_NO_MIN_INSTALL) != 0) ||
-           (st.reinstallMode && (f.Options & FILE_NO_REINSTALL) != 0) ||
-           (st.runtimeMode && (f.Options & FILE_NO_RUNTIME) != 0);
+    return (st.minimalMode && f.Options.has(FileOption::NoMinInstall)) ||
+           (st.reinstallMode && f.Options.has(FileOption::NoReinstall)) ||
+           (st.runtimeMode && f.Options.has(FileOption::NoRuntime));
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ uint16_t WouldOverwriteFiles(InstallerState& st, std::string_view path, int inde
     AppendBackslash(base);
     FileRecord f;
     for (int k = 0; GetFileRecord(st.script, f, k); ++k) {
-        if (f.DestDir != index || (f.Options & FILE_DIR2DIR) != 0 || SkippedInMode(st, f)) {
+        if (f.DestDir != index || f.Options.has(FileOption::Dir2Dir) || SkippedInMode(st, f)) {
             continue;
         }
         const std::string_view dest = Text(f.Dest);
@@ -113,7 +113,7 @@ uint16_t WouldOverwriteFiles(InstallerState& st, std::string_view path, int inde
             continue;
         }
         std::string pattern = base;
-        if ((f.Options & FILE_SPECIAL) != 0) {
+        if (f.Options.has(FileOption::Special)) {
             pattern += "*.*";  // what it unpacks to cannot be told in advance
         } else {
             pattern += dest;

@@ -20,10 +20,6 @@ constexpr std::string_view kWinIniName = "WIN.INI";
 
 constexpr win::UINT kQuestion = win::MB_YESNOCANCEL | win::MB_ICONQUESTION;
 
-bool HasApp(const ApplicationRecord& app, uint8_t option) {
-    return (app.Options & option) != 0;
-}
-
 void Repaint(win::HWND window) {
     win::InvalidateRect(window, nullptr, true);
     win::UpdateWindow(window);
@@ -85,12 +81,12 @@ int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
     const ApplicationRecord& app = s.application;
     st.reinstallMode = false;
     std::string found;
-    if (HasApp(app, APP_LOOK_FOR_EXE) && win::SearchFile(Text(app.ExeName))) {
+    if (app.Options.has(AppOption::LookForExe) && win::SearchFile(Text(app.ExeName))) {
         found = FormatMessage(ResourceString(s, IDS_COPY_FOUND), {Text(app.ExeName)},
                               kResourceStringSize);
         st.reinstallMode = true;
     }
-    if (!st.reinstallMode && HasApp(app, APP_LOOK_FOR_NAME) &&
+    if (!st.reinstallMode && app.Options.has(AppOption::LookForName) &&
         SectionHasKeys(Text(app.WinIniLabel))) {
         found = FormatMessage(ResourceString(s, IDS_LABEL_FOUND),
                               {Text(app.WinIniLabel), kWinIniName}, kResourceStringSize);
@@ -99,7 +95,7 @@ int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
     if (!st.reinstallMode) {
         return 1;
     }
-    if (HasApp(app, APP_ABORT)) {
+    if (app.Options.has(AppOption::Abort)) {
         ShowInstallMessage(s, {.owner = window,
                                .number = InfoMessage::PreviousAbort,
                                .first = Text(app.Name),
@@ -109,7 +105,7 @@ int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
         Repaint(window);
         return 0;
     }
-    if (HasApp(app, APP_WARN)) {
+    if (app.Options.has(AppOption::Warn)) {
         const int answer =
             ShowInstallMessage(s, {.owner = window,
                                    .number = InfoMessage::PreviousWarn,
@@ -156,8 +152,8 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
             size = SaturatingSub(size, d.ReInstallSizeDiff);
         }
         entry->required = SaturatingAdd(entry->required, size);
-        entry->saving = SaturatingAdd(entry->saving,
-                                      (d.Options & DIR_NO_MIN_INSTALL) != 0 ? size : d.MinSizeDiff);
+        entry->saving = SaturatingAdd(
+            entry->saving, d.Options.has(DirOption::NoMinInstall) ? size : d.MinSizeDiff);
         if (!entry->reclaimable && MayReclaim(st, d, i)) {
             entry->reclaimable = true;
         }

@@ -17,10 +17,6 @@ constexpr int kAnswerEditLimit = 41;                       // but 41 can be type
 constexpr int kNoDirectory = -1;
 constexpr win::UINT kStopBox = win::MB_OK | win::MB_ICONSTOP;  // 0x10
 
-bool Has(const PromptRecord& p, uint8_t option) {
-    return (p.Options & option) != 0;
-}
-
 // The question's text, up to its terminator; false when its block cannot be locked.
 bool QuestionText(const PromptRecord& p, std::string& out) {
     win::GlobalLocked locked(p.Text);
@@ -108,14 +104,15 @@ int RunPrompt(InstallerState& st, win::HWND owner) {
     PromptRecord& p = s.prompt.record;
     const bool reinstall = st.reinstallMode;
     const bool runtime = st.runtimeMode;
-    if ((reinstall && Has(p, PROMPT_NO_REINSTALL)) ||
-        (!reinstall && Has(p, PROMPT_REINSTALL_ONLY))) {
+    if ((reinstall && p.Options.has(PromptOption::NoReinstall)) ||
+        (!reinstall && p.Options.has(PromptOption::ReinstallOnly))) {
         return 1;
     }
-    if ((runtime && Has(p, PROMPT_NO_RUNTIME)) || (!runtime && Has(p, PROMPT_RUNTIME_ONLY))) {
+    if ((runtime && p.Options.has(PromptOption::NoRuntime)) ||
+        (!runtime && p.Options.has(PromptOption::RuntimeOnly))) {
         return 1;
     }
-    if (Has(p, PROMPT_SAVE_STICK)) {
+    if (p.Options.has(PromptOption::SaveStick)) {
         const std::string remembered = win::GetProfileString(
             Text(s.application.WinIniLabel), Text(p.KeyWord), Text(p.Answer), kPromptAnswerSize);
         SetText(p.Answer, remembered);

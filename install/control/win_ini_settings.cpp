@@ -54,7 +54,7 @@ void ReadDirectorySettings(InstallerState& st) {
     std::optional<std::string> windowsDirectory;
     DirectoryRecord d;
     for (int i = 0; GetDirectory(s, d, i); ++i) {
-        if ((d.Options & DIR_INI_DIR) == 0) {
+        if (!d.Options.has(DirOption::IniDir)) {
             continue;
         }
         if (!windowsDirectory) {
@@ -68,7 +68,7 @@ void ReadDirectorySettings(InstallerState& st) {
         return;
     }
     for (int i = 0; GetDirectory(s, d, i); ++i) {
-        if ((d.Options & DIR_USE_STICK) == 0) {
+        if (!d.Options.has(DirOption::UseStick)) {
             continue;
         }
         const std::string path =
@@ -82,13 +82,13 @@ void UpdateWinIni(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
     const std::string_view label = Text(s.application.WinIniLabel);
     const PromptRecord& p = s.prompt.record;
-    if (p.Answered != 0 && (p.Options & PROMPT_SAVE_STICK) != 0) {
+    if (p.Answered != 0 && p.Options.has(PromptOption::SaveStick)) {
         ShowStatus(st, window, ID_STATUS, IDS_UPDATING_WIN_INI);
         win::WriteProfileString(label, Text(p.KeyWord), Text(p.Answer));
     }
     DirectoryRecord d;
     for (int i = 0; GetDirectory(s, d, i); ++i) {
-        if (IsDirectoryExcluded(st, d) != 0 || (d.Options & DIR_SAVE_STICK) == 0) {
+        if (IsDirectoryExcluded(st, d) != 0 || !d.Options.has(DirOption::SaveStick)) {
             continue;
         }
         ShowStatus(st, window, ID_STATUS, IDS_UPDATING_WIN_INI);

@@ -14,16 +14,16 @@ bool HaveApplication(const ScriptState& s) {
     return Text(s.application.Name).empty() ? 0 : 1;
 }
 
-Pos ParseApplicationOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
+Pos ParseApplicationOptions(ScriptState& s, OptionSet<AppOption>& options, std::size_t pos) {
     return ParseOptionWords(s, pos, [&](std::string_view word) {
         if (word == "ABORT") {
-            options |= APP_ABORT;
+            options |= AppOption::Abort;
         } else if (word == "WARN") {
-            options |= APP_WARN;
+            options |= AppOption::Warn;
         } else if (word == "LOOK_FOR_EXE") {
-            options |= APP_LOOK_FOR_EXE;
+            options |= AppOption::LookForExe;
         } else if (word == "LOOK_FOR_NAME") {
-            options |= APP_LOOK_FOR_NAME;
+            options |= AppOption::LookForName;
         } else {
             return false;
         }
@@ -66,11 +66,11 @@ ScriptResult ParseApplicationSection(ScriptState& s) {
         !(pos = ParseApplicationOptions(s, app.Options, *pos))) {
         return ScriptResult::Failed();
     }
-    if ((app.Options & APP_LOOK_FOR_EXE) != 0 && Text(app.ExeName).empty()) {
+    if (app.Options.has(AppOption::LookForExe) && Text(app.ExeName).empty()) {
         ReportError(s, ErrorCode::NoExeName, {"LOOK_FOR_EXE", ScriptLineNumber(s)});
         return ScriptResult::Failed();
     }
-    if ((app.Options & APP_LOOK_FOR_NAME) != 0 && Text(app.WinIniLabel).empty()) {
+    if (app.Options.has(AppOption::LookForName) && Text(app.WinIniLabel).empty()) {
         ReportError(s, ErrorCode::NoWinIniLabel, {"LOOK_FOR_NAME", ScriptLineNumber(s)});
         return ScriptResult::Failed();
     }

@@ -11,7 +11,7 @@ namespace install {
 
 void ClearApplication(ScriptState& s);
 ScriptResult ParseApplicationSection(ScriptState& s);
-Pos ParseApplicationOptions(ScriptState& s, uint8_t& options, std::size_t pos);
+Pos ParseApplicationOptions(ScriptState& s, OptionSet<AppOption>& options, std::size_t pos);
 bool HaveApplication(const ScriptState& s);
 
 }  // namespace install

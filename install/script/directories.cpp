@@ -11,10 +11,12 @@ namespace {
 
 using Table = BlockTable<DirectoryRecord, kMaxDirectories>;
 
-struct RuleWord {
+template <class Value>
+struct Word {
     std::string_view word;
-    uint16_t value;
+    Value value;
 };
+using RuleWord = Word<uint16_t>;
 constexpr RuleWord kRules[] = {{"DELETE", RULE_DELETE},
                                {"OVERWRITE", RULE_OVERWRITE},
                                {"NEW_ONLY", RULE_NEW_ONLY},
@@ -24,24 +26,24 @@ constexpr RuleWord kSubRules[] = {{"DELETE_SUB", RULE_DELETE_SUB},
                                   {"OVERWRITE_SUB", RULE_OVERWRITE_SUB},
                                   {"REQ_EMPTY_SUB", RULE_REQ_EMPTY_SUB},
                                   {"SAVE_SUB", RULE_SAVE_SUB}};
-constexpr RuleWord kOptions[] = {{"VERIFY", DIR_VERIFY},
-                                 {"VERIFY_SUB", DIR_VERIFY_SUB},
-                                 {"NO_MIN_INSTALL", DIR_NO_MIN_INSTALL},
-                                 {"NO_REINSTALL", DIR_NO_REINSTALL},
-                                 {"NO_RUNTIME", DIR_NO_RUNTIME},
-                                 {"USE_STICK", DIR_USE_STICK},
-                                 {"SAVE_STICK", DIR_SAVE_STICK},
-                                 {"INI_DIR", DIR_INI_DIR},
-                                 {"WIN_INI_DIR", DIR_INI_DIR},
-                                 {"NEW_OPTIONAL_YES", DIR_NEW_OPTIONAL_YES},
-                                 {"NEW_OPTIONAL_NO", DIR_NEW_OPTIONAL_NO},
-                                 {"REINSTALL_OPTIONAL_YES", DIR_REINSTALL_OPTIONAL_YES},
-                                 {"REINSTALL_OPTIONAL_NO", DIR_REINSTALL_OPTIONAL_NO},
-                                 {"RUNTIME_OPTIONAL_YES", DIR_RUNTIME_OPTIONAL_YES},
-                                 {"RUNTIME_OPTIONAL_NO", DIR_RUNTIME_OPTIONAL_NO}};
+constexpr Word<DirOption> kOptions[] = {{"VERIFY", DirOption::Verify},
+                                        {"VERIFY_SUB", DirOption::VerifySub},
+                                        {"NO_MIN_INSTALL", DirOption::NoMinInstall},
+                                        {"NO_REINSTALL", DirOption::NoReinstall},
+                                        {"NO_RUNTIME", DirOption::NoRuntime},
+                                        {"USE_STICK", DirOption::UseStick},
+                                        {"SAVE_STICK", DirOption::SaveStick},
+                                        {"INI_DIR", DirOption::IniDir},
+                                        {"WIN_INI_DIR", DirOption::IniDir},
+                                        {"NEW_OPTIONAL_YES", DirOption::NewOptionalYes},
+                                        {"NEW_OPTIONAL_NO", DirOption::NewOptionalNo},
+                                        {"REINSTALL_OPTIONAL_YES", DirOption::ReinstallOptionalYes},
+                                        {"REINSTALL_OPTIONAL_NO", DirOption::ReinstallOptionalNo},
+                                        {"RUNTIME_OPTIONAL_YES", DirOption::RuntimeOptionalYes},
+                                        {"RUNTIME_OPTIONAL_NO", DirOption::RuntimeOptionalNo}};
 
-template <std::size_t N>
-const RuleWord* Find(const RuleWord (&table)[N], std::string_view word) {
+template <class Value, std::size_t N>
+const Word<Value>* Find(const Word<Value> (&table)[N], std::string_view word) {
     for (const auto& entry : table) {
         if (entry.word == word) {
             return &entry;
@@ -125,11 +127,11 @@ ScriptResult ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_
         ReportError(s, ErrorCode::ReInstallSizeDiffTooLarge, {sizeLine});
         return ScriptResult::Failed();
     }
-    if (Text(d.KeyWord).empty() && (d.Options & DIR_USE_STICK) != 0) {
+    if (Text(d.KeyWord).empty() && d.Options.has(DirOption::UseStick)) {
         ReportError(s, ErrorCode::NoKeyWord, {"USE_STICK", ScriptLineNumber(s)});
         return ScriptResult::Failed();
     }
-    if (Text(d.KeyWord).empty() && (d.Options & DIR_SAVE_STICK) != 0) {
+    if (Text(d.KeyWord).empty() && d.Options.has(DirOption::SaveStick)) {
         ReportError(s, ErrorCode::NoKeyWord, {"SAVE_STICK", ScriptLineNumber(s)});
         return ScriptResult::Failed();
     }
@@ -159,8 +161,8 @@ Pos ParseDirectoryOptions(ScriptState& s, DirectoryRecord& record, std::size_t p
             record.Rule = r->value;
         } else if (const RuleWord* sub = Find(kSubRules, word)) {
             record.SubRule = sub->value;
-        } else if (const RuleWord* o = Find(kOptions, word)) {
-            record.Options = static_cast<uint16_t>(record.Options | o->value);
+        } else if (const auto* o = Find(kOptions, word)) {
+            record.Options |= o->value;
         } else {
             return false;
         }

@@ -35,18 +35,18 @@ void ClearFiles(ScriptState& s) {
     s.subdirectories.Free();
 }
 
-Pos ParseFileOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
+Pos ParseFileOptions(ScriptState& s, OptionSet<FileOption>& options, std::size_t pos) {
     return ParseOptionWords(s, pos, [&](std::string_view word) {
         if (word == "DIR2DIR") {
-            options |= FILE_DIR2DIR;
+            options |= FileOption::Dir2Dir;
         } else if (word == "NO_MIN_INSTALL") {
-            options |= FILE_NO_MIN_INSTALL;
+            options |= FileOption::NoMinInstall;
         } else if (word == "NO_REINSTALL") {
-            options |= FILE_NO_REINSTALL;
+            options |= FileOption::NoReinstall;
         } else if (word == "NO_RUNTIME") {
-            options |= FILE_NO_RUNTIME;
+            options |= FileOption::NoRuntime;
         } else if (word == "SPECIAL") {
-            options |= FILE_SPECIAL;
+            options |= FileOption::Special;
         } else {
             return false;
         }
@@ -139,8 +139,8 @@ ScriptResult CheckFileName(ScriptState& s, std::string_view spec, bool absoluteA
 }
 
 ScriptResult CheckFileRecord(ScriptState& s, const FileRecord& r) {
-    bool diskOk =
-        (r.Options & FILE_DIR2DIR) != 0 ? r.Disk >= 0 : (r.Disk >= 0 && r.Disk < DisketteCount(s));
+    bool diskOk = r.Options.has(FileOption::Dir2Dir) ? r.Disk >= 0
+                                                     : (r.Disk >= 0 && r.Disk < DisketteCount(s));
     if (!diskOk) {
         ReportError(s, ErrorCode::DisketteOutOfRange, {ScriptLineNumber(s)});
         return ScriptResult::Failed();
@@ -153,7 +153,7 @@ ScriptResult CheckFileRecord(ScriptState& s, const FileRecord& r) {
         return ScriptResult::Failed();
     }
     if (HasWildcard(Text(r.Source))) {
-        if ((r.Options & FILE_SPECIAL) != 0) {
+        if (r.Options.has(FileOption::Special)) {
             ReportError(s, ErrorCode::SpecialFileWildcard, {ScriptLineNumber(s)});
             return ScriptResult::Failed();
         }

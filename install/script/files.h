@@ -15,7 +15,7 @@ namespace install {
 void ClearFiles(ScriptState& s);
 ScriptResult ParseFileSection(ScriptState& s);
 ScriptResult ParseFileRecord(ScriptState& s, FileRecord& record, std::size_t pos);
-Pos ParseFileOptions(ScriptState& s, uint8_t& options, std::size_t pos);
+Pos ParseFileOptions(ScriptState& s, OptionSet<FileOption>& options, std::size_t pos);
 bool HasWildcard(std::string_view spec);
 ScriptResult CheckFileRecord(ScriptState& s, const FileRecord& record);
 ScriptResult CheckFileName(ScriptState& s, std::string_view spec, bool absoluteAllowed,

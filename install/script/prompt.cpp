@@ -37,20 +37,20 @@ std::string PromptText(const ScriptState& s) {
     return text;
 }
 
-Pos ParsePromptOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
+Pos ParsePromptOptions(ScriptState& s, OptionSet<PromptOption>& options, std::size_t pos) {
     return ParseOptionWords(s, pos, [&](std::string_view word) {
         if (word == "USE_STICK") {
-            options |= PROMPT_USE_STICK;
+            options |= PromptOption::UseStick;
         } else if (word == "SAVE_STICK") {
-            options |= PROMPT_SAVE_STICK;
+            options |= PromptOption::SaveStick;
         } else if (word == "NO_REINSTALL") {
-            options |= PROMPT_NO_REINSTALL;
+            options |= PromptOption::NoReinstall;
         } else if (word == "REINSTALL_ONLY") {
-            options |= PROMPT_REINSTALL_ONLY;
+            options |= PromptOption::ReinstallOnly;
         } else if (word == "NO_RUNTIME") {
-            options |= PROMPT_NO_RUNTIME;
+            options |= PromptOption::NoRuntime;
         } else if (word == "RUNTIME_ONLY") {
-            options |= PROMPT_RUNTIME_ONLY;
+            options |= PromptOption::RuntimeOnly;
         } else {
             return false;
         }
@@ -169,11 +169,11 @@ ScriptResult ParsePromptSection(ScriptState& s) {
         !(pos = ParsePromptOptions(s, p.Options, *pos))) {
         return ScriptResult::Failed();
     }
-    if (Text(p.KeyWord).empty() && (p.Options & PROMPT_USE_STICK) != 0) {
+    if (Text(p.KeyWord).empty() && p.Options.has(PromptOption::UseStick)) {
         ReportError(s, ErrorCode::NoKeyWord, {"USE_STICK", ScriptLineNumber(s)});
         return ScriptResult::Failed();
     }
-    if (Text(p.KeyWord).empty() && (p.Options & PROMPT_SAVE_STICK) != 0) {
+    if (Text(p.KeyWord).empty() && p.Options.has(PromptOption::SaveStick)) {
         ReportError(s, ErrorCode::NoKeyWord, {"SAVE_STICK", ScriptLineNumber(s)});
         return ScriptResult::Failed();
     }

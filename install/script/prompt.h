@@ -12,7 +12,7 @@ namespace install {
 
 void ClearPrompt(ScriptState& s);
 ScriptResult ParsePromptSection(ScriptState& s);
-Pos ParsePromptOptions(ScriptState& s, uint8_t& options, std::size_t pos);
+Pos ParsePromptOptions(ScriptState& s, OptionSet<PromptOption>& options, std::size_t pos);
 // Failed after error 31.
 ScriptResult CheckResponseFormat(ScriptState& s, std::string_view format);
 // True when the answer matches the format; upper-cases answer characters in place as the format

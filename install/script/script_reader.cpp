@@ -299,20 +299,20 @@ ScriptResult CheckStickyLabels(ScriptState& s) {
         if (!GetDirectory(s, dir, i)) {
             return ScriptResult::Failed();  // error 46, reported
         }
-        if ((dir.Options & (DIR_USE_STICK | DIR_SAVE_STICK)) != 0) {
+        if (dir.Options.hasAny(DirOption::UseStick | DirOption::SaveStick)) {
             std::string_view option =
-                (dir.Options & DIR_USE_STICK) != 0 ? "USE_STICK" : "SAVE_STICK";
+                dir.Options.has(DirOption::UseStick) ? "USE_STICK" : "SAVE_STICK";
             ReportError(s, ErrorCode::StickyWithoutWinIniLabel, {option, Text(dir.Label)});
             return ScriptResult::Failed();
         }
     }
     if (HavePrompt(s)) {
         const PromptRecord& p = s.prompt.record;
-        if ((p.Options & PROMPT_USE_STICK) != 0) {
+        if (p.Options.has(PromptOption::UseStick)) {
             ReportError(s, ErrorCode::StickyWithoutWinIniLabel, {"USE_STICK", Text(p.KeyWord)});
             return ScriptResult::Failed();
         }
-        if ((p.Options & PROMPT_SAVE_STICK) != 0) {
+        if (p.Options.has(PromptOption::SaveStick)) {
             ReportError(s, ErrorCode::StickyWithoutWinIniLabel, {"SAVE_STICK", Text(p.KeyWord)});
             return ScriptResult::Failed();
         }

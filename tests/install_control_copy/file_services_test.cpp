@@ -213,7 +213,7 @@ TEST(FileServicesTest, IsDirectoryExcludedFollowsOptionalStateAndModes) {
     d.OptionalState = 2;
     EXPECT_EQ(IsDirectoryExcluded(m.state(), d), 1);
     d.OptionalState = 0;
-    d.Options = DIR_NO_REINSTALL;
+    d.Options = DirOption::NoReinstall;
     EXPECT_EQ(IsDirectoryExcluded(m.state(), d), 0);
     m.state().reinstallMode = 1;
     EXPECT_EQ(IsDirectoryExcluded(m.state(), d), 1);

@@ -198,7 +198,7 @@ TEST_P(SpaceTest, ComparesEachDriveAndAsks) {
     // A directory marked NEW_OPTIONAL_NO stands for one left out in the Options dialog.
     DirectoryRecord d;
     for (int i = 0; GetDirectory(st.script, d, i); ++i) {
-        if ((d.Options & DIR_NEW_OPTIONAL_NO) != 0) {
+        if (d.Options.has(DirOption::NewOptionalNo)) {
             d.OptionalState = 2;
             PutDirectory(st.script, d, i);
         }

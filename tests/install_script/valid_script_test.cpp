@@ -65,7 +65,7 @@ TEST(ValidScriptTest, EverySectionReadsBackThroughItsAccessors) {
     EXPECT_EQ(Text(app.FooterLines[1]), "Second footer line");
     EXPECT_EQ(Text(app.IntroMessage), "Press Install to start.");
     EXPECT_EQ(Text(app.ExeName), "SAMPLE.EXE");
-    EXPECT_EQ(app.Options, APP_LOOK_FOR_EXE | APP_WARN);
+    EXPECT_EQ(app.Options, AppOption::LookForExe | AppOption::Warn);
 
     ASSERT_EQ(DirectoryCount(s), 2);
     DirectoryRecord d;
@@ -82,14 +82,14 @@ TEST(ValidScriptTest, EverySectionReadsBackThroughItsAccessors) {
     EXPECT_EQ(d.MinSizeDiff, 100000u);
     EXPECT_EQ(d.Rule, RULE_OVERWRITE);
     EXPECT_EQ(d.SubRule, 0);
-    EXPECT_EQ(d.Options, DIR_VERIFY | DIR_SAVE_STICK);
+    EXPECT_EQ(d.Options, DirOption::Verify | DirOption::SaveStick);
     EXPECT_EQ(d.OptionalState, 0);
     ASSERT_TRUE(GetDirectory(s, d, 1));
     EXPECT_EQ(Text(d.Path), "C:\\SAMPLE\\DATA");
     EXPECT_EQ(Text(d.SaveDir), "C:\\OLDDATA\\");
     EXPECT_EQ(d.ReInstallSizeDiff, 50000u);
     EXPECT_EQ(d.Rule, RULE_SAVE);
-    EXPECT_EQ(d.Options, DIR_NEW_OPTIONAL_YES);
+    EXPECT_EQ(d.Options, DirOption::NewOptionalYes);
     EXPECT_EQ(GetDirectory(s, d, 2), ScriptResult::Missing());
     EXPECT_EQ(GetDirectory(s, d, 5), ScriptResult::Missing());
 
@@ -115,15 +115,15 @@ TEST(ValidScriptTest, EverySectionReadsBackThroughItsAccessors) {
     EXPECT_EQ(f.DestDir, 0);
     EXPECT_EQ(Text(f.Source), "SAMPLE.EXE");
     EXPECT_EQ(Text(f.Dest), "SAMPLE.EXE");
-    EXPECT_EQ(f.Options, 0);
+    EXPECT_TRUE(f.Options.empty());
     ASSERT_TRUE(GetFileRecord(s, f, 1));
     EXPECT_EQ(Text(f.Source), "HELP\\*.HLP");
     EXPECT_EQ(Text(f.Dest), "HELP\\");
-    EXPECT_EQ(f.Options, FILE_NO_MIN_INSTALL);
+    EXPECT_EQ(f.Options, FileOption::NoMinInstall);
     ASSERT_TRUE(GetFileRecord(s, f, 2));
     EXPECT_EQ(f.Disk, 1);
     EXPECT_EQ(f.DestDir, 1);
-    EXPECT_EQ(f.Options, FILE_SPECIAL);
+    EXPECT_EQ(f.Options, FileOption::Special);
     EXPECT_EQ(GetFileRecord(s, f, 3), ScriptResult::Missing());
     EXPECT_EQ(GetFileRecord(s, f, 128), ScriptResult::Missing());
     EXPECT_EQ(GetSubdirectory(s, 0, 0), std::optional<std::string>("HELP\\"));
@@ -138,7 +138,7 @@ TEST(ValidScriptTest, EverySectionReadsBackThroughItsAccessors) {
     EXPECT_EQ(Text(p.KeyWord), "Initials");
     EXPECT_EQ(Text(p.Format), "AAA");
     EXPECT_EQ(Text(p.Answer), "");
-    EXPECT_EQ(p.Options, PROMPT_SAVE_STICK);
+    EXPECT_EQ(p.Options, PromptOption::SaveStick);
     EXPECT_EQ(p.Answered, 0);
 
     std::string text;
@@ -197,7 +197,7 @@ TEST(ValidScriptTest, CommentAfterASingleRecordAndBothApplicationOptions) {
         "# a comment after the record\n\n" +
         kMinimalHead.substr(kMinimalHead.find("[directory]"));
     ASSERT_EQ(m.Read(script), 1) << m.OnlyBoxText();
-    EXPECT_EQ(m.state().application.Options, APP_WARN | APP_ABORT);
+    EXPECT_EQ(m.state().application.Options, AppOption::Warn | AppOption::Abort);
 }
 
 TEST(ValidScriptTest, OpeningParenthesisAndCommaBothLeadToTheNextField) {
@@ -249,7 +249,7 @@ TEST(ValidScriptTest, DirectoryFieldsAtTheirLimits) {
     EXPECT_EQ(Text(d.Label).size(), 21u);
     EXPECT_EQ(Text(d.SaveDir), "D:");
     EXPECT_EQ(d.Rule, RULE_OVERWRITE);
-    EXPECT_EQ(d.Options, DIR_VERIFY | DIR_SAVE_STICK);
+    EXPECT_EQ(d.Options, DirOption::Verify | DirOption::SaveStick);
     ASSERT_TRUE(GetDirectory(s, d, 1));
     EXPECT_EQ(Text(d.SaveDir), "D:\\OLD\\");
     EXPECT_EQ(d.Rule, RULE_OVERWRITE);
@@ -258,7 +258,7 @@ TEST(ValidScriptTest, DirectoryFieldsAtTheirLimits) {
     EXPECT_EQ(d.Rule, RULE_REQ_EMPTY);
     EXPECT_EQ(d.SubRule, RULE_SAVE_SUB);
     ASSERT_TRUE(GetDirectory(s, d, 3));
-    EXPECT_EQ(d.Options, DIR_INI_DIR);
+    EXPECT_EQ(d.Options, DirOption::IniDir);
     DisketteRecord k;
     ASSERT_TRUE(GetDiskette(s, k, 0));
     EXPECT_EQ(Text(k.Name), " Disk 1");
@@ -282,7 +282,7 @@ TEST(ValidScriptTest, FileRecordsAndTheirSubdirectories) {
     FileRecord f;
     ASSERT_TRUE(GetFileRecord(s, f, 3));
     EXPECT_EQ(Text(f.Dest), "SUB\\");
-    EXPECT_EQ(f.Options, FILE_NO_RUNTIME | FILE_NO_REINSTALL);
+    EXPECT_EQ(f.Options, FileOption::NoRuntime | FileOption::NoReinstall);
     EXPECT_EQ(GetFileRecord(s, f, 6), ScriptResult::Missing());
     EXPECT_EQ(GetSubdirectory(s, 0, 0), std::optional<std::string>("BIN\\"));
     EXPECT_EQ(GetSubdirectory(s, 0, 1), std::optional<std::string>("A\\B\\"));
