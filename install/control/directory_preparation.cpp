@@ -59,10 +59,10 @@ InfoMessage OverwriteQuestion(const InstallerState& st) {
 int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
     const std::string path(Text(d.Path));
     switch (d.Rule) {
-        case RULE_REQ_EMPTY:
+        case DirRule::ReqEmpty:
             Ask(st, window, InfoMessage::MustBeEmpty, i, path, kStopStyle);
             return kBackToEditing;
-        case RULE_OVERWRITE:
+        case DirRule::Overwrite:
             if (d.Options.has(DirOption::Verify) && WouldOverwriteFiles(st, path, i, 0) != 0) {
                 int answer = Ask(st, window, OverwriteQuestion(st), i, path, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
@@ -73,7 +73,7 @@ int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
                 }
             }
             return kGoOn;
-        case RULE_DELETE:
+        case DirRule::Delete:
             if (d.Options.has(DirOption::Verify)) {
                 int answer = Ask(st, window, InfoMessage::WillDelete, i, path, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
@@ -85,7 +85,7 @@ int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
             }
             ShowStatus(st, window, ID_STATUS, IDS_DELETING);
             return EmptyDirectory(st, window, path) == 1 ? kGoOn : kEnd;
-        case RULE_SAVE: {
+        case DirRule::Save: {
             int answer = Ask(st, window, InfoMessage::SaveFiles, i, path, kSaveQuestionStyle);
             if (answer == win::IDCANCEL) {
                 return kEnd;
@@ -122,10 +122,10 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
             continue;
         }
         switch (d.SubRule) {
-            case RULE_REQ_EMPTY_SUB:
+            case DirSubRule::ReqEmpty:
                 Ask(st, window, InfoMessage::SubMustBeEmpty, i, sub, kStopStyle);
                 return kBackToEditing;
-            case RULE_OVERWRITE_SUB: {
+            case DirSubRule::Overwrite: {
                 if (!verify) {
                     return kGoOn;
                 }
@@ -138,7 +138,7 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
                 }
                 return answer == win::IDYES ? kGoOn : kBackToEditing;
             }
-            case RULE_DELETE_SUB:
+            case DirSubRule::Delete:
                 if (verify) {
                     int answer = Ask(st, window, InfoMessage::WillDelete, i, sub, kQuestionStyle);
                     if (answer == win::IDCANCEL) {
@@ -153,7 +153,7 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
                     return kEnd;
                 }
                 break;
-            case RULE_SAVE_SUB:
+            case DirSubRule::Save:
                 if (verify) {
                     int answer =
                         Ask(st, window, InfoMessage::SaveFiles, i, sub, kSaveQuestionStyle);
@@ -254,7 +254,7 @@ int EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path) 
 }
 
 int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,
-                      std::string_view destination, uint16_t flags) {
+                      std::string_view destination, bool newOnly) {
     TransferContext transfer = MakeTransferContext(st, window);
     const std::size_t slash = source.rfind('\\');
     const std::string_view lastName =
@@ -279,7 +279,7 @@ int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view sou
     do {
         const std::string from = sourceBase + found.name;
         const std::string to = destBase + found.name;
-        if ((flags & RULE_NEW_ONLY) != 0 && dos::Exists(to)) {
+        if (newOnly && dos::Exists(to)) {
             continue;
         }
         if (CopyOneFile(transfer, from, to, CopyWhole) != 1) {
@@ -300,7 +300,7 @@ int SaveDirectoryFiles(InstallerState& st, win::HWND window, std::string_view pa
     std::string destination(saveDir);
     AppendBackslash(destination);
     BeginBusyCursor(st, win::IDC_WAIT);
-    int result = CopyMatchingFiles(st, window, pattern, destination, 0);
+    int result = CopyMatchingFiles(st, window, pattern, destination, false);
     EndBusyCursor(st);
     return result;
 }

@@ -23,10 +23,10 @@ int MakeDirectories(InstallerState& st, win::HWND window);
 int EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path);
 
 // Copies one file, or every plain file a wildcard source matches into the destination
-// directory (which ends with a backslash). Flags: NEW_ONLY (4) keeps existing destination files
-// of a wildcard copy. 1, or 0 after the copy's error or a cancel.
+// directory (which ends with a backslash). newOnly (the destination's rule is NEW_ONLY) keeps
+// existing destination files of a wildcard copy. 1, or 0 after the copy's error or a cancel.
 int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,
-                      std::string_view destination, uint16_t flags);
+                      std::string_view destination, bool newOnly);
 
 // Copies every plain file of the directory into the save directory. 1 or 0.
 int SaveDirectoryFiles(InstallerState& st, win::HWND window, std::string_view path,

@@ -154,7 +154,8 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
         std::string special = destination;
         result = InstallSpecialFile(transfer, st.split, f, source, special);
     } else {
-        result = CopyMatchingFiles(st, window, source, destination, st.targetDirectory.Rule);
+        result = CopyMatchingFiles(st, window, source, destination,
+                                   st.targetDirectory.Rule == DirRule::NewOnly);
     }
     EndBusyCursor(st);
     return result;
@@ -187,7 +188,7 @@ int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& ta
     }
     InstalledFileReports reports(st, source, {});
     BeginBusyCursor(st, win::IDC_WAIT);
-    int result = CopyMatchingFiles(st, window, source, destination, 0);
+    int result = CopyMatchingFiles(st, window, source, destination, false);
     EndBusyCursor(st);
     return result;
 }

@@ -50,16 +50,17 @@ struct DriveEntry {
 // Whether a re-installation may free space in directory `index` by deleting or overwriting.
 bool MayReclaim(InstallerState& st, const DirectoryRecord& d, int index) {
     const std::string_view path = Text(d.Path);
-    if (d.Rule == RULE_DELETE && IsDirectoryEmpty(path, kSearchFiles) == 0) {
+    if (d.Rule == DirRule::Delete && IsDirectoryEmpty(path, kSearchFiles) == 0) {
         return true;
     }
-    if (d.SubRule == RULE_DELETE_SUB && IsDirectoryEmpty(path, kSearchFilesAndDirectories) == 0) {
+    if (d.SubRule == DirSubRule::Delete &&
+        IsDirectoryEmpty(path, kSearchFilesAndDirectories) == 0) {
         return true;
     }
-    if (d.Rule == RULE_OVERWRITE && WouldOverwriteFiles(st, path, index, 0) == 1) {
+    if (d.Rule == DirRule::Overwrite && WouldOverwriteFiles(st, path, index, 0) == 1) {
         return true;
     }
-    return d.SubRule == RULE_OVERWRITE_SUB && WouldOverwriteFiles(st, path, index, 1) == 1;
+    return d.SubRule == DirSubRule::Overwrite && WouldOverwriteFiles(st, path, index, 1) == 1;
 }
 
 // Yes, No or Cancel; a box that cannot be shown counts as Cancel.

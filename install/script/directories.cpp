@@ -16,16 +16,15 @@ struct Word {
     std::string_view word;
     Value value;
 };
-using RuleWord = Word<uint16_t>;
-constexpr RuleWord kRules[] = {{"DELETE", RULE_DELETE},
-                               {"OVERWRITE", RULE_OVERWRITE},
-                               {"NEW_ONLY", RULE_NEW_ONLY},
-                               {"REQ_EMPTY", RULE_REQ_EMPTY},
-                               {"SAVE", RULE_SAVE}};
-constexpr RuleWord kSubRules[] = {{"DELETE_SUB", RULE_DELETE_SUB},
-                                  {"OVERWRITE_SUB", RULE_OVERWRITE_SUB},
-                                  {"REQ_EMPTY_SUB", RULE_REQ_EMPTY_SUB},
-                                  {"SAVE_SUB", RULE_SAVE_SUB}};
+constexpr Word<DirRule> kRules[] = {{"DELETE", DirRule::Delete},
+                                    {"OVERWRITE", DirRule::Overwrite},
+                                    {"NEW_ONLY", DirRule::NewOnly},
+                                    {"REQ_EMPTY", DirRule::ReqEmpty},
+                                    {"SAVE", DirRule::Save}};
+constexpr Word<DirSubRule> kSubRules[] = {{"DELETE_SUB", DirSubRule::Delete},
+                                          {"OVERWRITE_SUB", DirSubRule::Overwrite},
+                                          {"REQ_EMPTY_SUB", DirSubRule::ReqEmpty},
+                                          {"SAVE_SUB", DirSubRule::Save}};
 constexpr Word<DirOption> kOptions[] = {{"VERIFY", DirOption::Verify},
                                         {"VERIFY_SUB", DirOption::VerifySub},
                                         {"NO_MIN_INSTALL", DirOption::NoMinInstall},
@@ -135,11 +134,11 @@ ScriptResult ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_
         ReportError(s, ErrorCode::NoKeyWord, {"SAVE_STICK", ScriptLineNumber(s)});
         return ScriptResult::Failed();
     }
-    if (Text(d.SaveDir).empty() && d.Rule == RULE_SAVE) {
+    if (Text(d.SaveDir).empty() && d.Rule == DirRule::Save) {
         ReportError(s, ErrorCode::NoSaveDirectory, {"SAVE", ScriptLineNumber(s)});
         return ScriptResult::Failed();
     }
-    if (Text(d.SaveDir).empty() && d.SubRule == RULE_SAVE_SUB) {
+    if (Text(d.SaveDir).empty() && d.SubRule == DirSubRule::Save) {
         ReportError(s, ErrorCode::NoSaveDirectory, {"SAVE_SUB", ScriptLineNumber(s)});
         return ScriptResult::Failed();
     }
@@ -157,9 +156,9 @@ void ClearDirectories(ScriptState& s) {
 
 Pos ParseDirectoryOptions(ScriptState& s, DirectoryRecord& record, std::size_t pos) {
     return ParseOptionWords(s, pos, [&](std::string_view word) {
-        if (const RuleWord* r = Find(kRules, word)) {
+        if (const auto* r = Find(kRules, word)) {
             record.Rule = r->value;
-        } else if (const RuleWord* sub = Find(kSubRules, word)) {
+        } else if (const auto* sub = Find(kSubRules, word)) {
             record.SubRule = sub->value;
         } else if (const auto* o = Find(kOptions, word)) {
             record.Options |= o->value;

@@ -81,17 +81,21 @@ inline constexpr std::size_t kPathSize = 99;        // 98
 inline constexpr std::size_t kSaveDirSize = 100;    // 98 and a final backslash
 inline constexpr std::size_t kStatusTextSize = 57;  // 56
 
-// Rule values.
-inline constexpr uint16_t RULE_REQ_EMPTY = 0;
-inline constexpr uint16_t RULE_OVERWRITE = 1;
-inline constexpr uint16_t RULE_DELETE = 2;
-inline constexpr uint16_t RULE_NEW_ONLY = 4;
-inline constexpr uint16_t RULE_SAVE = 8;
-// Sub-rule values.
-inline constexpr uint16_t RULE_REQ_EMPTY_SUB = 0;
-inline constexpr uint16_t RULE_OVERWRITE_SUB = 0x10;
-inline constexpr uint16_t RULE_DELETE_SUB = 0x20;
-inline constexpr uint16_t RULE_SAVE_SUB = 0x80;
+// What is done with the files directly in a directory.
+enum class DirRule : uint16_t {
+    ReqEmpty = 0,
+    Overwrite = 1,
+    Delete = 2,
+    NewOnly = 4,
+    Save = 8,
+};
+// What is done with its subdirectories.
+enum class DirSubRule : uint16_t {
+    ReqEmpty = 0,
+    Overwrite = 0x10,
+    Delete = 0x20,
+    Save = 0x80,
+};
 // Options of a directory record.
 enum class DirOption : uint16_t {
     Verify = 0x0001,
@@ -116,8 +120,8 @@ struct DirectoryRecord {
     TextField<kKeyWordSize> KeyWord{};
     TextField<kPathSize> Path{};
     uint16_t OptionalState = 0;  // 0 mandatory, 1 optional and selected, 2 optional, not selected
-    uint16_t Rule = 0;
-    uint16_t SubRule = 0;
+    DirRule Rule = DirRule::ReqEmpty;
+    DirSubRule SubRule = DirSubRule::ReqEmpty;
     OptionSet<DirOption> Options;
     uint32_t InstallSize = 0;
     uint32_t RuntimeSize = 0;

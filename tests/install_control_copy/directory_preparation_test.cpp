@@ -391,17 +391,16 @@ TEST(CopyMatchingFilesTest, WildcardsCopyEachMatchAndNewOnlyKeepsExistingOnes) {
     m.Write("C/SRC/B.TXT", "new b");
     m.Write("C/SRC/C.DAT", "new c");
     m.Write("C/DST/A.TXT", "old a");
-    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\*.TXT", "C:\\DST\\", RULE_NEW_ONLY), 1);
+    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\*.TXT", "C:\\DST\\", true), 1);
     EXPECT_EQ(m.Read("C/DST/A.TXT"), "old a");
     EXPECT_EQ(m.Read("C/DST/B.TXT"), "new b");
     EXPECT_FALSE(m.Exists("C/DST/C.DAT"));
     // A single file replaces an existing destination whatever the flags.
-    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\A.TXT", "C:\\DST\\A.TXT", RULE_NEW_ONLY),
-              1);
+    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\A.TXT", "C:\\DST\\A.TXT", true), 1);
     EXPECT_EQ(m.Read("C/DST/A.TXT"), "new a");
     // A drive followed directly by the pattern; no match copies nothing and succeeds.
-    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:*.INF", "C:\\DST\\", 0), 1);
-    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\*.NON", "C:\\DST\\", 0), 1);
+    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:*.INF", "C:\\DST\\", false), 1);
+    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\*.NON", "C:\\DST\\", false), 1);
     EXPECT_TRUE(m.frontEnd().boxes.empty());
 }
 
