@@ -17,20 +17,20 @@ constexpr char kNoDriveTested = 'z';
 
 }  // namespace
 
-uint16_t IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d) {
+bool IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d) {
     if (d.OptionalState == 2) {
-        return 1;
+        return true;
     }
     if (st.minimalMode && d.Options.has(DirOption::NoMinInstall)) {
-        return 1;
+        return true;
     }
     if (st.reinstallMode && d.Options.has(DirOption::NoReinstall)) {
-        return 1;
+        return true;
     }
     if (st.runtimeMode && d.Options.has(DirOption::NoRuntime)) {
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 int CheckDrive(ScriptState& s, std::string_view path) {
@@ -62,7 +62,7 @@ int ValidateDestinations(InstallerState& st, uint16_t& focus) {
     char lastTested = kNoDriveTested;
     DirectoryRecord d;
     for (int i = 0; GetDirectory(s, d, i); ++i) {
-        if (IsDirectoryExcluded(st, d) != 0) {
+        if (IsDirectoryExcluded(st, d)) {
             continue;
         }
         focus = static_cast<uint16_t>(i);

@@ -10,9 +10,9 @@
 
 namespace install {
 
-// 1 when the directory is left out under the present mode (optional and not chosen, or marked
-// NO_MIN_INSTALL, NO_REINSTALL or NO_RUNTIME for the mode in force), else 0.
-uint16_t IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d);
+// True when the directory is left out under the present mode (optional and not chosen, or
+// marked NO_MIN_INSTALL, NO_REINSTALL or NO_RUNTIME for the mode in force).
+bool IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d);
 
 // 1 when every installed directory passes; else 0 after the error, with the index of the
 // failing directory in focus.

@@ -25,10 +25,6 @@ constexpr win::UINT kSaveQuestionStyle = win::MB_YESNOCANCEL | win::MB_ICONQUEST
 constexpr win::UINT kQuestionStyle =
     win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_DEFBUTTON2;
 
-constexpr int kGoOn = 1;
-constexpr int kBackToEditing = 0;
-constexpr int kEnd = 2;
-
 void Repaint(win::HWND window) {
     win::UpdateWindow(window);
 }
@@ -47,7 +43,7 @@ int Ask(InstallerState& st, win::HWND window, InfoMessage number, int directory,
 }
 
 bool HoldsPlainFiles(std::string_view path) {
-    return IsDirectoryEmpty(path, kSearchFiles) == 0;
+    return !IsDirectoryEmpty(path, kSearchFiles);
 }
 
 // The overwrite question: 404, or 405 in a re-installation.
@@ -56,61 +52,61 @@ InfoMessage OverwriteQuestion(const InstallerState& st) {
 }
 
 // The files directly in directory i, by its Rule.
-int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
+NextStep ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
     const std::string path(Text(d.Path));
     switch (d.Rule) {
         case DirRule::ReqEmpty:
             Ask(st, window, InfoMessage::MustBeEmpty, i, path, kStopStyle);
-            return kBackToEditing;
+            return NextStep::BackToEditing;
         case DirRule::Overwrite:
-            if (d.Options.has(DirOption::Verify) && WouldOverwriteFiles(st, path, i, 0) != 0) {
+            if (d.Options.has(DirOption::Verify) && WouldOverwriteFiles(st, path, i, 0)) {
                 int answer = Ask(st, window, OverwriteQuestion(st), i, path, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
-                    return kEnd;
+                    return NextStep::EndProgram;
                 }
                 if (answer != win::IDYES) {
-                    return kBackToEditing;
+                    return NextStep::BackToEditing;
                 }
             }
-            return kGoOn;
+            return NextStep::GoOn;
         case DirRule::Delete:
             if (d.Options.has(DirOption::Verify)) {
                 int answer = Ask(st, window, InfoMessage::WillDelete, i, path, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
-                    return kEnd;
+                    return NextStep::EndProgram;
                 }
                 if (answer != win::IDYES) {
-                    return kBackToEditing;
+                    return NextStep::BackToEditing;
                 }
             }
             ShowStatus(st, window, ID_STATUS, IDS_DELETING);
-            return EmptyDirectory(st, window, path) == 1 ? kGoOn : kEnd;
+            return EmptyDirectory(st, window, path) == 1 ? NextStep::GoOn : NextStep::EndProgram;
         case DirRule::Save: {
             int answer = Ask(st, window, InfoMessage::SaveFiles, i, path, kSaveQuestionStyle);
             if (answer == win::IDCANCEL) {
-                return kEnd;
+                return NextStep::EndProgram;
             }
             if (answer == win::IDYES) {
                 if (AskSaveDirectory(st, window, d) != 1) {
-                    return kBackToEditing;
+                    return NextStep::BackToEditing;
                 }
                 ShowStatus(st, window, ID_STATUS, IDS_SAVING);
                 if (SaveDirectoryFiles(st, window, path, Text(d.SaveDir)) != 1) {
-                    return kBackToEditing;
+                    return NextStep::BackToEditing;
                 }
             }
             ShowStatus(st, window, ID_STATUS, IDS_DELETING);
-            return EmptyDirectory(st, window, path) == 1 ? kGoOn : kEnd;
+            return EmptyDirectory(st, window, path) == 1 ? NextStep::GoOn : NextStep::EndProgram;
         }
         default:  // NEW_ONLY: existing files stay and are never overwritten
-            return kGoOn;
+            return NextStep::GoOn;
     }
 }
 
 // The files in the install subdirectories of directory i, by its SubRule. base is the
 // directory's path with a trailing backslash.
-int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
-                 const std::string& base, int i) {
+NextStep ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
+                      const std::string& base, int i) {
     const bool verify = d.Options.has(DirOption::VerifySub);
     for (int k = 0; k < kMaxSubdirectories; ++k) {
         std::optional<std::string> name = GetSubdirectory(st.script, i, k);
@@ -124,33 +120,33 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
         switch (d.SubRule) {
             case DirSubRule::ReqEmpty:
                 Ask(st, window, InfoMessage::SubMustBeEmpty, i, sub, kStopStyle);
-                return kBackToEditing;
+                return NextStep::BackToEditing;
             case DirSubRule::Overwrite: {
                 if (!verify) {
-                    return kGoOn;
+                    return NextStep::GoOn;
                 }
-                if (WouldOverwriteFiles(st, base, i, 1) == 0) {
-                    return kGoOn;
+                if (!WouldOverwriteFiles(st, base, i, 1)) {
+                    return NextStep::GoOn;
                 }
                 int answer = Ask(st, window, OverwriteQuestion(st), i, sub, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
-                    return kEnd;
+                    return NextStep::EndProgram;
                 }
-                return answer == win::IDYES ? kGoOn : kBackToEditing;
+                return answer == win::IDYES ? NextStep::GoOn : NextStep::BackToEditing;
             }
             case DirSubRule::Delete:
                 if (verify) {
                     int answer = Ask(st, window, InfoMessage::WillDelete, i, sub, kQuestionStyle);
                     if (answer == win::IDCANCEL) {
-                        return kEnd;
+                        return NextStep::EndProgram;
                     }
                     if (answer != win::IDYES) {
-                        return kBackToEditing;
+                        return NextStep::BackToEditing;
                     }
                 }
                 ShowStatus(st, window, ID_STATUS, IDS_DELETING);
                 if (EmptyDirectory(st, window, sub) != 1) {
-                    return kEnd;
+                    return NextStep::EndProgram;
                 }
                 break;
             case DirSubRule::Save:
@@ -158,70 +154,70 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
                     int answer =
                         Ask(st, window, InfoMessage::SaveFiles, i, sub, kSaveQuestionStyle);
                     if (answer == win::IDCANCEL) {
-                        return kEnd;
+                        return NextStep::EndProgram;
                     }
                     if (answer == win::IDYES) {
                         DirectoryRecord work = d;
                         SetText(work.Path, sub);
                         SetText(work.SaveDir, std::string(Text(d.SaveDir)) + *name);
                         if (AskSaveDirectory(st, window, work) != 1) {
-                            return kBackToEditing;
+                            return NextStep::BackToEditing;
                         }
                         ShowStatus(st, window, ID_STATUS, IDS_SAVING);
                         if (SaveDirectoryFiles(st, window, sub, Text(work.SaveDir)) != 1) {
-                            return kEnd;
+                            return NextStep::EndProgram;
                         }
                     }
                 }
                 ShowStatus(st, window, ID_STATUS, IDS_DELETING);
                 if (EmptyDirectory(st, window, sub) != 1) {
-                    return kEnd;
+                    return NextStep::EndProgram;
                 }
                 break;
             default:
-                return kGoOn;
+                return NextStep::GoOn;
         }
     }
-    return kGoOn;
+    return NextStep::GoOn;
 }
 
 }  // namespace
 
-int PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus) {
+NextStep PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus) {
     DirectoryRecord d;
     for (int i = 0; GetDirectory(st.script, d, i); ++i) {
-        if (IsDirectoryExcluded(st, d) != 0) {
+        if (IsDirectoryExcluded(st, d)) {
             continue;
         }
-        if (IsDirectoryEmpty(Text(d.Path), kSearchFilesAndDirectories) != 0) {
+        if (IsDirectoryEmpty(Text(d.Path), kSearchFilesAndDirectories)) {
             continue;
         }
         focus = static_cast<uint16_t>(i);
         if (HoldsPlainFiles(Text(d.Path))) {
-            int result = ApplyRule(st, window, d, i);
-            if (result != kGoOn) {
+            NextStep result = ApplyRule(st, window, d, i);
+            if (result != NextStep::GoOn) {
                 return result;
             }
         }
         std::string path(Text(d.Path));
         AppendBackslash(path);
         SetText(d.Path, path);
-        if (IsDirectoryEmpty(path, kSearchFilesAndDirectories) != 0) {
+        if (IsDirectoryEmpty(path, kSearchFilesAndDirectories)) {
             continue;
         }
-        int result = ApplySubRule(st, window, d, path, i);
-        if (result != kGoOn) {
+        NextStep result = ApplySubRule(st, window, d, path, i);
+        if (result != NextStep::GoOn) {
             return result;
         }
     }
-    return kGoOn;
+    return NextStep::GoOn;
 }
 
 int MakeDirectories(InstallerState& st, win::HWND window) {
     ShowStatus(st, window, ID_STATUS, IDS_MAKING_DIRECTORIES);
     DirectoryRecord d;
     for (int i = 0; GetDirectory(st.script, d, i); ++i) {
-        if (IsDirectoryExcluded(st, d) != 0) {
+        if (IsDirectoryExcluded(st, d)) {
             continue;
         }
         if (MakeDirectoryPath(st.script, Text(d.Path)) != 1) {

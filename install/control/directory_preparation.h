@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "install/control/installer_state.h"
+#include "install/control/next_step.h"
 
 namespace install {
 
-// 1 to go on, 0 to return to editing (focus names the directory), 2 to end the program.
-int PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus);
+// GoOn, BackToEditing (focus names the directory) or EndProgram.
+NextStep PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus);
 
 // 1 when every installed directory exists, else 0 after error 66.
 int MakeDirectories(InstallerState& st, win::HWND window);

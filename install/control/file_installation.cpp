@@ -95,7 +95,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
         win::SetDlgItemText(window, ID_STATUS, Text(st.targetDirectory.StatusText));
         st.lastDirectory = f.DestDir;
     }
-    if (IsDirectoryExcluded(st, st.targetDirectory) != 0 || SkippedInMode(st, f)) {
+    if (IsDirectoryExcluded(st, st.targetDirectory) || SkippedInMode(st, f)) {
         return 1;  // the record does not apply
     }
     if (f.Options.has(FileOption::Dir2Dir)) {

@@ -73,7 +73,7 @@ void DirFindClose(dos::FindData& record) {
     record.state.reset();
 }
 
-uint16_t IsDirectoryEmpty(std::string_view path, unsigned mask) {
+bool IsDirectoryEmpty(std::string_view path, unsigned mask) {
     std::string pattern(path);
     AppendBackslash(pattern);
     pattern += "*.*";
@@ -81,11 +81,11 @@ uint16_t IsDirectoryEmpty(std::string_view path, unsigned mask) {
     for (int r = DirFindFirst(pattern, mask, found); r == 0; r = DirFindNext(found)) {
         if (found.name != "." && found.name != "..") {
             DirFindClose(found);
-            return 0;
+            return false;
         }
     }
     DirFindClose(found);
-    return 1;
+    return true;
 }
 
 int CountMatches(std::string_view pattern) {
@@ -98,8 +98,7 @@ int CountMatches(std::string_view pattern) {
     return count;
 }
 
-uint16_t WouldOverwriteFiles(InstallerState& st, std::string_view path, int index,
-                             int subdirectories) {
+bool WouldOverwriteFiles(InstallerState& st, std::string_view path, int index, int subdirectories) {
     std::string base(path);
     AppendBackslash(base);
     FileRecord f;
@@ -119,10 +118,10 @@ uint16_t WouldOverwriteFiles(InstallerState& st, std::string_view path, int inde
             pattern += dest;
         }
         if (CountMatches(pattern) > 0) {
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 TransferContext MakeTransferContext(InstallerState& st, win::HWND window) {

@@ -50,17 +50,16 @@ struct DriveEntry {
 // Whether a re-installation may free space in directory `index` by deleting or overwriting.
 bool MayReclaim(InstallerState& st, const DirectoryRecord& d, int index) {
     const std::string_view path = Text(d.Path);
-    if (d.Rule == DirRule::Delete && IsDirectoryEmpty(path, kSearchFiles) == 0) {
+    if (d.Rule == DirRule::Delete && !IsDirectoryEmpty(path, kSearchFiles)) {
         return true;
     }
-    if (d.SubRule == DirSubRule::Delete &&
-        IsDirectoryEmpty(path, kSearchFilesAndDirectories) == 0) {
+    if (d.SubRule == DirSubRule::Delete && !IsDirectoryEmpty(path, kSearchFilesAndDirectories)) {
         return true;
     }
-    if (d.Rule == DirRule::Overwrite && WouldOverwriteFiles(st, path, index, 0) == 1) {
+    if (d.Rule == DirRule::Overwrite && WouldOverwriteFiles(st, path, index, 0)) {
         return true;
     }
-    return d.SubRule == DirSubRule::Overwrite && WouldOverwriteFiles(st, path, index, 1) == 1;
+    return d.SubRule == DirSubRule::Overwrite && WouldOverwriteFiles(st, path, index, 1);
 }
 
 // Yes, No or Cancel; a box that cannot be shown counts as Cancel.
@@ -123,7 +122,7 @@ int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
     return 1;
 }
 
-int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
+NextStep CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
     ScriptState& s = st.script;
     st.minimalMode = false;
     std::array<DriveEntry, kMaxDirectories> drives{};
@@ -131,7 +130,7 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
 
     DirectoryRecord d;
     for (int i = 0; GetDirectory(s, d, i); ++i) {
-        if (IsDirectoryExcluded(st, d) != 0) {
+        if (IsDirectoryExcluded(st, d)) {
             continue;
         }
         const std::string_view path = Text(d.Path);
@@ -171,7 +170,7 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
         const DriveEntry& e = drives[k];
         uint32_t freeBytes = 0;
         if (QueryFreeSpace(e.drive, freeBytes) != 0) {
-            return 2;
+            return NextStep::EndProgram;
         }
         // What a minimal installation needs; a saving larger than the need leaves nothing.
         const uint32_t minimal = SaturatingSub(e.required, e.saving);
@@ -199,7 +198,7 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
                                    .second = Text(s.application.Name),
                                    .caption = Text(st.captionText),
                                    .style = win::MB_OK | win::MB_ICONHAND});
-            return 0;
+            return NextStep::BackToEditing;
         }
         if (e.required > freeBytes && state != 3) {
             state = 3;
@@ -207,7 +206,7 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
         }
     }
     if (state == 0) {
-        return 1;
+        return NextStep::GoOn;
     }
 
     static constexpr InfoMessage kStateQuestion[] = {
@@ -215,45 +214,45 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
         InfoMessage::MinimalFits};
     const int answer = Ask(st, window, kStateQuestion[state], driveText, win::MB_DEFBUTTON2);
     if (answer == win::IDCANCEL) {
-        return 2;
+        return NextStep::EndProgram;
     }
     if (state == 1) {
         if (answer == win::IDYES) {
-            return 1;
+            return NextStep::GoOn;
         }
         const int minimalAnswer =
             Ask(st, window, InfoMessage::MinimalQuestion, driveText, win::MB_DEFBUTTON2);
         if (minimalAnswer == win::IDCANCEL) {
-            return 2;
+            return NextStep::EndProgram;
         }
         if (minimalAnswer == win::IDYES) {
             st.minimalMode = true;
-            return 1;
+            return NextStep::GoOn;
         }
-        return 0;
+        return NextStep::BackToEditing;
     }
     if (state == 2) {
         if (answer == win::IDNO) {
-            return 0;
+            return NextStep::BackToEditing;
         }
         if (remembered == nullptr || remembered->saving == 0) {
-            return 1;
+            return NextStep::GoOn;
         }
         const int subsetAnswer = Ask(st, window, InfoMessage::MinimalSubset,
                                      Text(s.application.Name), win::MB_DEFBUTTON1);
         if (subsetAnswer == win::IDCANCEL) {
-            return 2;
+            return NextStep::EndProgram;
         }
         if (subsetAnswer == win::IDYES) {
             st.minimalMode = true;
         }
-        return 1;
+        return NextStep::GoOn;
     }
     if (answer == win::IDYES) {
         st.minimalMode = true;
-        return 1;
+        return NextStep::GoOn;
     }
-    return 0;
+    return NextStep::BackToEditing;
 }
 
 }  // namespace install

@@ -188,23 +188,23 @@ void InstallCommand(InstallerState& st, win::HWND window) {
         return;
     }
     Yield();
-    int result = CheckDiskSpace(st, window, focus);
-    if (result == 0) {
+    NextStep result = CheckDiskSpace(st, window, focus);
+    if (result == NextStep::BackToEditing) {
         ReturnToEditing(st, window, focus);
         return;
     }
-    if (result == 2) {
+    if (result == NextStep::EndProgram) {
         End(window);
         return;
     }
     Yield();
     result = PrepareDirectories(st, window, focus);
-    if (result == 0) {
+    if (result == NextStep::BackToEditing) {
         win::InvalidateRect(window, nullptr, true);
         ReturnToEditing(st, window, focus);
         return;
     }
-    if (result == 2) {
+    if (result == NextStep::EndProgram) {
         End(window);
         return;
     }

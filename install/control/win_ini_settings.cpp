@@ -88,7 +88,7 @@ void UpdateWinIni(InstallerState& st, win::HWND window) {
     }
     DirectoryRecord d;
     for (int i = 0; GetDirectory(s, d, i); ++i) {
-        if (IsDirectoryExcluded(st, d) != 0 || !d.Options.has(DirOption::SaveStick)) {
+        if (IsDirectoryExcluded(st, d) || !d.Options.has(DirOption::SaveStick)) {
             continue;
         }
         ShowStatus(st, window, ID_STATUS, IDS_UPDATING_WIN_INI);

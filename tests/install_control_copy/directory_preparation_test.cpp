@@ -72,7 +72,7 @@ TEST_P(RuleTest, ActsOnTheRuleAndTheAnswers) {
         return win::input::Click(win::GetDlgItem(wait.window, win::IDOK));
     };
     uint16_t focus = 9;
-    EXPECT_EQ(PrepareDirectories(m.state(), 0, focus), c.result);
+    EXPECT_EQ(static_cast<int>(PrepareDirectories(m.state(), 0, focus)), c.result);
     if (c.result != 1) {
         EXPECT_EQ(focus, 0);
     }
@@ -333,7 +333,7 @@ TEST(PrepareDirectoriesTest, TheSubdirectoriesOfAPathOfTheLongestLengthAreFound)
                                     "(0, 0, \"S.TXT\", \"BIN\\S.TXT\", NONE)\n")));
     m.Write(host + "/BIN/OLD.TXT", "old");
     uint16_t focus = 9;
-    EXPECT_EQ(PrepareDirectories(m.state(), 0, focus), 1);
+    EXPECT_EQ(static_cast<int>(PrepareDirectories(m.state(), 0, focus)), 1);
     EXPECT_FALSE(m.Exists(host + "/BIN/OLD.TXT"));
     EXPECT_TRUE(m.frontEnd().boxes.empty());
 }
@@ -359,7 +359,7 @@ TEST(PrepareDirectoriesTest, ASaveDirectoryThatIsTheDirectoryUnderAnotherDriveIs
         return win::input::Click(win::GetDlgItem(wait.window, win::IDOK));
     };
     uint16_t focus = 9;
-    EXPECT_EQ(PrepareDirectories(m.state(), 0, focus), 1);
+    EXPECT_EQ(static_cast<int>(PrepareDirectories(m.state(), 0, focus)), 1);
     EXPECT_EQ(InfoNumbers(m.BoxTexts()), (std::vector<int>{402, 406, 406}));
     EXPECT_EQ(m.Read("C/KEEP/OLD.TXT"), "old");
     EXPECT_FALSE(m.Exists("C/APP/OLD.TXT"));

@@ -205,7 +205,7 @@ TEST_P(SpaceTest, ComparesEachDriveAndAsks) {
     }
     m.frontEnd().answers.assign(c.answers.begin(), c.answers.end());
     uint16_t focus = 99;
-    EXPECT_EQ(CheckDiskSpace(st, 0, focus), c.result);
+    EXPECT_EQ(static_cast<int>(CheckDiskSpace(st, 0, focus)), c.result);
     EXPECT_EQ(st.minimalMode, c.minimal);
     std::vector<int> numbers;
     for (const auto& b : m.frontEnd().boxes) {
@@ -555,7 +555,7 @@ TEST(SpaceQuestionTest, QuestionsUseNoAsDefaultAndTheSubsetQuestionYes) {
     st.reinstallMode = 1;
     m.frontEnd().answers = {win::IDYES, win::IDNO};
     uint16_t focus = 0;
-    EXPECT_EQ(CheckDiskSpace(st, 0, focus), 1);
+    EXPECT_EQ(static_cast<int>(CheckDiskSpace(st, 0, focus)), 1);
     ASSERT_EQ(m.frontEnd().boxes.size(), 2u);
     EXPECT_EQ(m.frontEnd().boxes[0].style,
               win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_DEFBUTTON2);
