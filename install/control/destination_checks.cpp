@@ -33,7 +33,7 @@ bool IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d) {
     return false;
 }
 
-int CheckDrive(ScriptState& s, std::string_view path) {
+ScriptResult CheckDrive(ScriptState& s, std::string_view path) {
     std::string drive;
     if (!path.empty()) {
         drive += ToUpper(path[0]);
@@ -43,7 +43,7 @@ int CheckDrive(ScriptState& s, std::string_view path) {
     }
     if (drive.size() < 2 || drive[0] < 'A' || drive[0] > 'Z' || drive[1] != ':') {
         ReportError(s, ErrorCode::InvalidDrive, {drive});
-        return 0;
+        return ScriptResult::Failed();
     }
     const int wanted = drive[0] - 'A' + 1;
     const int remembered = dos::GetDrive();
@@ -52,12 +52,12 @@ int CheckDrive(ScriptState& s, std::string_view path) {
     dos::SetDrive(remembered);
     if (found != wanted) {
         ReportError(s, ErrorCode::NoSuchDrive, {drive});
-        return 0;
+        return ScriptResult::Failed();
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int ValidateDestinations(InstallerState& st, uint16_t& focus) {
+ScriptResult ValidateDestinations(InstallerState& st, uint16_t& focus) {
     ScriptState& s = st.script;
     char lastTested = kNoDriveTested;
     DirectoryRecord d;
@@ -69,25 +69,25 @@ int ValidateDestinations(InstallerState& st, uint16_t& focus) {
         const std::string_view path = Text(d.Path);
         if (path.empty()) {
             ReportError(s, ErrorCode::MissingDriveOrPath);
-            return 0;
+            return ScriptResult::Failed();
         }
         const char letter = ToUpper(path[0]);
         if (letter != lastTested || path.size() < 2 || path[1] != ':') {
-            if (CheckDrive(s, path) != 1) {
-                return 0;
+            if (!CheckDrive(s, path)) {
+                return ScriptResult::Failed();
             }
             lastTested = letter;
         }
         const std::string_view source = Text(st.sourceDrive);
         if (!source.empty() && letter == source[0]) {
             ReportError(s, ErrorCode::SourceDrive, {source});
-            return 0;
+            return ScriptResult::Failed();
         }
         if (!CheckPathNames(s, path.size() > 2 ? path.substr(2) : std::string_view{})) {
-            return 0;
+            return ScriptResult::Failed();
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace install

@@ -80,23 +80,23 @@ NextStep ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int
                 }
             }
             ShowStatus(st, window, ID_STATUS, IDS_DELETING);
-            return EmptyDirectory(st, window, path) == 1 ? NextStep::GoOn : NextStep::EndProgram;
+            return EmptyDirectory(st, window, path) ? NextStep::GoOn : NextStep::EndProgram;
         case DirRule::Save: {
             int answer = Ask(st, window, InfoMessage::SaveFiles, i, path, kSaveQuestionStyle);
             if (answer == win::IDCANCEL) {
                 return NextStep::EndProgram;
             }
             if (answer == win::IDYES) {
-                if (AskSaveDirectory(st, window, d) != 1) {
+                if (!AskSaveDirectory(st, window, d)) {
                     return NextStep::BackToEditing;
                 }
                 ShowStatus(st, window, ID_STATUS, IDS_SAVING);
-                if (SaveDirectoryFiles(st, window, path, Text(d.SaveDir)) != 1) {
+                if (!SaveDirectoryFiles(st, window, path, Text(d.SaveDir))) {
                     return NextStep::BackToEditing;
                 }
             }
             ShowStatus(st, window, ID_STATUS, IDS_DELETING);
-            return EmptyDirectory(st, window, path) == 1 ? NextStep::GoOn : NextStep::EndProgram;
+            return EmptyDirectory(st, window, path) ? NextStep::GoOn : NextStep::EndProgram;
         }
         default:  // NEW_ONLY: existing files stay and are never overwritten
             return NextStep::GoOn;
@@ -145,7 +145,7 @@ NextStep ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecor
                     }
                 }
                 ShowStatus(st, window, ID_STATUS, IDS_DELETING);
-                if (EmptyDirectory(st, window, sub) != 1) {
+                if (!EmptyDirectory(st, window, sub)) {
                     return NextStep::EndProgram;
                 }
                 break;
@@ -160,17 +160,17 @@ NextStep ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecor
                         DirectoryRecord work = d;
                         SetText(work.Path, sub);
                         SetText(work.SaveDir, std::string(Text(d.SaveDir)) + *name);
-                        if (AskSaveDirectory(st, window, work) != 1) {
+                        if (!AskSaveDirectory(st, window, work)) {
                             return NextStep::BackToEditing;
                         }
                         ShowStatus(st, window, ID_STATUS, IDS_SAVING);
-                        if (SaveDirectoryFiles(st, window, sub, Text(work.SaveDir)) != 1) {
+                        if (!SaveDirectoryFiles(st, window, sub, Text(work.SaveDir))) {
                             return NextStep::EndProgram;
                         }
                     }
                 }
                 ShowStatus(st, window, ID_STATUS, IDS_DELETING);
-                if (EmptyDirectory(st, window, sub) != 1) {
+                if (!EmptyDirectory(st, window, sub)) {
                     return NextStep::EndProgram;
                 }
                 break;
@@ -213,28 +213,28 @@ NextStep PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focu
     return NextStep::GoOn;
 }
 
-int MakeDirectories(InstallerState& st, win::HWND window) {
+ScriptResult MakeDirectories(InstallerState& st, win::HWND window) {
     ShowStatus(st, window, ID_STATUS, IDS_MAKING_DIRECTORIES);
     DirectoryRecord d;
     for (int i = 0; GetDirectory(st.script, d, i); ++i) {
         if (IsDirectoryExcluded(st, d)) {
             continue;
         }
-        if (MakeDirectoryPath(st.script, Text(d.Path)) != 1) {
-            return 0;
+        if (!MakeDirectoryPath(st.script, Text(d.Path))) {
+            return ScriptResult::Failed();
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path) {
+ScriptResult EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path) {
     std::string pattern(path);
     AppendBackslash(pattern);
     pattern += "*.*";
     dos::FindData found;
     if (DirFindFirst(pattern, kSearchFiles, found) != 0) {
         DirFindClose(found);
-        return 1;
+        return ScriptResult::Done();
     }
     const std::size_t namePos = pattern.size() - 3;  // where "*.*" begins
     BeginBusyCursor(st, win::IDC_WAIT);
@@ -246,11 +246,11 @@ int EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path) 
     } while (!cancel && DirFindNext(found) == 0);
     EndBusyCursor(st);
     DirFindClose(found);
-    return cancel ? 0 : 1;
+    return ScriptResult::DoneIf(!cancel);
 }
 
-int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,
-                      std::string_view destination, bool newOnly) {
+ScriptResult CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,
+                               std::string_view destination, bool newOnly) {
     TransferContext transfer = MakeTransferContext(st, window);
     const std::size_t slash = source.rfind('\\');
     const std::string_view lastName =
@@ -260,7 +260,7 @@ int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view sou
         if (result == 1) {
             transfer.Installed(destination, 0);
         }
-        return result;
+        return ScriptResult::DoneIf(result == 1);
     }
     // The name position: after the last backslash, or after the drive.
     const std::size_t namePos =
@@ -270,7 +270,7 @@ int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view sou
     dos::FindData found;
     if (DirFindFirst(source, kSearchFiles, found) != 0) {
         DirFindClose(found);
-        return 1;
+        return ScriptResult::Done();
     }
     do {
         const std::string from = sourceBase + found.name;
@@ -280,23 +280,23 @@ int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view sou
         }
         if (CopyOneFile(transfer, from, to, CopyWhole) != 1) {
             DirFindClose(found);
-            return 0;
+            return ScriptResult::Failed();
         }
         transfer.Installed(to, 0);
     } while (DirFindNext(found) == 0);
     DirFindClose(found);
-    return 1;
+    return ScriptResult::Done();
 }
 
-int SaveDirectoryFiles(InstallerState& st, win::HWND window, std::string_view path,
-                       std::string_view saveDir) {
+ScriptResult SaveDirectoryFiles(InstallerState& st, win::HWND window, std::string_view path,
+                                std::string_view saveDir) {
     std::string pattern(path);
     AppendBackslash(pattern);
     pattern += "*.*";
     std::string destination(saveDir);
     AppendBackslash(destination);
     BeginBusyCursor(st, win::IDC_WAIT);
-    int result = CopyMatchingFiles(st, window, pattern, destination, false);
+    const ScriptResult result = CopyMatchingFiles(st, window, pattern, destination, false);
     EndBusyCursor(st);
     return result;
 }

@@ -69,8 +69,8 @@ std::string_view LastName(std::string_view spec) {
 
 // Makes the directories the destination needs: the whole destination for a wildcard source
 // with a directory part, else the part before the destination's last name.
-int MakeDestinationDirectories(InstallerState& st, const FileRecord& f,
-                               const std::string& destination) {
+ScriptResult MakeDestinationDirectories(InstallerState& st, const FileRecord& f,
+                                        const std::string& destination) {
     const std::string_view dest = Text(f.Dest);
     if (HasWildcard(LastName(Text(f.Source))) && !dest.empty()) {
         return MakeDirectoryPath(st.script, destination);
@@ -78,16 +78,16 @@ int MakeDestinationDirectories(InstallerState& st, const FileRecord& f,
     if (dest.find('\\') != std::string_view::npos) {
         return MakeDirectoryPath(st.script, destination.substr(0, destination.rfind('\\')));
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace
 
-int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f) {
+ScriptResult InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f) {
     ScriptState& s = st.script;
     if (f.DestDir != st.lastDirectory) {
         if (!GetDirectory(s, st.targetDirectory, f.DestDir)) {
-            return 0;
+            return ScriptResult::Failed();
         }
         std::string path(Text(st.targetDirectory.Path));
         AppendBackslash(path);
@@ -96,7 +96,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
         st.lastDirectory = f.DestDir;
     }
     if (IsDirectoryExcluded(st, st.targetDirectory) || SkippedInMode(st, f)) {
-        return 1;  // the record does not apply
+        return ScriptResult::Done();  // the record does not apply
     }
     if (f.Options.has(FileOption::Dir2Dir)) {
         return CopyDirToDir(st, window, st.targetDirectory, f);
@@ -106,7 +106,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
     if (f.Disk != st.lastDiskette) {
         DisketteRecord disk;
         if (!GetDiskette(s, disk, f.Disk)) {
-            return 0;
+            return ScriptResult::Failed();
         }
         st.diskLabel = disk.Name;
         const int16_t previous = st.lastDiskette;
@@ -124,7 +124,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
         }
         Repaint(window);
         if (answer != win::IDOK) {
-            return 0;
+            return ScriptResult::Failed();
         }
     }
 
@@ -133,7 +133,7 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
         int answer = AskDiskette(st, window, InfoMessage::DataNotFound, drive, Text(st.diskLabel),
                                  std::nullopt, kNotFoundStyle);
         if (answer != win::IDOK) {
-            return 0;
+            return ScriptResult::Failed();
         }
         Repaint(window);
     }
@@ -142,17 +142,18 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
     std::string destination(Text(st.targetDirectory.Path));
     AppendBackslash(destination);
     destination += Text(f.Dest);
-    if (MakeDestinationDirectories(st, f, destination) != 1) {
-        return 0;
+    if (!MakeDestinationDirectories(st, f, destination)) {
+        return ScriptResult::Failed();
     }
 
     InstalledFileReports reports(st, source, Text(st.diskLabel));
     BeginBusyCursor(st, win::IDC_WAIT);
-    int result = 0;
+    ScriptResult result = ScriptResult::Failed();
     if (f.Options.has(FileOption::Special)) {
         TransferContext transfer = MakeTransferContext(st, window);
         std::string special = destination;
-        result = InstallSpecialFile(transfer, st.split, f, source, special);
+        result =
+            ScriptResult::DoneIf(InstallSpecialFile(transfer, st.split, f, source, special) == 1);
     } else {
         result = CopyMatchingFiles(st, window, source, destination,
                                    st.targetDirectory.Rule == DirRule::NewOnly);
@@ -161,8 +162,8 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
     return result;
 }
 
-int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& target,
-                 const FileRecord& f) {
+ScriptResult CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& target,
+                          const FileRecord& f) {
     DirectoryRecord from;
     if (!GetDirectory(st.script, from, f.Disk)) {
         ShowInstallMessage(st.script, {.owner = window,
@@ -171,7 +172,7 @@ int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& ta
                                        .second = std::to_string(f.Disk),
                                        .caption = Text(st.captionText),
                                        .style = kEndStyle});
-        return 0;
+        return ScriptResult::Failed();
     }
     std::string source(Text(from.Path));
     AppendBackslash(source);
@@ -183,12 +184,12 @@ int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& ta
     std::string destination(Text(target.Path));
     AppendBackslash(destination);
     destination += Text(f.Dest);
-    if (MakeDestinationDirectories(st, f, destination) != 1) {
-        return 0;
+    if (!MakeDestinationDirectories(st, f, destination)) {
+        return ScriptResult::Failed();
     }
     InstalledFileReports reports(st, source, {});
     BeginBusyCursor(st, win::IDC_WAIT);
-    int result = CopyMatchingFiles(st, window, source, destination, false);
+    const ScriptResult result = CopyMatchingFiles(st, window, source, destination, false);
     EndBusyCursor(st);
     return result;
 }

@@ -34,7 +34,7 @@ int QueryFreeSpace(char letter, uint32_t& freeBytes) {
     return 0;
 }
 
-int MakeDirectoryPath(ScriptState& s, std::string_view path) {
+ScriptResult MakeDirectoryPath(ScriptState& s, std::string_view path) {
     std::string built;
     std::size_t pos = 0;
     while (pos < path.size()) {
@@ -54,11 +54,11 @@ int MakeDirectoryPath(ScriptState& s, std::string_view path) {
         const bool drive = piece.size() == 2 && piece[1] == ':';
         if (!drive && !dos::Exists(built) && !dos::MakeDirectory(built)) {
             ReportError(s, ErrorCode::CannotMakeDirectory, {built});
-            return 0;
+            return ScriptResult::Failed();
         }
         built += '\\';
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 int DirFindFirst(std::string_view pattern, unsigned mask, dos::FindData& record) {

@@ -21,8 +21,8 @@ inline constexpr unsigned kSearchFilesAndDirectories = dos::kAttrDirectory;
 // be queried (nothing written).
 int QueryFreeSpace(char letter, uint32_t& freeBytes);
 
-// 1 when every directory of the path exists afterwards, else 0 after error 66.
-int MakeDirectoryPath(ScriptState& s, std::string_view path);
+// Done when every directory of the path exists afterwards, else Failed after error 66.
+ScriptResult MakeDirectoryPath(ScriptState& s, std::string_view path);
 
 // 0 when an entry was found.
 int DirFindFirst(std::string_view pattern, unsigned mask, dos::FindData& record);

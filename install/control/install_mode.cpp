@@ -76,7 +76,7 @@ int Ask(InstallerState& st, win::HWND window, InfoMessage number, std::string_vi
 
 }  // namespace
 
-int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
+ScriptResult DetectPreviousInstallation(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
     const ApplicationRecord& app = s.application;
     st.reinstallMode = false;
@@ -93,7 +93,7 @@ int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
         st.reinstallMode = true;
     }
     if (!st.reinstallMode) {
-        return 1;
+        return ScriptResult::Done();
     }
     if (app.Options.has(AppOption::Abort)) {
         ShowInstallMessage(s, {.owner = window,
@@ -103,7 +103,7 @@ int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
                                .caption = Text(st.captionText),
                                .style = win::MB_OK | win::MB_ICONHAND});
         Repaint(window);
-        return 0;
+        return ScriptResult::Failed();
     }
     if (app.Options.has(AppOption::Warn)) {
         const int answer =
@@ -114,12 +114,12 @@ int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
                                    .caption = Text(st.captionText),
                                    .style = win::MB_OKCANCEL | win::MB_ICONEXCLAMATION});
         if (answer == win::IDOK) {
-            return 1;
+            return ScriptResult::Done();
         }
         Repaint(window);
-        return 0;
+        return ScriptResult::Failed();
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 NextStep CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {

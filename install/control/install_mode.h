@@ -11,8 +11,8 @@
 namespace install {
 
 // Looks for a previous installation (the program file, or the application's WIN.INI section)
-// and sets reinstallMode. Returns 1 to go on, 0 to end the program.
-int DetectPreviousInstallation(InstallerState& st, win::HWND window);
+// and sets reinstallMode. Done to go on, Failed to end the program.
+ScriptResult DetectPreviousInstallation(InstallerState& st, win::HWND window);
 
 // Compares the space the installation needs on each drive with the free space there and asks
 // about a minimal installation or a re-installation where it does not fit; sets minimalMode.

@@ -7,6 +7,7 @@
 
 #include "install/resources/string_ids.h"
 #include "install/script/records.h"
+#include "install/script/script_result.h"
 #include "install/script/script_state.h"
 #include "install/transfer/copy_engine.h"
 #include "install/transfer/split_files.h"

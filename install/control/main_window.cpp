@@ -124,7 +124,7 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     win::UpdateWindow(window);
 
     Yield();
-    if (DetectPreviousInstallation(st, window) == 0) {
+    if (!DetectPreviousInstallation(st, window)) {
         End(window);
         return;
     }
@@ -167,7 +167,7 @@ void InstallCommand(InstallerState& st, win::HWND window) {
     st.controlsEnabled = false;
     EnableInstallButtons(window, false);
     if (st.runtimeMode || st.hardDiskSwitch) {
-        if (RunRuntimeSourceDialog(st, window) == 0) {
+        if (!RunRuntimeSourceDialog(st, window)) {
             st.controlsEnabled = true;
             EnableInstallButtons(window, true);
             win::SetFocus(win::GetDlgItem(window, win::IDOK));
@@ -183,7 +183,7 @@ void InstallCommand(InstallerState& st, win::HWND window) {
         return;
     }
     uint16_t focus = 0;
-    if (ValidateDestinations(st, focus) != 1) {
+    if (!ValidateDestinations(st, focus)) {
         ReturnToEditing(st, window, focus);
         return;
     }
@@ -209,7 +209,7 @@ void InstallCommand(InstallerState& st, win::HWND window) {
         return;
     }
     Yield();
-    if (MakeDirectories(st, window) != 1) {
+    if (!MakeDirectories(st, window)) {
         End(window);
         return;
     }
@@ -229,7 +229,7 @@ void InstallFileMessage(InstallerState& st, win::HWND window, win::LPARAM index)
         win::PostMessage(window, IM_FINISH, 0, 0);
         return;
     }
-    if (!found || InstallFileRecord(st, window, f) != 1) {
+    if (!found || !InstallFileRecord(st, window, f)) {
         End(window);  // the failure has been reported, or the user cancelled
         return;
     }

@@ -92,7 +92,7 @@ win::BOOL OPTIONSDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam
     }
 }
 
-int RunOptionsDialog(InstallerState& st, win::HWND window) {
+bool RunOptionsDialog(InstallerState& st, win::HWND window) {
     return win::DialogBox(st.instance, kOptionsTemplateName, window, &OPTIONSDLGPROC);
 }
 

@@ -33,7 +33,7 @@ void AcceptDrive(InstallerState& st, win::HWND dialog) {
             }
             break;
     }
-    if (CheckDrive(st.script, Text(st.sourceDrive)) == 1) {
+    if (CheckDrive(st.script, Text(st.sourceDrive))) {
         win::EndDialog(dialog, 1);
     }
     // Otherwise the error has been shown and the dialog stays open.
@@ -107,7 +107,7 @@ win::BOOL OTHERDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
     }
 }
 
-int RunRuntimeSourceDialog(InstallerState& st, win::HWND window) {
+bool RunRuntimeSourceDialog(InstallerState& st, win::HWND window) {
     return win::DialogBox(st.instance, kRuntimeTemplateName, window, &RUNTIMEDLGPROC) == 1 ? 1 : 0;
 }
 

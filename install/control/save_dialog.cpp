@@ -89,7 +89,7 @@ bool AcceptSaveDirectory(InstallerState& st, win::HWND dialog) {
         ReportError(s, ErrorCode::MissingDriveOrPath);
         return false;
     }
-    if (CheckDrive(s, text) != 1) {
+    if (!CheckDrive(s, text)) {
         return false;
     }
     if (!CheckPathNames(s, std::string_view(text).substr(2))) {
@@ -104,7 +104,7 @@ bool AcceptSaveDirectory(InstallerState& st, win::HWND dialog) {
                                .style = win::MB_OK | win::MB_ICONHAND});
         return false;
     }
-    if (MakeDirectoryPath(s, text) != 1) {
+    if (!MakeDirectoryPath(s, text)) {
         return false;
     }
     AppendBackslash(text);
@@ -114,7 +114,7 @@ bool AcceptSaveDirectory(InstallerState& st, win::HWND dialog) {
 
 }  // namespace
 
-int AskSaveDirectory(InstallerState& st, win::HWND window, DirectoryRecord& d) {
+bool AskSaveDirectory(InstallerState& st, win::HWND window, DirectoryRecord& d) {
     if (d.SaveDir[0] == '?') {
         d.SaveDir[0] = d.Path[0];
     }

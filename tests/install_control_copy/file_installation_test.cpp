@@ -27,10 +27,10 @@ testing::MachineOptions WithFloppies() {
 // Makes the directories and installs the records, as the per-file chain does; returns the index of
 // the record that failed, or -1 when all were installed.
 int InstallAll(CopyMachine& m) {
-    EXPECT_EQ(MakeDirectories(m.state(), 0), 1);
+    EXPECT_TRUE(MakeDirectories(m.state(), 0));
     FileRecord f;
     for (int k = 0; GetFileRecord(m.state().script, f, k); ++k) {
-        if (InstallFileRecord(m.state(), 0, f) != 1) {
+        if (!InstallFileRecord(m.state(), 0, f)) {
             return k;
         }
     }

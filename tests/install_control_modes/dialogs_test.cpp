@@ -560,7 +560,7 @@ TEST(RuntimeSourceChoiceTest, RadioButtonsAreCheckedByTheDialog) {
         EXPECT_EQ(View(win::GetDlgItem(w, ID_DRIVE_OTHER)).checked, win::BST_CHECKED);
         return Click(win::GetDlgItem(w, win::IDCANCEL));
     };
-    EXPECT_EQ(RunRuntimeSourceDialog(st, 0), 0);
+    EXPECT_FALSE(RunRuntimeSourceDialog(st, 0));
     EXPECT_EQ(step, 2);
 }
 

@@ -57,7 +57,7 @@ TEST_P(PreviousTest, FindsAndAsks) {
     InstallerState& st = m.state();
     SetText(st.captionText, "Install Vantrel");
     m.frontEnd().answers = {c.answer};
-    EXPECT_EQ(DetectPreviousInstallation(st, 0), c.result);
+    EXPECT_EQ(DetectPreviousInstallation(st, 0) ? 1 : 0, c.result);
     EXPECT_EQ(st.reinstallMode, c.reinstall);
     if (c.box.empty()) {
         EXPECT_TRUE(m.frontEnd().boxes.empty());
