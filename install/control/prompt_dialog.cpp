@@ -58,7 +58,7 @@ void AcceptAnswer(InstallerState& st, win::HWND dialog) {
     const int matched = MatchResponse(Text(p.Format), answer);
     SetText(p.Answer, answer);  // upper-cased where the format says, also when it failed
     if (matched == 1) {
-        p.Answered = 1;
+        p.Answered = true;
         win::EndDialog(dialog, 1);
         return;
     }

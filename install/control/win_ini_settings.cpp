@@ -82,7 +82,7 @@ void UpdateWinIni(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
     const std::string_view label = Text(s.application.WinIniLabel);
     const PromptRecord& p = s.prompt.record;
-    if (p.Answered != 0 && p.Options.has(PromptOption::SaveStick)) {
+    if (p.Answered && p.Options.has(PromptOption::SaveStick)) {
         ShowStatus(st, window, ID_STATUS, IDS_UPDATING_WIN_INI);
         win::WriteProfileString(label, Text(p.KeyWord), Text(p.Answer));
     }

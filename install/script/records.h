@@ -178,7 +178,7 @@ enum class PromptOption : uint8_t {
 struct PromptRecord {
     TextField<kPromptTitleSize> Title{};
     win::HGLOBAL Text = 0;  // the question, a terminated text in its own block
-    uint16_t Answered = 0;
+    bool Answered = false;
     TextField<kKeyWordSize> KeyWord{};
     TextField<kPromptFormatSize> Format{};
     TextField<kPromptAnswerSize> Answer{};
