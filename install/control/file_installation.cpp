@@ -27,7 +27,6 @@ namespace {
 constexpr win::UINT kDisketteStyle = win::MB_OKCANCEL | win::MB_ICONEXCLAMATION;
 constexpr win::UINT kNotFoundStyle = win::MB_OKCANCEL | win::MB_ICONHAND;
 constexpr win::UINT kEndStyle = win::MB_OK | win::MB_ICONHAND;
-constexpr int kNoDirectory = -1;  // the diskette messages belong to no directory
 
 void Repaint(win::HWND window) {
     win::UpdateWindow(window);

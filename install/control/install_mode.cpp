@@ -15,7 +15,6 @@ namespace install {
 
 namespace {
 
-constexpr int kNoDirectory = -1;
 constexpr std::string_view kWinIniName = "WIN.INI";
 
 constexpr win::UINT kQuestion = win::MB_YESNOCANCEL | win::MB_ICONQUESTION;
