@@ -60,7 +60,7 @@ Pos NumberField(ScriptState& s, uint32_t& field, std::size_t pos) {
     return end;
 }
 
-// Reads one record from the line at pos into record. 1, or 0 after a reported error.
+// Reads one record from the line at pos into record; Failed after a reported error.
 ScriptResult ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_t start,
                                   int count) {
     Pos pos = start;

@@ -17,7 +17,7 @@ bool PerDirectory(unsigned id) {
     return id >= 400 && id <= 405;
 }
 
-// Reads one record into entry. 1, or 0 after a reported error.
+// Reads one record into entry; Failed after a reported error.
 ScriptResult ParseInfoMessageRecord(ScriptState& s, InfoMessageEntry& entry, std::size_t start) {
     Pos pos = start;
     int32_t value = 0;
