@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     machine.counter.boxes = 0;
     install::ScriptState state;
-    const int result = install::ReadScript(state, "C:\\INSTALL.INF");
+    const int result = install::ReadScript(state, "C:\\INSTALL.INF") ? 1 : 0;
     if (machine.counter.boxes != (result == 1 ? 0 : 1)) {
         std::fprintf(stderr, "ReadScript gave %d after %d boxes\n", result, machine.counter.boxes);
         std::abort();
@@ -112,12 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (result == 1) {
         // A script that was accepted can be walked through its accessors.
         install::DirectoryRecord d;
-        for (int i = 0; install::GetDirectory(state, d, i) == 1; ++i) {
+        for (int i = 0; install::GetDirectory(state, d, i); ++i) {
             for (int k = 0; install::GetSubdirectory(state, i, k); ++k) {
             }
         }
         install::FileRecord f;
-        for (int i = 0; install::GetFileRecord(state, f, i) == 1; ++i) {
+        for (int i = 0; install::GetFileRecord(state, f, i); ++i) {
         }
     }
     return 0;

@@ -12,33 +12,28 @@ namespace install {
 
 namespace {
 
-constexpr int kInvalidDrive = 56;
-constexpr int kNoSuchDrive = 57;
-constexpr int kSourceDrive = 60;
-constexpr int kMissingPath = 73;
-
 // A value no upper-cased drive letter equals: the first installed directory's drive is tested.
 constexpr char kNoDriveTested = 'z';
 
 }  // namespace
 
-uint16_t IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d) {
+bool IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d) {
     if (d.OptionalState == 2) {
-        return 1;
+        return true;
     }
-    if (st.minimalMode != 0 && (d.Options & DIR_NO_MIN_INSTALL) != 0) {
-        return 1;
+    if (st.minimalMode && d.Options.has(DirOption::NoMinInstall)) {
+        return true;
     }
-    if (st.reinstallMode != 0 && (d.Options & DIR_NO_REINSTALL) != 0) {
-        return 1;
+    if (st.reinstallMode && d.Options.has(DirOption::NoReinstall)) {
+        return true;
     }
-    if (st.runtimeMode != 0 && (d.Options & DIR_NO_RUNTIME) != 0) {
-        return 1;
+    if (st.runtimeMode && d.Options.has(DirOption::NoRuntime)) {
+        return true;
     }
-    return 0;
+    return false;
 }
 
-int CheckDrive(ScriptState& s, std::string_view path) {
+ScriptResult CheckDrive(ScriptState& s, std::string_view path) {
     std::string drive;
     if (!path.empty()) {
         drive += ToUpper(path[0]);
@@ -47,8 +42,8 @@ int CheckDrive(ScriptState& s, std::string_view path) {
         drive += path[1];
     }
     if (drive.size() < 2 || drive[0] < 'A' || drive[0] > 'Z' || drive[1] != ':') {
-        ReportError(s, kInvalidDrive, {drive});
-        return 0;
+        ReportError(s, ErrorCode::InvalidDrive, {drive});
+        return ScriptResult::Failed();
     }
     const int wanted = drive[0] - 'A' + 1;
     const int remembered = dos::GetDrive();
@@ -56,43 +51,43 @@ int CheckDrive(ScriptState& s, std::string_view path) {
     const int found = dos::GetDrive();
     dos::SetDrive(remembered);
     if (found != wanted) {
-        ReportError(s, kNoSuchDrive, {drive});
-        return 0;
+        ReportError(s, ErrorCode::NoSuchDrive, {drive});
+        return ScriptResult::Failed();
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int ValidateDestinations(InstallerState& st, uint16_t& focus) {
+ScriptResult ValidateDestinations(InstallerState& st, uint16_t& focus) {
     ScriptState& s = st.script;
     char lastTested = kNoDriveTested;
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
-        if (IsDirectoryExcluded(st, d) != 0) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
+        if (IsDirectoryExcluded(st, d)) {
             continue;
         }
         focus = static_cast<uint16_t>(i);
         const std::string_view path = Text(d.Path);
         if (path.empty()) {
-            ReportError(s, kMissingPath);
-            return 0;
+            ReportError(s, ErrorCode::MissingDriveOrPath);
+            return ScriptResult::Failed();
         }
         const char letter = ToUpper(path[0]);
         if (letter != lastTested || path.size() < 2 || path[1] != ':') {
-            if (CheckDrive(s, path) != 1) {
-                return 0;
+            if (!CheckDrive(s, path)) {
+                return ScriptResult::Failed();
             }
             lastTested = letter;
         }
         const std::string_view source = Text(st.sourceDrive);
         if (!source.empty() && letter == source[0]) {
-            ReportError(s, kSourceDrive, {source});
-            return 0;
+            ReportError(s, ErrorCode::SourceDrive, {source});
+            return ScriptResult::Failed();
         }
-        if (CheckPathNames(s, path.size() > 2 ? path.substr(2) : std::string_view{}) != 1) {
-            return 0;
+        if (!CheckPathNames(s, path.size() > 2 ? path.substr(2) : std::string_view{})) {
+            return ScriptResult::Failed();
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace install

@@ -10,15 +10,15 @@
 
 namespace install {
 
-// 1 when the directory is left out under the present mode (optional and not chosen, or marked
-// NO_MIN_INSTALL, NO_REINSTALL or NO_RUNTIME for the mode in force), else 0.
-uint16_t IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d);
+// True when the directory is left out under the present mode (optional and not chosen, or
+// marked NO_MIN_INSTALL, NO_REINSTALL or NO_RUNTIME for the mode in force).
+bool IsDirectoryExcluded(const InstallerState& st, const DirectoryRecord& d);
 
-// 1 when every installed directory passes; else 0 after the error, with the index of the
+// Done when every installed directory passes; else Failed after the error, with the index of the
 // failing directory in focus.
-int ValidateDestinations(InstallerState& st, uint16_t& focus);
+ScriptResult ValidateDestinations(InstallerState& st, uint16_t& focus);
 
-// 1 when the path begins with a valid, existing drive; else 0 after error 56 or 57.
-int CheckDrive(ScriptState& s, std::string_view path);
+// Done when the path begins with a valid, existing drive; else Failed after error 56 or 57.
+ScriptResult CheckDrive(ScriptState& s, std::string_view path);
 
 }  // namespace install

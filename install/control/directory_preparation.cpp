@@ -20,101 +20,94 @@ namespace install {
 
 namespace {
 
-constexpr win::UINT MSG_MUST_BE_EMPTY = 400;
-constexpr win::UINT MSG_SUB_MUST_BE_EMPTY = 401;
-constexpr win::UINT MSG_SAVE_FILES = 402;
-constexpr win::UINT MSG_WILL_DELETE = 403;
-constexpr win::UINT MSG_MAY_OVERWRITE = 404;
-constexpr win::UINT MSG_REINSTALL_OVERWRITE = 405;
-
 constexpr win::UINT kStopStyle = win::MB_OK | win::MB_ICONHAND;
 constexpr win::UINT kSaveQuestionStyle = win::MB_YESNOCANCEL | win::MB_ICONQUESTION;
 constexpr win::UINT kQuestionStyle =
     win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_DEFBUTTON2;
-
-constexpr int kGoOn = 1;
-constexpr int kBackToEditing = 0;
-constexpr int kEnd = 2;
 
 void Repaint(win::HWND window) {
     win::UpdateWindow(window);
 }
 
 // Shows a message about a directory (or one of its subdirectories) and repaints at once.
-int Ask(InstallerState& st, win::HWND window, win::UINT number, int directory,
+int Ask(InstallerState& st, win::HWND window, InfoMessage number, int directory,
         std::string_view path, win::UINT style) {
-    int answer = ShowInstallMessage(st.script, window, number, directory, path, std::nullopt,
-                                    std::nullopt, Text(st.captionText), style);
+    int answer = ShowInstallMessage(st.script, {.owner = window,
+                                                .number = number,
+                                                .directory = directory,
+                                                .first = path,
+                                                .caption = Text(st.captionText),
+                                                .style = style});
     Repaint(window);
     return answer;
 }
 
 bool HoldsPlainFiles(std::string_view path) {
-    return IsDirectoryEmpty(path, kSearchFiles) == 0;
+    return !IsDirectoryEmpty(path, kSearchFiles);
 }
 
 // The overwrite question: 404, or 405 in a re-installation.
-win::UINT OverwriteQuestion(const InstallerState& st) {
-    return st.reinstallMode != 0 ? MSG_REINSTALL_OVERWRITE : MSG_MAY_OVERWRITE;
+InfoMessage OverwriteQuestion(const InstallerState& st) {
+    return st.reinstallMode ? InfoMessage::ReinstallOverwrite : InfoMessage::MayOverwrite;
 }
 
 // The files directly in directory i, by its Rule.
-int ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
+NextStep ApplyRule(InstallerState& st, win::HWND window, DirectoryRecord& d, int i) {
     const std::string path(Text(d.Path));
     switch (d.Rule) {
-        case RULE_REQ_EMPTY:
-            Ask(st, window, MSG_MUST_BE_EMPTY, i, path, kStopStyle);
-            return kBackToEditing;
-        case RULE_OVERWRITE:
-            if ((d.Options & DIR_VERIFY) != 0 && WouldOverwriteFiles(st, path, i, 0) != 0) {
+        case DirRule::ReqEmpty:
+            Ask(st, window, InfoMessage::MustBeEmpty, i, path, kStopStyle);
+            return NextStep::BackToEditing;
+        case DirRule::Overwrite:
+            if (d.Options.has(DirOption::Verify) && WouldOverwriteFiles(st, path, i, 0)) {
                 int answer = Ask(st, window, OverwriteQuestion(st), i, path, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
-                    return kEnd;
+                    return NextStep::EndProgram;
                 }
                 if (answer != win::IDYES) {
-                    return kBackToEditing;
+                    return NextStep::BackToEditing;
                 }
             }
-            return kGoOn;
-        case RULE_DELETE:
-            if ((d.Options & DIR_VERIFY) != 0) {
-                int answer = Ask(st, window, MSG_WILL_DELETE, i, path, kQuestionStyle);
+            return NextStep::GoOn;
+        case DirRule::Delete:
+            if (d.Options.has(DirOption::Verify)) {
+                int answer = Ask(st, window, InfoMessage::WillDelete, i, path, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
-                    return kEnd;
+                    return NextStep::EndProgram;
                 }
                 if (answer != win::IDYES) {
-                    return kBackToEditing;
+                    return NextStep::BackToEditing;
                 }
             }
             ShowStatus(st, window, ID_STATUS, IDS_DELETING);
-            return EmptyDirectory(st, window, path) == 1 ? kGoOn : kEnd;
-        case RULE_SAVE: {
-            int answer = Ask(st, window, MSG_SAVE_FILES, i, path, kSaveQuestionStyle);
+            return EmptyDirectory(st, window, path) ? NextStep::GoOn : NextStep::EndProgram;
+        case DirRule::Save: {
+            int answer = Ask(st, window, InfoMessage::SaveFiles, i, path, kSaveQuestionStyle);
             if (answer == win::IDCANCEL) {
-                return kEnd;
+                return NextStep::EndProgram;
             }
             if (answer == win::IDYES) {
-                if (AskSaveDirectory(st, window, d) != 1) {
-                    return kBackToEditing;
+                if (!AskSaveDirectory(st, window, d)) {
+                    return NextStep::BackToEditing;
                 }
                 ShowStatus(st, window, ID_STATUS, IDS_SAVING);
-                if (SaveDirectoryFiles(st, window, path, Text(d.SaveDir)) != 1) {
-                    return kBackToEditing;
+                if (!SaveDirectoryFiles(st, window, path, Text(d.SaveDir))) {
+                    return NextStep::BackToEditing;
                 }
             }
             ShowStatus(st, window, ID_STATUS, IDS_DELETING);
-            return EmptyDirectory(st, window, path) == 1 ? kGoOn : kEnd;
+            return EmptyDirectory(st, window, path) ? NextStep::GoOn : NextStep::EndProgram;
         }
         default:  // NEW_ONLY: existing files stay and are never overwritten
-            return kGoOn;
+            return NextStep::GoOn;
     }
 }
 
 // The files in the install subdirectories of directory i, by its SubRule. base is the
 // directory's path with a trailing backslash.
-int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
-                 const std::string& base, int i) {
-    const bool verify = (d.Options & DIR_VERIFY_SUB) != 0;
+NextStep ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
+                      const std::string& base, int i) {
+    const bool verify = d.Options.has(DirOption::VerifySub);
     for (int k = 0; k < kMaxSubdirectories; ++k) {
         std::optional<std::string> name = GetSubdirectory(st.script, i, k);
         if (!name) {
@@ -125,148 +118,149 @@ int ApplySubRule(InstallerState& st, win::HWND window, const DirectoryRecord& d,
             continue;
         }
         switch (d.SubRule) {
-            case RULE_REQ_EMPTY_SUB:
-                Ask(st, window, MSG_SUB_MUST_BE_EMPTY, i, sub, kStopStyle);
-                return kBackToEditing;
-            case RULE_OVERWRITE_SUB: {
+            case DirSubRule::ReqEmpty:
+                Ask(st, window, InfoMessage::SubMustBeEmpty, i, sub, kStopStyle);
+                return NextStep::BackToEditing;
+            case DirSubRule::Overwrite: {
                 if (!verify) {
-                    return kGoOn;
+                    return NextStep::GoOn;
                 }
-                if (WouldOverwriteFiles(st, base, i, 1) == 0) {
-                    return kGoOn;
+                if (!WouldOverwriteFiles(st, base, i, 1)) {
+                    return NextStep::GoOn;
                 }
                 int answer = Ask(st, window, OverwriteQuestion(st), i, sub, kQuestionStyle);
                 if (answer == win::IDCANCEL) {
-                    return kEnd;
+                    return NextStep::EndProgram;
                 }
-                return answer == win::IDYES ? kGoOn : kBackToEditing;
+                return answer == win::IDYES ? NextStep::GoOn : NextStep::BackToEditing;
             }
-            case RULE_DELETE_SUB:
+            case DirSubRule::Delete:
                 if (verify) {
-                    int answer = Ask(st, window, MSG_WILL_DELETE, i, sub, kQuestionStyle);
+                    int answer = Ask(st, window, InfoMessage::WillDelete, i, sub, kQuestionStyle);
                     if (answer == win::IDCANCEL) {
-                        return kEnd;
+                        return NextStep::EndProgram;
                     }
                     if (answer != win::IDYES) {
-                        return kBackToEditing;
+                        return NextStep::BackToEditing;
                     }
                 }
                 ShowStatus(st, window, ID_STATUS, IDS_DELETING);
-                if (EmptyDirectory(st, window, sub) != 1) {
-                    return kEnd;
+                if (!EmptyDirectory(st, window, sub)) {
+                    return NextStep::EndProgram;
                 }
                 break;
-            case RULE_SAVE_SUB:
+            case DirSubRule::Save:
                 if (verify) {
-                    int answer = Ask(st, window, MSG_SAVE_FILES, i, sub, kSaveQuestionStyle);
+                    int answer =
+                        Ask(st, window, InfoMessage::SaveFiles, i, sub, kSaveQuestionStyle);
                     if (answer == win::IDCANCEL) {
-                        return kEnd;
+                        return NextStep::EndProgram;
                     }
                     if (answer == win::IDYES) {
                         DirectoryRecord work = d;
                         SetText(work.Path, sub);
                         SetText(work.SaveDir, std::string(Text(d.SaveDir)) + *name);
-                        if (AskSaveDirectory(st, window, work) != 1) {
-                            return kBackToEditing;
+                        if (!AskSaveDirectory(st, window, work)) {
+                            return NextStep::BackToEditing;
                         }
                         ShowStatus(st, window, ID_STATUS, IDS_SAVING);
-                        if (SaveDirectoryFiles(st, window, sub, Text(work.SaveDir)) != 1) {
-                            return kEnd;
+                        if (!SaveDirectoryFiles(st, window, sub, Text(work.SaveDir))) {
+                            return NextStep::EndProgram;
                         }
                     }
                 }
                 ShowStatus(st, window, ID_STATUS, IDS_DELETING);
-                if (EmptyDirectory(st, window, sub) != 1) {
-                    return kEnd;
+                if (!EmptyDirectory(st, window, sub)) {
+                    return NextStep::EndProgram;
                 }
                 break;
             default:
-                return kGoOn;
+                return NextStep::GoOn;
         }
     }
-    return kGoOn;
+    return NextStep::GoOn;
 }
 
 }  // namespace
 
-int PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus) {
+NextStep PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus) {
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
-        if (IsDirectoryExcluded(st, d) != 0) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
+        if (IsDirectoryExcluded(st, d)) {
             continue;
         }
-        if (IsDirectoryEmpty(Text(d.Path), kSearchFilesAndDirectories) != 0) {
+        if (IsDirectoryEmpty(Text(d.Path), kSearchFilesAndDirectories)) {
             continue;
         }
         focus = static_cast<uint16_t>(i);
         if (HoldsPlainFiles(Text(d.Path))) {
-            int result = ApplyRule(st, window, d, i);
-            if (result != kGoOn) {
+            NextStep result = ApplyRule(st, window, d, i);
+            if (result != NextStep::GoOn) {
                 return result;
             }
         }
         std::string path(Text(d.Path));
         AppendBackslash(path);
         SetText(d.Path, path);
-        if (IsDirectoryEmpty(path, kSearchFilesAndDirectories) != 0) {
+        if (IsDirectoryEmpty(path, kSearchFilesAndDirectories)) {
             continue;
         }
-        int result = ApplySubRule(st, window, d, path, i);
-        if (result != kGoOn) {
+        NextStep result = ApplySubRule(st, window, d, path, i);
+        if (result != NextStep::GoOn) {
             return result;
         }
     }
-    return kGoOn;
+    return NextStep::GoOn;
 }
 
-int MakeDirectories(InstallerState& st, win::HWND window) {
+ScriptResult MakeDirectories(InstallerState& st, win::HWND window) {
     ShowStatus(st, window, ID_STATUS, IDS_MAKING_DIRECTORIES);
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
-        if (IsDirectoryExcluded(st, d) != 0) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
+        if (IsDirectoryExcluded(st, d)) {
             continue;
         }
-        if (MakeDirectoryPath(st.script, Text(d.Path)) != 1) {
-            return 0;
+        if (!MakeDirectoryPath(st.script, Text(d.Path))) {
+            return ScriptResult::Failed();
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path) {
+ScriptResult EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path) {
     std::string pattern(path);
     AppendBackslash(pattern);
     pattern += "*.*";
     dos::FindData found;
     if (DirFindFirst(pattern, kSearchFiles, found) != 0) {
         DirFindClose(found);
-        return 1;
+        return ScriptResult::Done();
     }
     const std::size_t namePos = pattern.size() - 3;  // where "*.*" begins
     BeginBusyCursor(st, win::IDC_WAIT);
-    uint16_t cancel = 0;
+    bool cancel = false;
     do {
         std::string file = pattern.substr(0, namePos) + found.name;
         dos::Remove(file);  // a file that cannot be deleted (read-only) stays
         cancel = PumpMessages(st, window, kPumpCount);
-    } while (cancel == 0 && DirFindNext(found) == 0);
+    } while (!cancel && DirFindNext(found) == 0);
     EndBusyCursor(st);
     DirFindClose(found);
-    return cancel == 0 ? 1 : 0;
+    return ScriptResult::DoneIf(!cancel);
 }
 
-int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,
-                      std::string_view destination, uint16_t flags) {
+ScriptResult CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,
+                               std::string_view destination, bool newOnly) {
     TransferContext transfer = MakeTransferContext(st, window);
     const std::size_t slash = source.rfind('\\');
     const std::string_view lastName =
         slash == std::string_view::npos ? source : source.substr(slash + 1);
-    if (HasWildcard(lastName) == 0) {
+    if (!HasWildcard(lastName)) {
         const int result = CopyOneFile(transfer, source, destination, CopyWhole);
         if (result == 1) {
             transfer.Installed(destination, 0);
         }
-        return result;
+        return ScriptResult::DoneIf(result == 1);
     }
     // The name position: after the last backslash, or after the drive.
     const std::size_t namePos =
@@ -276,33 +270,33 @@ int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view sou
     dos::FindData found;
     if (DirFindFirst(source, kSearchFiles, found) != 0) {
         DirFindClose(found);
-        return 1;
+        return ScriptResult::Done();
     }
     do {
         const std::string from = sourceBase + found.name;
         const std::string to = destBase + found.name;
-        if ((flags & RULE_NEW_ONLY) != 0 && dos::Exists(to)) {
+        if (newOnly && dos::Exists(to)) {
             continue;
         }
         if (CopyOneFile(transfer, from, to, CopyWhole) != 1) {
             DirFindClose(found);
-            return 0;
+            return ScriptResult::Failed();
         }
         transfer.Installed(to, 0);
     } while (DirFindNext(found) == 0);
     DirFindClose(found);
-    return 1;
+    return ScriptResult::Done();
 }
 
-int SaveDirectoryFiles(InstallerState& st, win::HWND window, std::string_view path,
-                       std::string_view saveDir) {
+ScriptResult SaveDirectoryFiles(InstallerState& st, win::HWND window, std::string_view path,
+                                std::string_view saveDir) {
     std::string pattern(path);
     AppendBackslash(pattern);
     pattern += "*.*";
     std::string destination(saveDir);
     AppendBackslash(destination);
     BeginBusyCursor(st, win::IDC_WAIT);
-    int result = CopyMatchingFiles(st, window, pattern, destination, 0);
+    const ScriptResult result = CopyMatchingFiles(st, window, pattern, destination, false);
     EndBusyCursor(st);
     return result;
 }

@@ -9,27 +9,28 @@
 #include <string_view>
 
 #include "install/control/installer_state.h"
+#include "install/control/next_step.h"
 
 namespace install {
 
-// 1 to go on, 0 to return to editing (focus names the directory), 2 to end the program.
-int PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus);
+// GoOn, BackToEditing (focus names the directory) or EndProgram.
+NextStep PrepareDirectories(InstallerState& st, win::HWND window, uint16_t& focus);
 
-// 1 when every installed directory exists, else 0 after error 66.
-int MakeDirectories(InstallerState& st, win::HWND window);
+// Done when every installed directory exists, else Failed after error 66.
+ScriptResult MakeDirectories(InstallerState& st, win::HWND window);
 
 // Deletes every plain file of the directory under the busy cursor, pumping between files.
-// 1, or 0 when the user cancelled.
-int EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path);
+// Failed when the user cancelled.
+ScriptResult EmptyDirectory(InstallerState& st, win::HWND window, std::string_view path);
 
 // Copies one file, or every plain file a wildcard source matches into the destination
-// directory (which ends with a backslash). Flags: NEW_ONLY (4) keeps existing destination files
-// of a wildcard copy. 1, or 0 after the copy's error or a cancel.
-int CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,
-                      std::string_view destination, uint16_t flags);
+// directory (which ends with a backslash). newOnly (the destination's rule is NEW_ONLY) keeps
+// existing destination files of a wildcard copy. Failed after the copy's error or a cancel.
+ScriptResult CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,
+                               std::string_view destination, bool newOnly);
 
-// Copies every plain file of the directory into the save directory. 1 or 0.
-int SaveDirectoryFiles(InstallerState& st, win::HWND window, std::string_view path,
-                       std::string_view saveDir);
+// Copies every plain file of the directory into the save directory; Failed as above.
+ScriptResult SaveDirectoryFiles(InstallerState& st, win::HWND window, std::string_view path,
+                                std::string_view saveDir);
 
 }  // namespace install

@@ -23,16 +23,17 @@ int RunInstaller(InstallerState& st, win::HINSTANCE instance, win::HINSTANCE pre
         st.script.messages.instance = previous;
         BuildCaption(st, "");
         win::HWND first = win::GetInstanceData(previous, kInstallerWindowVariable).value_or(0);
-        ShowInstallMessage(st.script, first, IDS_ALREADY_RUNNING, -1, std::nullopt, std::nullopt,
-                           std::nullopt, Text(st.captionText),
-                           win::MB_OK | win::MB_ICONEXCLAMATION);
+        ShowInstallMessage(st.script, {.owner = first,
+                                       .number = InfoMessage::AlreadyRunning,
+                                       .caption = Text(st.captionText),
+                                       .style = win::MB_OK | win::MB_ICONEXCLAMATION});
         return 0;
     }
     if (!RegisterMainWindowClass(st)) {
         return 0;
     }
     st.instance = instance;
-    st.hardDiskSwitch = commandLine == kHardDiskSwitch ? 1 : 0;
+    st.hardDiskSwitch = commandLine == kHardDiskSwitch;
     // The arrow becomes the active cursor and the cursor shows for the whole run.
     BeginBusyCursor(st, win::IDC_ARROW);
 

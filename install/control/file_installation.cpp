@@ -28,16 +28,15 @@ namespace {
 constexpr win::UINT kDisketteStyle = win::MB_OKCANCEL | win::MB_ICONEXCLAMATION;
 constexpr win::UINT kNotFoundStyle = win::MB_OKCANCEL | win::MB_ICONHAND;
 constexpr win::UINT kEndStyle = win::MB_OK | win::MB_ICONHAND;
-constexpr int kNoDirectory = -1;  // the diskette messages belong to no directory
 
 void Repaint(win::HWND window) {
     win::UpdateWindow(window);
 }
 
 bool SkippedInMode(const InstallerState& st, const FileRecord& f) {
-    return (st.minimalMode != 0 && (f.Options & FILE_NO_MIN_INSTALL) != 0) ||
-           (st.reinstallMode != 0 && (f.Options & FILE_NO_REINSTALL) != 0) ||
-           (st.runtimeMode != 0 && (f.Options & FILE_NO_RUNTIME) != 0);
+    return (st.minimalMode && f.Options.has(FileOption::NoMinInstall)) ||
+           (st.reinstallMode && f.Options.has(FileOption::NoReinstall)) ||
+           (st.runtimeMode && f.Options.has(FileOption::NoRuntime));
 }
 
 // Tells the front end which diskette is asked for before the box waits, so that a changer can
@@ -51,12 +50,17 @@ void RequestDiskette(const InstallerState& st, int number) {
         dos::DisketteRequest{ToUpper(drive[0]), number, std::string(Text(st.diskLabel))});
 }
 
-int AskDiskette(InstallerState& st, win::HWND window, win::UINT number,
+int AskDiskette(InstallerState& st, win::HWND window, InfoMessage number,
                 std::optional<std::string_view> first, std::optional<std::string_view> second,
                 std::optional<std::string_view> third, win::UINT style) {
     RequestDiskette(st, st.lastDiskette);
-    return ShowInstallMessage(st.script, window, number, kNoDirectory, first, second, third,
-                              Text(st.captionText), style);
+    return ShowInstallMessage(st.script, {.owner = window,
+                                          .number = number,
+                                          .first = first,
+                                          .second = second,
+                                          .third = third,
+                                          .caption = Text(st.captionText),
+                                          .style = style});
 }
 
 std::string_view LastName(std::string_view spec) {
@@ -66,25 +70,25 @@ std::string_view LastName(std::string_view spec) {
 
 // Makes the directories the destination needs: the whole destination for a wildcard source
 // with a directory part, else the part before the destination's last name.
-int MakeDestinationDirectories(InstallerState& st, const FileRecord& f,
-                               const std::string& destination) {
+ScriptResult MakeDestinationDirectories(InstallerState& st, const FileRecord& f,
+                                        const std::string& destination) {
     const std::string_view dest = Text(f.Dest);
-    if (HasWildcard(LastName(Text(f.Source))) != 0 && !dest.empty()) {
+    if (HasWildcard(LastName(Text(f.Source))) && !dest.empty()) {
         return MakeDirectoryPath(st.script, destination);
     }
     if (dest.find('\\') != std::string_view::npos) {
         return MakeDirectoryPath(st.script, destination.substr(0, destination.rfind('\\')));
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace
 
-int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f) {
+ScriptResult InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f) {
     ScriptState& s = st.script;
     if (f.DestDir != st.lastDirectory) {
-        if (GetDirectory(s, st.targetDirectory, f.DestDir) != 1) {
-            return 0;
+        if (!GetDirectory(s, st.targetDirectory, f.DestDir)) {
+            return ScriptResult::Failed();
         }
         std::string path(Text(st.targetDirectory.Path));
         AppendBackslash(path);
@@ -92,18 +96,18 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
         win::SetDlgItemText(window, ID_STATUS, Text(st.targetDirectory.StatusText));
         st.lastDirectory = f.DestDir;
     }
-    if (IsDirectoryExcluded(st, st.targetDirectory) != 0 || SkippedInMode(st, f)) {
-        return 1;  // the record does not apply
+    if (IsDirectoryExcluded(st, st.targetDirectory) || SkippedInMode(st, f)) {
+        return ScriptResult::Done();  // the record does not apply
     }
-    if ((f.Options & FILE_DIR2DIR) != 0) {
+    if (f.Options.has(FileOption::Dir2Dir)) {
         return CopyDirToDir(st, window, st.targetDirectory, f);
     }
 
     const std::string drive(Text(st.sourceDrive));
     if (f.Disk != st.lastDiskette) {
         DisketteRecord disk;
-        if (GetDiskette(s, disk, f.Disk) != 1) {
-            return 0;
+        if (!GetDiskette(s, disk, f.Disk)) {
+            return ScriptResult::Failed();
         }
         st.diskLabel = disk.Name;
         const int16_t previous = st.lastDiskette;
@@ -111,25 +115,26 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
         int answer = 0;
         if (previous == -1) {
             st.previousDiskLabel = st.diskLabel;
-            answer = AskDiskette(st, window, IDS_INSERT_DISKETTE, Text(st.diskLabel), drive,
+            answer = AskDiskette(st, window, InfoMessage::InsertDiskette, Text(st.diskLabel), drive,
                                  std::nullopt, kDisketteStyle);
         } else {
-            answer = AskDiskette(st, window, IDS_CHANGE_DISKETTE, Text(st.previousDiskLabel), drive,
-                                 Text(st.diskLabel), kDisketteStyle);
+            answer =
+                AskDiskette(st, window, InfoMessage::ChangeDiskette, Text(st.previousDiskLabel),
+                            drive, Text(st.diskLabel), kDisketteStyle);
             st.previousDiskLabel = st.diskLabel;
         }
         Repaint(window);
         if (answer != win::IDOK) {
-            return 0;
+            return ScriptResult::Failed();
         }
     }
 
     const std::string source = drive + std::string(Text(f.Source));
     while (CountMatches(source) == 0) {
-        int answer = AskDiskette(st, window, IDS_DATA_NOT_FOUND, drive, Text(st.diskLabel),
+        int answer = AskDiskette(st, window, InfoMessage::DataNotFound, drive, Text(st.diskLabel),
                                  std::nullopt, kNotFoundStyle);
         if (answer != win::IDOK) {
-            return 0;
+            return ScriptResult::Failed();
         }
         Repaint(window);
     }
@@ -138,31 +143,37 @@ int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f)
     std::string destination(Text(st.targetDirectory.Path));
     AppendBackslash(destination);
     destination += Text(f.Dest);
-    if (MakeDestinationDirectories(st, f, destination) != 1) {
-        return 0;
+    if (!MakeDestinationDirectories(st, f, destination)) {
+        return ScriptResult::Failed();
     }
 
     InstalledFileReports reports(st, source, Text(st.diskLabel));
     BeginBusyCursor(st, win::IDC_WAIT);
-    int result = 0;
-    if ((f.Options & FILE_SPECIAL) != 0) {
+    ScriptResult result = ScriptResult::Failed();
+    if (f.Options.has(FileOption::Special)) {
         TransferContext transfer = MakeTransferContext(st, window);
         std::string special = destination;
-        result = InstallSpecialFile(transfer, st.split, f, source, special);
+        result =
+            ScriptResult::DoneIf(InstallSpecialFile(transfer, st.split, f, source, special) == 1);
     } else {
-        result = CopyMatchingFiles(st, window, source, destination, st.targetDirectory.Rule);
+        result = CopyMatchingFiles(st, window, source, destination,
+                                   st.targetDirectory.Rule == DirRule::NewOnly);
     }
     EndBusyCursor(st);
     return result;
 }
 
-int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& target,
-                 const FileRecord& f) {
+ScriptResult CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& target,
+                          const FileRecord& f) {
     DirectoryRecord from;
-    if (GetDirectory(st.script, from, f.Disk) != 1) {
-        ShowInstallMessage(st.script, window, MSG_NO_SOURCE_DIRECTORY, kNoDirectory, Text(f.Source),
-                           std::to_string(f.Disk), std::nullopt, Text(st.captionText), kEndStyle);
-        return 0;
+    if (!GetDirectory(st.script, from, f.Disk)) {
+        ShowInstallMessage(st.script, {.owner = window,
+                                       .number = InfoMessage::NoSourceDirectory,
+                                       .first = Text(f.Source),
+                                       .second = std::to_string(f.Disk),
+                                       .caption = Text(st.captionText),
+                                       .style = kEndStyle});
+        return ScriptResult::Failed();
     }
     std::string source(Text(from.Path));
     AppendBackslash(source);
@@ -174,12 +185,12 @@ int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& ta
     std::string destination(Text(target.Path));
     AppendBackslash(destination);
     destination += Text(f.Dest);
-    if (MakeDestinationDirectories(st, f, destination) != 1) {
-        return 0;
+    if (!MakeDestinationDirectories(st, f, destination)) {
+        return ScriptResult::Failed();
     }
     InstalledFileReports reports(st, source, {});
     BeginBusyCursor(st, win::IDC_WAIT);
-    int result = CopyMatchingFiles(st, window, source, destination, 0);
+    const ScriptResult result = CopyMatchingFiles(st, window, source, destination, false);
     EndBusyCursor(st);
     return result;
 }

@@ -7,13 +7,13 @@
 
 namespace install {
 
-// 1 when the record is installed or does not apply, 0 when the installation must end (the
+// Done when the record is installed or does not apply, Failed when the installation must end (the
 // user cancelled, or a failure was reported).
-int InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f);
+ScriptResult InstallFileRecord(InstallerState& st, win::HWND window, const FileRecord& f);
 
 // Copies the files a DIR2DIR record names from its source directory (the record's Disk) into
-// the target directory. 1 or 0 as above.
-int CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& target,
-                 const FileRecord& f);
+// the target directory. Done or Failed as above.
+ScriptResult CopyDirToDir(InstallerState& st, win::HWND window, const DirectoryRecord& target,
+                          const FileRecord& f);
 
 }  // namespace install

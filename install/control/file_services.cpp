@@ -12,16 +12,14 @@ namespace install {
 
 namespace {
 
-constexpr int kCannotMakeDirectory = 66;
-
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
 bool SkippedInMode(const InstallerState& st, const FileRecord& f) {
-    return (st.minimalMode != 0 && (f.Options & FILE_NO_MIN_INSTALL) != 0) ||
-           (st.reinstallMode != 0 && (f.Options & FILE_NO_REINSTALL) != 0) ||
-           (st.runtimeMode != 0 && (f.Options & FILE_NO_RUNTIME) != 0);
+    return (st.minimalMode && f.Options.has(FileOption::NoMinInstall)) ||
+           (st.reinstallMode && f.Options.has(FileOption::NoReinstall)) ||
+           (st.runtimeMode && f.Options.has(FileOption::NoRuntime));
 }
 
 }  // namespace
@@ -36,7 +34,7 @@ int QueryFreeSpace(char letter, uint32_t& freeBytes) {
     return 0;
 }
 
-int MakeDirectoryPath(ScriptState& s, std::string_view path) {
+ScriptResult MakeDirectoryPath(ScriptState& s, std::string_view path) {
     std::string built;
     std::size_t pos = 0;
     while (pos < path.size()) {
@@ -55,12 +53,12 @@ int MakeDirectoryPath(ScriptState& s, std::string_view path) {
         built += piece;
         const bool drive = piece.size() == 2 && piece[1] == ':';
         if (!drive && !dos::Exists(built) && !dos::MakeDirectory(built)) {
-            ReportError(s, kCannotMakeDirectory, {built});
-            return 0;
+            ReportError(s, ErrorCode::CannotMakeDirectory, {built});
+            return ScriptResult::Failed();
         }
         built += '\\';
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 int DirFindFirst(std::string_view pattern, unsigned mask, dos::FindData& record) {
@@ -75,7 +73,7 @@ void DirFindClose(dos::FindData& record) {
     record.state.reset();
 }
 
-uint16_t IsDirectoryEmpty(std::string_view path, unsigned mask) {
+bool IsDirectoryEmpty(std::string_view path, unsigned mask) {
     std::string pattern(path);
     AppendBackslash(pattern);
     pattern += "*.*";
@@ -83,11 +81,11 @@ uint16_t IsDirectoryEmpty(std::string_view path, unsigned mask) {
     for (int r = DirFindFirst(pattern, mask, found); r == 0; r = DirFindNext(found)) {
         if (found.name != "." && found.name != "..") {
             DirFindClose(found);
-            return 0;
+            return false;
         }
     }
     DirFindClose(found);
-    return 1;
+    return true;
 }
 
 int CountMatches(std::string_view pattern) {
@@ -100,13 +98,12 @@ int CountMatches(std::string_view pattern) {
     return count;
 }
 
-uint16_t WouldOverwriteFiles(InstallerState& st, std::string_view path, int index,
-                             int subdirectories) {
+bool WouldOverwriteFiles(InstallerState& st, std::string_view path, int index, int subdirectories) {
     std::string base(path);
     AppendBackslash(base);
     FileRecord f;
-    for (int k = 0; GetFileRecord(st.script, f, k) == 1; ++k) {
-        if (f.DestDir != index || (f.Options & FILE_DIR2DIR) != 0 || SkippedInMode(st, f)) {
+    for (int k = 0; GetFileRecord(st.script, f, k); ++k) {
+        if (f.DestDir != index || f.Options.has(FileOption::Dir2Dir) || SkippedInMode(st, f)) {
             continue;
         }
         const std::string_view dest = Text(f.Dest);
@@ -115,16 +112,16 @@ uint16_t WouldOverwriteFiles(InstallerState& st, std::string_view path, int inde
             continue;
         }
         std::string pattern = base;
-        if ((f.Options & FILE_SPECIAL) != 0) {
+        if (f.Options.has(FileOption::Special)) {
             pattern += "*.*";  // what it unpacks to cannot be told in advance
         } else {
             pattern += dest;
         }
         if (CountMatches(pattern) > 0) {
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 TransferContext MakeTransferContext(InstallerState& st, win::HWND window) {

@@ -21,8 +21,8 @@ inline constexpr unsigned kSearchFilesAndDirectories = dos::kAttrDirectory;
 // be queried (nothing written).
 int QueryFreeSpace(char letter, uint32_t& freeBytes);
 
-// 1 when every directory of the path exists afterwards, else 0 after error 66.
-int MakeDirectoryPath(ScriptState& s, std::string_view path);
+// Done when every directory of the path exists afterwards, else Failed after error 66.
+ScriptResult MakeDirectoryPath(ScriptState& s, std::string_view path);
 
 // 0 when an entry was found.
 int DirFindFirst(std::string_view pattern, unsigned mask, dos::FindData& record);
@@ -30,14 +30,13 @@ int DirFindNext(dos::FindData& record);
 // Ends a search.
 void DirFindClose(dos::FindData& record);
 
-// 1 when the directory holds no entry of the mask, or does not exist; else 0.
-uint16_t IsDirectoryEmpty(std::string_view path, unsigned mask);
+// True when the directory holds no entry of the mask, or does not exist.
+bool IsDirectoryEmpty(std::string_view path, unsigned mask);
 // The number of plain files that match the pattern.
 int CountMatches(std::string_view pattern);
-// 1 when a file record installed into directory `index` already has a file of its name in the
+// True when a file record installed into directory `index` already has a file of its name in the
 // directory: records placed directly in it (subdirectories 0) or in its subdirectories (1).
-uint16_t WouldOverwriteFiles(InstallerState& st, std::string_view path, int index,
-                             int subdirectories);
+bool WouldOverwriteFiles(InstallerState& st, std::string_view path, int index, int subdirectories);
 
 // The transfer's view of the program: its messages, its buffer, and the pump of the window.
 TransferContext MakeTransferContext(InstallerState& st, win::HWND window);

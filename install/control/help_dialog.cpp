@@ -1,5 +1,7 @@
 #include "install/control/help_dialog.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,7 +16,6 @@ namespace {
 
 constexpr std::size_t kHelpTextMax = kLongTextSize - 1;  // 1001 characters
 constexpr int kNoDirectory = -1;
-constexpr int kInsufficientMemory = 46;
 
 // Copies text into a locked block and back out, up to its terminator.
 std::string ThroughBlock(const win::GlobalBlock& block, std::string_view text) {
@@ -35,21 +36,21 @@ std::string ComposeHelpText(InstallerState& st) {
     ScriptState& s = st.script;
     win::GlobalBlock first(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, kLongTextSize);
     if (!first) {
-        ReportError(s, kInsufficientMemory);
+        ReportError(s, ErrorCode::NoMemory);
         return {};
     }
     std::string text = GetMessageText(s, st.helpTextId, kNoDirectory, kHelpTextMax);
     if (text.empty()) {
         return {};
     }
-    win::UINT addition = 0;
-    if (st.helpTextId == MSG_HELP_INSTALL) {
-        addition = MSG_HELP_OPTIONS_ADDITION;
-    } else if (st.helpTextId == MSG_HELP_REINSTALL) {
-        addition = MSG_HELP_REINSTALL_ADDITION;
+    std::optional<InfoMessage> addition;
+    if (st.helpTextId == InfoMessage::HelpInstall) {
+        addition = InfoMessage::HelpOptionsAddition;
+    } else if (st.helpTextId == InfoMessage::HelpReinstall) {
+        addition = InfoMessage::HelpReinstallAddition;
     }
-    if (addition != 0 && text.size() < kHelpTextMax) {
-        text += GetMessageText(s, addition, kNoDirectory, kHelpTextMax - text.size());
+    if (addition && text.size() < kHelpTextMax) {
+        text += GetMessageText(s, *addition, kNoDirectory, kHelpTextMax - text.size());
     }
     text = ThroughBlock(first, text);
 
@@ -60,7 +61,7 @@ std::string ComposeHelpText(InstallerState& st) {
     win::GlobalBlock second(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, size);
     if (!second) {
         first.reset();
-        ReportError(s, kInsufficientMemory);
+        ReportError(s, ErrorCode::NoMemory);
         return {};
     }
     std::string result = FormatMessage(text, {name, name, name}, size);

@@ -15,14 +15,9 @@ namespace install {
 
 namespace {
 
-constexpr int kNoDirectory = -1;
 constexpr std::string_view kWinIniName = "WIN.INI";
 
 constexpr win::UINT kQuestion = win::MB_YESNOCANCEL | win::MB_ICONQUESTION;
-
-bool HasApp(const ApplicationRecord& app, uint8_t option) {
-    return (app.Options & option) != 0;
-}
 
 void Repaint(win::HWND window) {
     win::InvalidateRect(window, nullptr, true);
@@ -54,76 +49,87 @@ struct DriveEntry {
 // Whether a re-installation may free space in directory `index` by deleting or overwriting.
 bool MayReclaim(InstallerState& st, const DirectoryRecord& d, int index) {
     const std::string_view path = Text(d.Path);
-    if (d.Rule == RULE_DELETE && IsDirectoryEmpty(path, kSearchFiles) == 0) {
+    if (d.Rule == DirRule::Delete && !IsDirectoryEmpty(path, kSearchFiles)) {
         return true;
     }
-    if (d.SubRule == RULE_DELETE_SUB && IsDirectoryEmpty(path, kSearchFilesAndDirectories) == 0) {
+    if (d.SubRule == DirSubRule::Delete && !IsDirectoryEmpty(path, kSearchFilesAndDirectories)) {
         return true;
     }
-    if (d.Rule == RULE_OVERWRITE && WouldOverwriteFiles(st, path, index, 0) == 1) {
+    if (d.Rule == DirRule::Overwrite && WouldOverwriteFiles(st, path, index, 0)) {
         return true;
     }
-    return d.SubRule == RULE_OVERWRITE_SUB && WouldOverwriteFiles(st, path, index, 1) == 1;
+    return d.SubRule == DirSubRule::Overwrite && WouldOverwriteFiles(st, path, index, 1);
 }
 
 // Yes, No or Cancel; a box that cannot be shown counts as Cancel.
-int Ask(InstallerState& st, win::HWND window, win::UINT number, std::string_view driveText,
+int Ask(InstallerState& st, win::HWND window, InfoMessage number, std::string_view driveText,
         win::UINT defaultButton) {
-    const int answer = ShowInstallMessage(st.script, window, number, kNoDirectory, driveText,
-                                          Text(st.script.application.Name), std::nullopt,
-                                          Text(st.captionText), kQuestion | defaultButton);
+    const int answer = ShowInstallMessage(st.script, {.owner = window,
+                                                      .number = number,
+                                                      .first = driveText,
+                                                      .second = Text(st.script.application.Name),
+                                                      .caption = Text(st.captionText),
+                                                      .style = kQuestion | defaultButton});
     return answer == win::IDYES || answer == win::IDNO ? answer : win::IDCANCEL;
 }
 
 }  // namespace
 
-int DetectPreviousInstallation(InstallerState& st, win::HWND window) {
+ScriptResult DetectPreviousInstallation(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
     const ApplicationRecord& app = s.application;
-    st.reinstallMode = 0;
+    st.reinstallMode = false;
     std::string found;
-    if (HasApp(app, APP_LOOK_FOR_EXE) && win::SearchFile(Text(app.ExeName))) {
+    if (app.Options.has(AppOption::LookForExe) && win::SearchFile(Text(app.ExeName))) {
         found = FormatMessage(ResourceString(s, IDS_COPY_FOUND), {Text(app.ExeName)},
                               kResourceStringSize);
-        st.reinstallMode = 1;
+        st.reinstallMode = true;
     }
-    if (st.reinstallMode == 0 && HasApp(app, APP_LOOK_FOR_NAME) &&
+    if (!st.reinstallMode && app.Options.has(AppOption::LookForName) &&
         SectionHasKeys(Text(app.WinIniLabel))) {
         found = FormatMessage(ResourceString(s, IDS_LABEL_FOUND),
                               {Text(app.WinIniLabel), kWinIniName}, kResourceStringSize);
-        st.reinstallMode = 1;
+        st.reinstallMode = true;
     }
-    if (st.reinstallMode == 0) {
-        return 1;
+    if (!st.reinstallMode) {
+        return ScriptResult::Done();
     }
-    if (HasApp(app, APP_ABORT)) {
-        ShowInstallMessage(s, window, MSG_PREVIOUS_ABORT, kNoDirectory, Text(app.Name), found,
-                           std::nullopt, Text(st.captionText), win::MB_OK | win::MB_ICONHAND);
+    if (app.Options.has(AppOption::Abort)) {
+        ShowInstallMessage(s, {.owner = window,
+                               .number = InfoMessage::PreviousAbort,
+                               .first = Text(app.Name),
+                               .second = found,
+                               .caption = Text(st.captionText),
+                               .style = win::MB_OK | win::MB_ICONHAND});
         Repaint(window);
-        return 0;
+        return ScriptResult::Failed();
     }
-    if (HasApp(app, APP_WARN)) {
-        const int answer = ShowInstallMessage(
-            s, window, MSG_PREVIOUS_WARN, kNoDirectory, Text(app.Name), found, std::nullopt,
-            Text(st.captionText), win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
+    if (app.Options.has(AppOption::Warn)) {
+        const int answer =
+            ShowInstallMessage(s, {.owner = window,
+                                   .number = InfoMessage::PreviousWarn,
+                                   .first = Text(app.Name),
+                                   .second = found,
+                                   .caption = Text(st.captionText),
+                                   .style = win::MB_OKCANCEL | win::MB_ICONEXCLAMATION});
         if (answer == win::IDOK) {
-            return 1;
+            return ScriptResult::Done();
         }
         Repaint(window);
-        return 0;
+        return ScriptResult::Failed();
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
+NextStep CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
     ScriptState& s = st.script;
-    st.minimalMode = 0;
+    st.minimalMode = false;
     std::array<DriveEntry, kMaxDirectories> drives{};
     std::size_t driveCount = 0;
 
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
-        if (IsDirectoryExcluded(st, d) != 0) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
+        if (IsDirectoryExcluded(st, d)) {
             continue;
         }
         const std::string_view path = Text(d.Path);
@@ -140,13 +146,13 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
             entry->drive = letter;
             entry->firstDirectory = i;
         }
-        uint32_t size = st.runtimeMode != 0 ? d.RuntimeSize : d.InstallSize;
-        if (st.reinstallMode != 0) {
+        uint32_t size = st.runtimeMode ? d.RuntimeSize : d.InstallSize;
+        if (st.reinstallMode) {
             size = SaturatingSub(size, d.ReInstallSizeDiff);
         }
         entry->required = SaturatingAdd(entry->required, size);
-        entry->saving = SaturatingAdd(entry->saving,
-                                      (d.Options & DIR_NO_MIN_INSTALL) != 0 ? size : d.MinSizeDiff);
+        entry->saving = SaturatingAdd(
+            entry->saving, d.Options.has(DirOption::NoMinInstall) ? size : d.MinSizeDiff);
         if (!entry->reclaimable && MayReclaim(st, d, i)) {
             entry->reclaimable = true;
         }
@@ -163,11 +169,11 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
         const DriveEntry& e = drives[k];
         uint32_t freeBytes = 0;
         if (QueryFreeSpace(e.drive, freeBytes) != 0) {
-            return 2;
+            return NextStep::EndProgram;
         }
         // What a minimal installation needs; a saving larger than the need leaves nothing.
         const uint32_t minimal = SaturatingSub(e.required, e.saving);
-        if (st.reinstallMode != 0 && e.reclaimable) {
+        if (st.reinstallMode && e.reclaimable) {
             if (e.required <= freeBytes) {
                 continue;
             }
@@ -185,10 +191,13 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
         }
         if (minimal > freeBytes) {
             mark(e);
-            ShowInstallMessage(s, window, MSG_NOT_ENOUGH_SPACE, kNoDirectory, driveText,
-                               Text(s.application.Name), std::nullopt, Text(st.captionText),
-                               win::MB_OK | win::MB_ICONHAND);
-            return 0;
+            ShowInstallMessage(s, {.owner = window,
+                                   .number = InfoMessage::NotEnoughSpace,
+                                   .first = driveText,
+                                   .second = Text(s.application.Name),
+                                   .caption = Text(st.captionText),
+                                   .style = win::MB_OK | win::MB_ICONHAND});
+            return NextStep::BackToEditing;
         }
         if (e.required > freeBytes && state != 3) {
             state = 3;
@@ -196,52 +205,53 @@ int CheckDiskSpace(InstallerState& st, win::HWND window, uint16_t& focusIndex) {
         }
     }
     if (state == 0) {
-        return 1;
+        return NextStep::GoOn;
     }
 
-    static constexpr win::UINT kStateQuestion[] = {0, MSG_REINSTALL_MINIMAL_FITS,
-                                                   MSG_REINSTALL_NOTHING_FITS, MSG_MINIMAL_FITS};
+    static constexpr InfoMessage kStateQuestion[] = {
+        InfoMessage{}, InfoMessage::ReinstallMinimalFits, InfoMessage::ReinstallNothingFits,
+        InfoMessage::MinimalFits};
     const int answer = Ask(st, window, kStateQuestion[state], driveText, win::MB_DEFBUTTON2);
     if (answer == win::IDCANCEL) {
-        return 2;
+        return NextStep::EndProgram;
     }
     if (state == 1) {
         if (answer == win::IDYES) {
-            return 1;
+            return NextStep::GoOn;
         }
         const int minimalAnswer =
-            Ask(st, window, MSG_MINIMAL_QUESTION, driveText, win::MB_DEFBUTTON2);
+            Ask(st, window, InfoMessage::MinimalQuestion, driveText, win::MB_DEFBUTTON2);
         if (minimalAnswer == win::IDCANCEL) {
-            return 2;
+            return NextStep::EndProgram;
         }
         if (minimalAnswer == win::IDYES) {
-            st.minimalMode = 1;
-            return 1;
+            st.minimalMode = true;
+            return NextStep::GoOn;
         }
-        return 0;
+        return NextStep::BackToEditing;
     }
     if (state == 2) {
         if (answer == win::IDNO) {
-            return 0;
+            return NextStep::BackToEditing;
         }
         if (remembered == nullptr || remembered->saving == 0) {
-            return 1;
+            return NextStep::GoOn;
         }
-        const int subsetAnswer =
-            Ask(st, window, MSG_MINIMAL_SUBSET, Text(s.application.Name), win::MB_DEFBUTTON1);
+        const int subsetAnswer = Ask(st, window, InfoMessage::MinimalSubset,
+                                     Text(s.application.Name), win::MB_DEFBUTTON1);
         if (subsetAnswer == win::IDCANCEL) {
-            return 2;
+            return NextStep::EndProgram;
         }
         if (subsetAnswer == win::IDYES) {
-            st.minimalMode = 1;
+            st.minimalMode = true;
         }
-        return 1;
+        return NextStep::GoOn;
     }
     if (answer == win::IDYES) {
-        st.minimalMode = 1;
-        return 1;
+        st.minimalMode = true;
+        return NextStep::GoOn;
     }
-    return 0;
+    return NextStep::BackToEditing;
 }
 
 }  // namespace install

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "install/resources/string_ids.h"
 #include "install/script/records.h"
+#include "install/script/script_result.h"
 #include "install/script/script_state.h"
 #include "install/transfer/copy_engine.h"
 #include "install/transfer/split_files.h"
@@ -31,23 +33,23 @@ struct InstallerState {
     win::HWND installerWindow = 0;
     win::HINSTANCE instance = 0;
     uint16_t majorVersion = 0;
-    uint16_t runtimeMode = 0;
-    uint16_t hardDiskSwitch = 0;
-    uint16_t reinstallMode = 0;
-    uint16_t minimalMode = 0;
+    bool runtimeMode = false;
+    bool hardDiskSwitch = false;
+    bool reinstallMode = false;
+    bool minimalMode = false;
     TextField<kSourceDriveSize> sourceDrive{};
     TextField<kScriptPathSize> scriptPath{};
     TextField<kCaptionSize> captionText{};
-    uint16_t cancelRequest = 0;
-    uint16_t pumpActive = 0;
-    uint16_t controlsEnabled = 1;
+    bool cancelRequest = false;
+    bool pumpActive = false;
+    bool controlsEnabled = true;
     win::HWND lastFocus = 0;
     win::HCURSOR activeCursor = 0;
     // The cursor each open busy bracket restores, innermost last.
     std::vector<win::HCURSOR> cursorBeforeBusy;
     win::RECT windowRect;
     win::RECT cancelRect;
-    uint16_t helpTextId = 0;
+    InfoMessage helpTextId{};
     // The procedure a read-only text control had before it was made read-only (the last one
     // made wins; only one such dialog is open at a time).
     win::WNDPROC editProcBefore = nullptr;

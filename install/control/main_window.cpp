@@ -77,7 +77,7 @@ void FreeScriptTables(InstallerState& st) {
 }
 
 void LocateScript(InstallerState& st) {
-    if (st.runtimeMode != 0) {
+    if (st.runtimeMode) {
         if (std::optional<std::string> found = win::SearchFile(kScriptFileName)) {
             SetText(st.scriptPath, *found);
             return;
@@ -93,16 +93,16 @@ void LocateScript(InstallerState& st) {
 
 void StartInstaller(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
-    st.runtimeMode = win::GetModuleHandle("MSDOS") == 0 ? 1 : 0;
+    st.runtimeMode = win::GetModuleHandle("MSDOS") == 0;
     LocateScript(st);
-    if (ReadScript(s, Text(st.scriptPath)) != 1) {
+    if (!ReadScript(s, Text(st.scriptPath))) {
         End(window);
         return;
     }
     const ApplicationRecord& app = s.application;
-    if (st.runtimeMode == 0 && !Text(app.ModuleName).empty() &&
+    if (!st.runtimeMode && !Text(app.ModuleName).empty() &&
         win::GetModuleHandle(Text(app.ModuleName)) != 0) {
-        ReportError(s, 72, {Text(app.Name)});
+        ReportError(s, ErrorCode::AlreadyRunning, {Text(app.Name)});
         End(window);
         return;
     }
@@ -112,7 +112,7 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     ReadDirectorySettings(st);
     win::SetDlgItemText(window, ID_TITLE, Text(app.Title));
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
         win::SetDlgItemText(window, ID_DIRLABEL + i, Text(d.Label));
         win::SetDlgItemText(window, ID_DIREDIT + i, Text(d.Path));
         win::SendDlgItemMessage(window, ID_DIREDIT + i, win::EM_LIMITTEXT, kPathEditLimit, 0);
@@ -124,7 +124,7 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     win::UpdateWindow(window);
 
     Yield();
-    if (DetectPreviousInstallation(st, window) == 0) {
+    if (!DetectPreviousInstallation(st, window)) {
         End(window);
         return;
     }
@@ -140,9 +140,9 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     }
 
     win::UINT modeText = IDS_NEW_INSTALLATION;
-    if (st.runtimeMode != 0) {
-        modeText = st.reinstallMode != 0 ? IDS_RUNTIME_REINSTALLATION : IDS_RUNTIME_INSTALLATION;
-    } else if (st.reinstallMode != 0) {
+    if (st.runtimeMode) {
+        modeText = st.reinstallMode ? IDS_RUNTIME_REINSTALLATION : IDS_RUNTIME_INSTALLATION;
+    } else if (st.reinstallMode) {
         modeText = IDS_PREVIOUS_FOUND;
     }
     ShowStatus(st, window, ID_STATUS, modeText);
@@ -151,12 +151,12 @@ void StartInstaller(InstallerState& st, win::HWND window) {
 
 bool StoreEditedPaths(InstallerState& st, win::HWND window) {
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
         std::string path = win::GetDlgItemText(window, ID_DIREDIT + i, kPathSize);
         TrimTrailingSpace(path);
         TrimLeadingSpace(path);
         SetText(d.Path, path);
-        if (PutDirectory(st.script, d, i) != 1) {
+        if (!PutDirectory(st.script, d, i)) {
             return false;
         }
     }
@@ -164,11 +164,11 @@ bool StoreEditedPaths(InstallerState& st, win::HWND window) {
 }
 
 void InstallCommand(InstallerState& st, win::HWND window) {
-    st.controlsEnabled = 0;
+    st.controlsEnabled = false;
     EnableInstallButtons(window, false);
-    if (st.runtimeMode != 0 || st.hardDiskSwitch != 0) {
-        if (RunRuntimeSourceDialog(st, window) == 0) {
-            st.controlsEnabled = 1;
+    if (st.runtimeMode || st.hardDiskSwitch) {
+        if (!RunRuntimeSourceDialog(st, window)) {
+            st.controlsEnabled = true;
             EnableInstallButtons(window, true);
             win::SetFocus(win::GetDlgItem(window, win::IDOK));
             return;
@@ -183,33 +183,33 @@ void InstallCommand(InstallerState& st, win::HWND window) {
         return;
     }
     uint16_t focus = 0;
-    if (ValidateDestinations(st, focus) != 1) {
+    if (!ValidateDestinations(st, focus)) {
         ReturnToEditing(st, window, focus);
         return;
     }
     Yield();
-    int result = CheckDiskSpace(st, window, focus);
-    if (result == 0) {
+    NextStep result = CheckDiskSpace(st, window, focus);
+    if (result == NextStep::BackToEditing) {
         ReturnToEditing(st, window, focus);
         return;
     }
-    if (result == 2) {
+    if (result == NextStep::EndProgram) {
         End(window);
         return;
     }
     Yield();
     result = PrepareDirectories(st, window, focus);
-    if (result == 0) {
+    if (result == NextStep::BackToEditing) {
         win::InvalidateRect(window, nullptr, true);
         ReturnToEditing(st, window, focus);
         return;
     }
-    if (result == 2) {
+    if (result == NextStep::EndProgram) {
         End(window);
         return;
     }
     Yield();
-    if (MakeDirectories(st, window) != 1) {
+    if (!MakeDirectories(st, window)) {
         End(window);
         return;
     }
@@ -217,19 +217,19 @@ void InstallCommand(InstallerState& st, win::HWND window) {
 }
 
 void ReturnToEditing(InstallerState& st, win::HWND window, uint16_t focus) {
-    st.controlsEnabled = 1;
+    st.controlsEnabled = true;
     EnableInstallButtons(window, true);
     win::SetFocus(win::GetDlgItem(window, ID_DIREDIT + focus));
 }
 
 void InstallFileMessage(InstallerState& st, win::HWND window, win::LPARAM index) {
     FileRecord f;
-    const int found = GetFileRecord(st.script, f, index);
-    if (found == 0) {
+    const ScriptResult found = GetFileRecord(st.script, f, index);
+    if (found.missing()) {
         win::PostMessage(window, IM_FINISH, 0, 0);
         return;
     }
-    if (found != 1 || InstallFileRecord(st, window, f) != 1) {
+    if (!found || !InstallFileRecord(st, window, f)) {
         End(window);  // the failure has been reported, or the user cancelled
         return;
     }
@@ -241,19 +241,21 @@ void FinishInstallation(InstallerState& st, win::HWND window) {
         End(window);  // the files stay; the settings that could not be written were reported
         return;
     }
-    ShowInstallMessage(st.script, window, MSG_COMPLETED, -1, std::nullopt, std::nullopt,
-                       std::nullopt, Text(st.captionText), win::MB_OK | win::MB_ICONINFORMATION);
-    st.outcome =
-        platform::Outcome::Succeeded(GetMessageText(st.script, MSG_COMPLETED, -1, kMessageTextMax));
+    ShowInstallMessage(st.script, {.owner = window,
+                                   .number = InfoMessage::Completed,
+                                   .caption = Text(st.captionText),
+                                   .style = win::MB_OK | win::MB_ICONINFORMATION});
+    st.outcome = platform::Outcome::Succeeded(
+        GetMessageText(st.script, InfoMessage::Completed, -1, kMessageTextMax));
     End(window);
 }
 
 void CancelCommand(InstallerState& st, win::HWND window) {
-    st.cancelRequest = 1;
+    st.cancelRequest = true;
     if (!st.outcome.succeeded()) {
         st.outcome = platform::Outcome::Cancelled();
     }
-    if (st.pumpActive != 0) {
+    if (st.pumpActive) {
         return;  // the operation that pumps sees the request and stops
     }
     End(window);
@@ -289,7 +291,7 @@ win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, wi
             return 1;
         case win::WM_ACTIVATE:
             if (wParam != 0) {
-                if (st.lastFocus == 0 && st.controlsEnabled != 0) {
+                if (st.lastFocus == 0 && st.controlsEnabled) {
                     st.lastFocus = win::GetDlgItem(window, win::IDOK);
                 }
                 if (st.lastFocus != 0) {
@@ -328,7 +330,8 @@ win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, wi
                 return 1;
             }
             if (wParam == ID_HELP) {
-                st.helpTextId = st.reinstallMode != 0 ? MSG_HELP_REINSTALL : MSG_HELP_INSTALL;
+                st.helpTextId =
+                    st.reinstallMode ? InfoMessage::HelpReinstall : InfoMessage::HelpInstall;
                 RunHelpDialog(st, window);
                 return 1;
             }

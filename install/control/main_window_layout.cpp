@@ -64,7 +64,7 @@ void LayoutMainWindow(InstallerState& st, win::HWND window) {
     win::HDC dc = win::GetDC(window);
     for (int i = 0; i < n; ++i) {
         DirectoryRecord d;
-        if (GetDirectory(st.script, d, i) == 1) {
+        if (GetDirectory(st.script, d, i)) {
             widest = std::max(widest, static_cast<int>(win::LOWORD(static_cast<win::LPARAM>(
                                           win::GetTextExtent(dc, Text(d.Label))))));
         }

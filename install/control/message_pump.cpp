@@ -8,8 +8,8 @@ bool Inside(const win::RECT& r, const win::POINT& p) {
 }
 }  // namespace
 
-uint16_t PumpMessages(InstallerState& st, win::HWND window, int count) {
-    st.pumpActive = 1;
+bool PumpMessages(InstallerState& st, win::HWND window, int count) {
+    st.pumpActive = true;
     for (int i = 0; i < count; ++i) {
         win::MSG msg;
         if (!win::PeekMessage(msg, 0, 0, 0, win::PM_REMOVE)) {
@@ -25,7 +25,7 @@ uint16_t PumpMessages(InstallerState& st, win::HWND window, int count) {
             win::DispatchMessage(msg);
         }
     }
-    st.pumpActive = 0;
+    st.pumpActive = false;
     win::POINT p;
     if (win::GetCursorPos(p) && Inside(st.windowRect, p) && !Inside(st.cancelRect, p)) {
         win::SetCursor(st.activeCursor);

@@ -10,8 +10,8 @@ namespace install {
 
 inline constexpr int kPumpCount = 8;
 
-// Dispatches up to count queued messages and returns cancelRequest (nonzero: the user asked to
+// Dispatches up to count queued messages and returns cancelRequest (true: the user asked to
 // cancel). Every caller passes the main window and kPumpCount.
-uint16_t PumpMessages(InstallerState& st, win::HWND window, int count);
+bool PumpMessages(InstallerState& st, win::HWND window, int count);
 
 }  // namespace install

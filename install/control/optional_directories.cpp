@@ -14,26 +14,22 @@ constexpr int kTextInsetX = 4;
 constexpr int kTextInsetY = 3;
 constexpr int kTextInsetHeight = 4;
 
-bool Has(const DirectoryRecord& d, uint16_t option) {
-    return (d.Options & option) != 0;
-}
-
 }  // namespace
 
 int SetupOptionalDirectories(InstallerState& st, win::HWND window) {
-    const bool reinstall = st.reinstallMode != 0;
-    const bool runtime = st.runtimeMode != 0;
+    const bool reinstall = st.reinstallMode;
+    const bool runtime = st.runtimeMode;
     int optional = 0;
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
-        if ((reinstall && Has(d, DIR_REINSTALL_OPTIONAL_NO)) ||
-            (!reinstall && Has(d, DIR_NEW_OPTIONAL_NO)) ||
-            (runtime && Has(d, DIR_RUNTIME_OPTIONAL_NO))) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
+        if ((reinstall && d.Options.has(DirOption::ReinstallOptionalNo)) ||
+            (!reinstall && d.Options.has(DirOption::NewOptionalNo)) ||
+            (runtime && d.Options.has(DirOption::RuntimeOptionalNo))) {
             ShowDirectoryEditable(window, i, false);
             d.OptionalState = kOptionalNotChosen;
-        } else if ((reinstall && Has(d, DIR_REINSTALL_OPTIONAL_YES)) ||
-                   (!reinstall && Has(d, DIR_NEW_OPTIONAL_YES)) ||
-                   (runtime && Has(d, DIR_RUNTIME_OPTIONAL_YES))) {
+        } else if ((reinstall && d.Options.has(DirOption::ReinstallOptionalYes)) ||
+                   (!reinstall && d.Options.has(DirOption::NewOptionalYes)) ||
+                   (runtime && d.Options.has(DirOption::RuntimeOptionalYes))) {
             d.OptionalState = kOptionalChosen;
         } else {
             d.OptionalState = kMandatory;

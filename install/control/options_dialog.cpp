@@ -14,7 +14,7 @@ namespace {
 void InitOptions(InstallerState& st, win::HWND dialog) {
     DirectoryRecord d;
     int n = 0;
-    for (; GetDirectory(st.script, d, n) == 1; ++n) {
+    for (; GetDirectory(st.script, d, n); ++n) {
         const int id = ID_OPTCHECK + n;
         win::SetDlgItemText(dialog, id, Text(d.Label));
         if (d.OptionalState == kOptionalChosen) {
@@ -43,7 +43,7 @@ void InitOptions(InstallerState& st, win::HWND dialog) {
 
 void AcceptOptions(InstallerState& st, win::HWND dialog) {
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
         if (d.OptionalState == kMandatory) {
             continue;
         }
@@ -80,8 +80,8 @@ win::BOOL OPTIONSDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam
                     win::EndDialog(dialog, 0);
                     return 1;
                 case ID_OPTHELP:
-                    st.helpTextId = st.reinstallMode != 0 ? MSG_HELP_OPTIONS_REINSTALL
-                                                          : MSG_HELP_OPTIONS_INSTALL;
+                    st.helpTextId = st.reinstallMode ? InfoMessage::HelpOptionsReinstall
+                                                     : InfoMessage::HelpOptionsInstall;
                     RunHelpDialog(st, dialog);
                     return 1;
                 default:
@@ -92,7 +92,7 @@ win::BOOL OPTIONSDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam
     }
 }
 
-int RunOptionsDialog(InstallerState& st, win::HWND window) {
+bool RunOptionsDialog(InstallerState& st, win::HWND window) {
     return win::DialogBox(st.instance, kOptionsTemplateName, window, &OPTIONSDLGPROC);
 }
 

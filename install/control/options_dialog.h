@@ -9,7 +9,7 @@ namespace install {
 win::BOOL OPTIONSDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                          win::LPARAM lParam);
 
-// Runs the dialog owned by the main window; 1 after OK, 0 after Cancel.
-int RunOptionsDialog(InstallerState& st, win::HWND window);
+// Runs the dialog owned by the main window; true after OK, false after Cancel.
+bool RunOptionsDialog(InstallerState& st, win::HWND window);
 
 }  // namespace install

@@ -14,13 +14,7 @@ namespace {
 
 constexpr std::size_t kAnswerMax = kPromptAnswerSize - 1;  // 40 characters are taken
 constexpr int kAnswerEditLimit = 41;                       // but 41 can be typed
-constexpr int kInsufficientMemory = 46;
-constexpr int kNoDirectory = -1;
 constexpr win::UINT kStopBox = win::MB_OK | win::MB_ICONSTOP;  // 0x10
-
-bool Has(const PromptRecord& p, uint8_t option) {
-    return (p.Options & option) != 0;
-}
 
 // The question's text, up to its terminator; false when its block cannot be locked.
 bool QuestionText(const PromptRecord& p, std::string& out) {
@@ -45,7 +39,7 @@ win::BOOL InitPrompt(InstallerState& st, win::HWND dialog) {
     }
     std::string question;
     if (!QuestionText(p, question)) {
-        ReportError(st.script, kInsufficientMemory);
+        ReportError(st.script, ErrorCode::NoMemory);
         win::EndDialog(dialog, 0);
         return 1;
     }
@@ -63,12 +57,15 @@ void AcceptAnswer(InstallerState& st, win::HWND dialog) {
     const int matched = MatchResponse(Text(p.Format), answer);
     SetText(p.Answer, answer);  // upper-cased where the format says, also when it failed
     if (matched == 1) {
-        p.Answered = 1;
+        p.Answered = true;
         win::EndDialog(dialog, 1);
         return;
     }
-    ShowInstallMessage(st.script, dialog, MSG_BAD_RESPONSE, kNoDirectory, Text(p.Answer),
-                       std::nullopt, std::nullopt, Text(st.captionText), kStopBox);
+    ShowInstallMessage(st.script, {.owner = dialog,
+                                   .number = InfoMessage::BadResponse,
+                                   .first = Text(p.Answer),
+                                   .caption = Text(st.captionText),
+                                   .style = kStopBox});
     win::SetFocus(win::GetDlgItem(dialog, ID_ANSWER));
 }
 
@@ -100,20 +97,21 @@ win::BOOL PROMPTDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
 
 int RunPrompt(InstallerState& st, win::HWND owner) {
     ScriptState& s = st.script;
-    if (HavePrompt(s) != 1) {
+    if (!HavePrompt(s)) {
         return 1;
     }
     PromptRecord& p = s.prompt.record;
-    const bool reinstall = st.reinstallMode != 0;
-    const bool runtime = st.runtimeMode != 0;
-    if ((reinstall && Has(p, PROMPT_NO_REINSTALL)) ||
-        (!reinstall && Has(p, PROMPT_REINSTALL_ONLY))) {
+    const bool reinstall = st.reinstallMode;
+    const bool runtime = st.runtimeMode;
+    if ((reinstall && p.Options.has(PromptOption::NoReinstall)) ||
+        (!reinstall && p.Options.has(PromptOption::ReinstallOnly))) {
         return 1;
     }
-    if ((runtime && Has(p, PROMPT_NO_RUNTIME)) || (!runtime && Has(p, PROMPT_RUNTIME_ONLY))) {
+    if ((runtime && p.Options.has(PromptOption::NoRuntime)) ||
+        (!runtime && p.Options.has(PromptOption::RuntimeOnly))) {
         return 1;
     }
-    if (Has(p, PROMPT_SAVE_STICK)) {
+    if (p.Options.has(PromptOption::SaveStick)) {
         const std::string remembered = win::GetProfileString(
             Text(s.application.WinIniLabel), Text(p.KeyWord), Text(p.Answer), kPromptAnswerSize);
         SetText(p.Answer, remembered);

@@ -33,7 +33,7 @@ void AcceptDrive(InstallerState& st, win::HWND dialog) {
             }
             break;
     }
-    if (CheckDrive(st.script, Text(st.sourceDrive)) == 1) {
+    if (CheckDrive(st.script, Text(st.sourceDrive))) {
         win::EndDialog(dialog, 1);
     }
     // Otherwise the error has been shown and the dialog stays open.
@@ -50,7 +50,7 @@ win::BOOL RUNTIMEDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam
     switch (message) {
         case win::WM_INITDIALOG: {
             DisketteRecord first;
-            if (GetDiskette(st.script, first, 0) == 1) {
+            if (GetDiskette(st.script, first, 0)) {
                 win::SetDlgItemText(dialog, ID_DISKNAME, Text(first.Name));
             }
             ChooseDrive(st, dialog, ID_DRIVE_A);
@@ -107,7 +107,7 @@ win::BOOL OTHERDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
     }
 }
 
-int RunRuntimeSourceDialog(InstallerState& st, win::HWND window) {
+bool RunRuntimeSourceDialog(InstallerState& st, win::HWND window) {
     return win::DialogBox(st.instance, kRuntimeTemplateName, window, &RUNTIMEDLGPROC) == 1 ? 1 : 0;
 }
 

@@ -12,8 +12,8 @@ win::BOOL RUNTIMEDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam
                          win::LPARAM lParam);
 win::BOOL OTHERDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
-// Runs the run-time source dialog owned by the window. Returns 1 when sourceDrive holds a
-// valid, existing drive, 0 when the user gave up.
-int RunRuntimeSourceDialog(InstallerState& st, win::HWND window);
+// Runs the run-time source dialog owned by the window. True when sourceDrive holds a
+// valid, existing drive, false when the user gave up.
+bool RunRuntimeSourceDialog(InstallerState& st, win::HWND window);
 
 }  // namespace install

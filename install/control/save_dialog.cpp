@@ -17,7 +17,6 @@ namespace install {
 
 namespace {
 
-constexpr int kMissingPath = 73;
 constexpr int kSaveDirEditLimit = static_cast<int>(kPathSize - 1);  // 98
 
 // The full path without a trailing backslash, upper-cased for comparing.
@@ -87,21 +86,25 @@ bool AcceptSaveDirectory(InstallerState& st, win::HWND dialog) {
     TrimTrailingSpace(text);
     SetText(d.SaveDir, text);
     if (text.empty()) {
-        ReportError(s, kMissingPath);
+        ReportError(s, ErrorCode::MissingDriveOrPath);
         return false;
     }
-    if (CheckDrive(s, text) != 1) {
+    if (!CheckDrive(s, text)) {
         return false;
     }
-    if (CheckPathNames(s, std::string_view(text).substr(2)) != 1) {
+    if (!CheckPathNames(s, std::string_view(text).substr(2))) {
         return false;
     }
     if (InsideSavedDirectory(text, Text(d.Path))) {
-        ShowInstallMessage(s, dialog, MSG_SAVE_INSIDE, -1, Text(d.Path), text, std::nullopt,
-                           Text(st.captionText), win::MB_OK | win::MB_ICONHAND);
+        ShowInstallMessage(s, {.owner = dialog,
+                               .number = InfoMessage::SaveInside,
+                               .first = Text(d.Path),
+                               .second = text,
+                               .caption = Text(st.captionText),
+                               .style = win::MB_OK | win::MB_ICONHAND});
         return false;
     }
-    if (MakeDirectoryPath(s, text) != 1) {
+    if (!MakeDirectoryPath(s, text)) {
         return false;
     }
     AppendBackslash(text);
@@ -111,7 +114,7 @@ bool AcceptSaveDirectory(InstallerState& st, win::HWND dialog) {
 
 }  // namespace
 
-int AskSaveDirectory(InstallerState& st, win::HWND window, DirectoryRecord& d) {
+bool AskSaveDirectory(InstallerState& st, win::HWND window, DirectoryRecord& d) {
     if (d.SaveDir[0] == '?') {
         d.SaveDir[0] = d.Path[0];
     }

@@ -6,9 +6,9 @@
 namespace install {
 
 // Runs the dialog on the record (a SaveDir beginning with "?" takes the drive of the record's
-// Path). 1 (OK, the record's SaveDir holds the chosen directory with a trailing backslash) or
-// 0 (Cancel).
-int AskSaveDirectory(InstallerState& st, win::HWND window, DirectoryRecord& d);
+// Path). True after OK (the record's SaveDir holds the chosen directory with a trailing
+// backslash), false after Cancel.
+bool AskSaveDirectory(InstallerState& st, win::HWND window, DirectoryRecord& d);
 
 // The dialog procedure of INSTALLSAVEDIR.
 win::BOOL SAVEDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

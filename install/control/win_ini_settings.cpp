@@ -49,12 +49,16 @@ bool SectionHasKeys(std::string_view section) {
 }
 
 // A box titled "Install Error" naming WIN.INI and the reason the platform gave.
-void ReportWinIniFailure(InstallerState& st, win::HWND owner, win::UINT message) {
+void ReportWinIniFailure(InstallerState& st, win::HWND owner, InfoMessage message) {
     const std::string path = win::WinIniPath();
     const std::string reason = win::ProfileError();
     const std::string caption = LoadResourceString(st.script, IDS_ERROR_CAPTION, kCaptionSize);
-    ShowInstallMessage(st.script, owner, message, -1, path, reason, std::nullopt, caption,
-                       win::MB_OK | win::MB_ICONSTOP);
+    ShowInstallMessage(st.script, {.owner = owner,
+                                   .number = message,
+                                   .first = path,
+                                   .second = reason,
+                                   .caption = caption,
+                                   .style = win::MB_OK | win::MB_ICONSTOP});
 }
 
 // Writes one value; false after the failure has been shown.
@@ -63,7 +67,7 @@ bool WriteSetting(InstallerState& st, win::HWND window, std::string_view section
     if (win::WriteProfileString(section, key, value)) {
         return true;
     }
-    ReportWinIniFailure(st, window, IDS_WIN_INI_NOT_WRITTEN);
+    ReportWinIniFailure(st, window, InfoMessage::WinIniNotWritten);
     return false;
 }
 
@@ -73,8 +77,8 @@ void ReadDirectorySettings(InstallerState& st) {
     ScriptState& s = st.script;
     std::optional<std::string> windowsDirectory;
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
-        if ((d.Options & DIR_INI_DIR) == 0) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
+        if (!d.Options.has(DirOption::IniDir)) {
             continue;
         }
         if (!windowsDirectory) {
@@ -90,14 +94,14 @@ void ReadDirectorySettings(InstallerState& st) {
     const bool hasKeys = SectionHasKeys(label);
     if (!win::ProfileError().empty()) {
         // The settings are not known: the script's paths stay, and the user is told why.
-        ReportWinIniFailure(st, st.script.messages.owner, IDS_WIN_INI_NOT_READ);
+        ReportWinIniFailure(st, st.script.messages.owner, InfoMessage::WinIniNotRead);
         return;
     }
     if (!hasKeys) {
         return;
     }
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
-        if ((d.Options & DIR_USE_STICK) == 0) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
+        if (!d.Options.has(DirOption::UseStick)) {
             continue;
         }
         const std::string path =
@@ -111,15 +115,15 @@ int UpdateWinIni(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
     const std::string_view label = Text(s.application.WinIniLabel);
     const PromptRecord& p = s.prompt.record;
-    if (p.Answered != 0 && (p.Options & PROMPT_SAVE_STICK) != 0) {
+    if (p.Answered && p.Options.has(PromptOption::SaveStick)) {
         ShowStatus(st, window, ID_STATUS, IDS_UPDATING_WIN_INI);
         if (!WriteSetting(st, window, label, Text(p.KeyWord), Text(p.Answer))) {
             return 0;
         }
     }
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(s, d, i) == 1; ++i) {
-        if (IsDirectoryExcluded(st, d) != 0 || (d.Options & DIR_SAVE_STICK) == 0) {
+    for (int i = 0; GetDirectory(s, d, i); ++i) {
+        if (IsDirectoryExcluded(st, d) || !d.Options.has(DirOption::SaveStick)) {
             continue;
         }
         ShowStatus(st, window, ID_STATUS, IDS_UPDATING_WIN_INI);

@@ -38,10 +38,10 @@ win::DialogTemplate SaveDirectoryTemplate() {
 
 void AddCopyResources(win::Resources& resources) {
     resources.strings.insert({
-        {MSG_SAVE_INSIDE,
+        {StringId(InfoMessage::SaveInside),
          "The files of %s cannot be saved to %s, which is that directory or lies inside it.  "
          "Please choose another directory."},
-        {MSG_NO_SOURCE_DIRECTORY,
+        {StringId(InfoMessage::NoSourceDirectory),
          "The information file copies %s from directory number %s, which it does not define.  "
          "The installation ends."},
     });

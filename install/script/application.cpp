@@ -10,20 +10,20 @@ void ClearApplication(ScriptState& s) {
     s.application = ApplicationRecord{};
 }
 
-int HaveApplication(const ScriptState& s) {
+bool HaveApplication(const ScriptState& s) {
     return Text(s.application.Name).empty() ? 0 : 1;
 }
 
-Pos ParseApplicationOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
+Pos ParseApplicationOptions(ScriptState& s, OptionSet<AppOption>& options, std::size_t pos) {
     return ParseOptionWords(s, pos, [&](std::string_view word) {
         if (word == "ABORT") {
-            options |= APP_ABORT;
+            options |= AppOption::Abort;
         } else if (word == "WARN") {
-            options |= APP_WARN;
+            options |= AppOption::Warn;
         } else if (word == "LOOK_FOR_EXE") {
-            options |= APP_LOOK_FOR_EXE;
+            options |= AppOption::LookForExe;
         } else if (word == "LOOK_FOR_NAME") {
-            options |= APP_LOOK_FOR_NAME;
+            options |= AppOption::LookForName;
         } else {
             return false;
         }
@@ -31,28 +31,23 @@ Pos ParseApplicationOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
     });
 }
 
-int ParseApplicationSection(ScriptState& s) {
+ScriptResult ParseApplicationSection(ScriptState& s) {
     if (HaveApplication(s)) {
-        ReportError(s, 47);
-        return 0;
+        ReportError(s, ErrorCode::DuplicateApplication);
+        return ScriptResult::Failed();
     }
-    ScriptLine line = NextScriptLine(s);
-    if (line.kind == ScriptLine::Kind::Failed) {
-        return 0;
-    }
-    if (line.kind == ScriptLine::Kind::End) {
-        ReportError(s, 1, {ScriptLineNumber(s), MessageArg::Null()});
-        return 0;
+    Pos pos = SingleRecordLine(s);
+    if (!pos) {
+        return ScriptResult::Failed();
     }
     ApplicationRecord& app = s.application;
-    Pos pos = line.pos;
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, app.Name, *pos, Trim::Trailing))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (Text(app.Name).empty()) {
-        ReportError(s, 13, {ScriptLineNumber(s)});
-        return 0;
+        ReportError(s, ErrorCode::NoApplicationName, {ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, app.WinIniLabel, *pos, Trim::Trailing)) ||
@@ -69,34 +64,24 @@ int ParseApplicationSection(ScriptState& s) {
         !(pos = StringField(s, app.ExeName, *pos, Trim::Trailing)) ||
         !(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = ParseApplicationOptions(s, app.Options, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
-    if ((app.Options & APP_LOOK_FOR_EXE) != 0 && Text(app.ExeName).empty()) {
-        ReportError(s, 15, {"LOOK_FOR_EXE", ScriptLineNumber(s)});
-        return 0;
+    if (app.Options.has(AppOption::LookForExe) && Text(app.ExeName).empty()) {
+        ReportError(s, ErrorCode::NoExeName, {"LOOK_FOR_EXE", ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
-    if ((app.Options & APP_LOOK_FOR_NAME) != 0 && Text(app.WinIniLabel).empty()) {
-        ReportError(s, 14, {"LOOK_FOR_NAME", ScriptLineNumber(s)});
-        return 0;
+    if (app.Options.has(AppOption::LookForName) && Text(app.WinIniLabel).empty()) {
+        ReportError(s, ErrorCode::NoWinIniLabel, {"LOOK_FOR_NAME", ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
-    // Only ) may follow the options. The text after them is kept before NextField may read on.
-    std::string after(LineText(s, *pos));
-    int code = 0;
-    if (!RecordEnds(s, *pos, code)) {
-        if (code != kAlreadyReported) {
-            ReportError(s, 1, {ScriptLineNumber(s), after});
-        }
-        return 0;
+    // Only ) may follow the options.
+    if (!EndOfRecord(s, *pos, ErrorCode::InputError)) {
+        return ScriptResult::Failed();
     }
-    line = NextScriptLine(s);
-    if (line.kind == ScriptLine::Kind::Failed) {
-        return 0;
+    if (!BlankLineFollows(s)) {
+        return ScriptResult::Failed();
     }
-    if (line.kind == ScriptLine::Kind::Line && CharAt(s, line.pos) != '\0') {
-        ReportError(s, 23, {ScriptLineNumber(s)});
-        return 0;
-    }
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace install

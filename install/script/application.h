@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "install/script/script_reader.h"
+#include "install/script/script_result.h"
 #include "install/script/script_state.h"
 
 namespace install {
 
 void ClearApplication(ScriptState& s);
-int ParseApplicationSection(ScriptState& s);
-Pos ParseApplicationOptions(ScriptState& s, uint8_t& options, std::size_t pos);
-int HaveApplication(const ScriptState& s);
+ScriptResult ParseApplicationSection(ScriptState& s);
+Pos ParseApplicationOptions(ScriptState& s, OptionSet<AppOption>& options, std::size_t pos);
+bool HaveApplication(const ScriptState& s);
 
 }  // namespace install

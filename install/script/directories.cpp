@@ -3,6 +3,7 @@
 #include "install/script/messages.h"
 #include "install/script/path_names.h"
 #include "install/script/section_fields.h"
+#include "install/script/table_records.h"
 
 namespace install {
 
@@ -10,37 +11,38 @@ namespace {
 
 using Table = BlockTable<DirectoryRecord, kMaxDirectories>;
 
-struct RuleWord {
+template <class Value>
+struct Word {
     std::string_view word;
-    uint16_t value;
+    Value value;
 };
-constexpr RuleWord kRules[] = {{"DELETE", RULE_DELETE},
-                               {"OVERWRITE", RULE_OVERWRITE},
-                               {"NEW_ONLY", RULE_NEW_ONLY},
-                               {"REQ_EMPTY", RULE_REQ_EMPTY},
-                               {"SAVE", RULE_SAVE}};
-constexpr RuleWord kSubRules[] = {{"DELETE_SUB", RULE_DELETE_SUB},
-                                  {"OVERWRITE_SUB", RULE_OVERWRITE_SUB},
-                                  {"REQ_EMPTY_SUB", RULE_REQ_EMPTY_SUB},
-                                  {"SAVE_SUB", RULE_SAVE_SUB}};
-constexpr RuleWord kOptions[] = {{"VERIFY", DIR_VERIFY},
-                                 {"VERIFY_SUB", DIR_VERIFY_SUB},
-                                 {"NO_MIN_INSTALL", DIR_NO_MIN_INSTALL},
-                                 {"NO_REINSTALL", DIR_NO_REINSTALL},
-                                 {"NO_RUNTIME", DIR_NO_RUNTIME},
-                                 {"USE_STICK", DIR_USE_STICK},
-                                 {"SAVE_STICK", DIR_SAVE_STICK},
-                                 {"INI_DIR", DIR_INI_DIR},
-                                 {"WIN_INI_DIR", DIR_INI_DIR},
-                                 {"NEW_OPTIONAL_YES", DIR_NEW_OPTIONAL_YES},
-                                 {"NEW_OPTIONAL_NO", DIR_NEW_OPTIONAL_NO},
-                                 {"REINSTALL_OPTIONAL_YES", DIR_REINSTALL_OPTIONAL_YES},
-                                 {"REINSTALL_OPTIONAL_NO", DIR_REINSTALL_OPTIONAL_NO},
-                                 {"RUNTIME_OPTIONAL_YES", DIR_RUNTIME_OPTIONAL_YES},
-                                 {"RUNTIME_OPTIONAL_NO", DIR_RUNTIME_OPTIONAL_NO}};
+constexpr Word<DirRule> kRules[] = {{"DELETE", DirRule::Delete},
+                                    {"OVERWRITE", DirRule::Overwrite},
+                                    {"NEW_ONLY", DirRule::NewOnly},
+                                    {"REQ_EMPTY", DirRule::ReqEmpty},
+                                    {"SAVE", DirRule::Save}};
+constexpr Word<DirSubRule> kSubRules[] = {{"DELETE_SUB", DirSubRule::Delete},
+                                          {"OVERWRITE_SUB", DirSubRule::Overwrite},
+                                          {"REQ_EMPTY_SUB", DirSubRule::ReqEmpty},
+                                          {"SAVE_SUB", DirSubRule::Save}};
+constexpr Word<DirOption> kOptions[] = {{"VERIFY", DirOption::Verify},
+                                        {"VERIFY_SUB", DirOption::VerifySub},
+                                        {"NO_MIN_INSTALL", DirOption::NoMinInstall},
+                                        {"NO_REINSTALL", DirOption::NoReinstall},
+                                        {"NO_RUNTIME", DirOption::NoRuntime},
+                                        {"USE_STICK", DirOption::UseStick},
+                                        {"SAVE_STICK", DirOption::SaveStick},
+                                        {"INI_DIR", DirOption::IniDir},
+                                        {"WIN_INI_DIR", DirOption::IniDir},
+                                        {"NEW_OPTIONAL_YES", DirOption::NewOptionalYes},
+                                        {"NEW_OPTIONAL_NO", DirOption::NewOptionalNo},
+                                        {"REINSTALL_OPTIONAL_YES", DirOption::ReinstallOptionalYes},
+                                        {"REINSTALL_OPTIONAL_NO", DirOption::ReinstallOptionalNo},
+                                        {"RUNTIME_OPTIONAL_YES", DirOption::RuntimeOptionalYes},
+                                        {"RUNTIME_OPTIONAL_NO", DirOption::RuntimeOptionalNo}};
 
-template <std::size_t N>
-const RuleWord* Find(const RuleWord (&table)[N], std::string_view word) {
+template <class Value, std::size_t N>
+const Word<Value>* Find(const Word<Value> (&table)[N], std::string_view word) {
     for (const auto& entry : table) {
         if (entry.word == word) {
             return &entry;
@@ -58,44 +60,46 @@ Pos NumberField(ScriptState& s, uint32_t& field, std::size_t pos) {
     return end;
 }
 
-// Reads one record from the line at pos into record. 1, or 0 after a reported error.
-int ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_t start, int count) {
+// Reads one record from the line at pos into record; Failed after a reported error.
+ScriptResult ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_t start,
+                                  int count) {
     Pos pos = start;
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, d.Name, *pos, Trim::Trailing)) ||
         !(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, d.Label, *pos, Trim::Trailing))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     std::string_view label = Text(d.Label);
     if (label.size() > kLabelMaxWithoutMnemonic && label.find('&') == std::string_view::npos) {
-        ReportError(s, 9, {ScriptLineNumber(s), label, static_cast<int>(kLabelMaxWithoutMnemonic)});
-        return 0;
+        ReportError(s, ErrorCode::StringTooLong,
+                    {ScriptLineNumber(s), label, static_cast<int>(kLabelMaxWithoutMnemonic)});
+        return ScriptResult::Failed();
     }
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, d.KeyWord, *pos, Trim::Trailing)) ||
         !CheckKeyWord(s, count, Text(d.KeyWord))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, d.Path, *pos, Trim::Trailing)) ||
         !CheckDirectoryPath(s, Text(d.Path))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, d.StatusText, *pos, Trim::No))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (!(pos = NextFieldOrReport(s, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     std::string saveDir;
     if (!(pos = ParseString(s, saveDir, *pos, kPathSize))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     TrimTrailingSpace(saveDir);
     if (!saveDir.empty() && !CheckDirectoryPath(s, saveDir)) {
-        return 0;
+        return ScriptResult::Failed();
     }
     AppendBackslash(saveDir);
     SetText(d.SaveDir, saveDir);
@@ -104,48 +108,44 @@ int ParseDirectoryRecord(ScriptState& s, DirectoryRecord& d, std::size_t start, 
         !(pos = NextFieldOrReport(s, *pos)) || !(pos = NumberField(s, d.RuntimeSize, *pos)) ||
         !(pos = NextFieldOrReport(s, *pos)) || !(pos = NumberField(s, d.ReInstallSizeDiff, *pos)) ||
         !(pos = NextFieldOrReport(s, *pos)) || !(pos = NumberField(s, d.MinSizeDiff, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     const int sizeLine = ScriptLineNumber(s);
     if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseDirectoryOptions(s, d, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
 
     // The sizes are compared as the signed numbers they were read as.
     auto sz = [](uint32_t v) { return static_cast<int32_t>(v); };
     if (sz(d.MinSizeDiff) > sz(d.InstallSize) || sz(d.MinSizeDiff) > sz(d.RuntimeSize)) {
-        ReportError(s, 16, {sizeLine});
-        return 0;
+        ReportError(s, ErrorCode::MinSizeDiffTooLarge, {sizeLine});
+        return ScriptResult::Failed();
     }
     if (sz(d.ReInstallSizeDiff) > sz(d.InstallSize) ||
         sz(d.ReInstallSizeDiff) > sz(d.RuntimeSize)) {
-        ReportError(s, 17, {sizeLine});
-        return 0;
+        ReportError(s, ErrorCode::ReInstallSizeDiffTooLarge, {sizeLine});
+        return ScriptResult::Failed();
     }
-    if (Text(d.KeyWord).empty() && (d.Options & DIR_USE_STICK) != 0) {
-        ReportError(s, 27, {"USE_STICK", ScriptLineNumber(s)});
-        return 0;
+    if (Text(d.KeyWord).empty() && d.Options.has(DirOption::UseStick)) {
+        ReportError(s, ErrorCode::NoKeyWord, {"USE_STICK", ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
-    if (Text(d.KeyWord).empty() && (d.Options & DIR_SAVE_STICK) != 0) {
-        ReportError(s, 27, {"SAVE_STICK", ScriptLineNumber(s)});
-        return 0;
+    if (Text(d.KeyWord).empty() && d.Options.has(DirOption::SaveStick)) {
+        ReportError(s, ErrorCode::NoKeyWord, {"SAVE_STICK", ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
-    if (Text(d.SaveDir).empty() && d.Rule == RULE_SAVE) {
-        ReportError(s, 22, {"SAVE", ScriptLineNumber(s)});
-        return 0;
+    if (Text(d.SaveDir).empty() && d.Rule == DirRule::Save) {
+        ReportError(s, ErrorCode::NoSaveDirectory, {"SAVE", ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
-    if (Text(d.SaveDir).empty() && d.SubRule == RULE_SAVE_SUB) {
-        ReportError(s, 22, {"SAVE_SUB", ScriptLineNumber(s)});
-        return 0;
+    if (Text(d.SaveDir).empty() && d.SubRule == DirSubRule::Save) {
+        ReportError(s, ErrorCode::NoSaveDirectory, {"SAVE_SUB", ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
-    int code = 0;
-    if (!RecordEnds(s, *pos, code)) {
-        if (code != kAlreadyReported) {
-            ReportError(s, 7, {ScriptLineNumber(s)});
-        }
-        return 0;
+    if (!EndOfRecord(s, *pos, ErrorCode::MissingEndOfRecord)) {
+        return ScriptResult::Failed();
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace
@@ -156,12 +156,12 @@ void ClearDirectories(ScriptState& s) {
 
 Pos ParseDirectoryOptions(ScriptState& s, DirectoryRecord& record, std::size_t pos) {
     return ParseOptionWords(s, pos, [&](std::string_view word) {
-        if (const RuleWord* r = Find(kRules, word)) {
+        if (const auto* r = Find(kRules, word)) {
             record.Rule = r->value;
-        } else if (const RuleWord* sub = Find(kSubRules, word)) {
+        } else if (const auto* sub = Find(kSubRules, word)) {
             record.SubRule = sub->value;
-        } else if (const RuleWord* o = Find(kOptions, word)) {
-            record.Options = static_cast<uint16_t>(record.Options | o->value);
+        } else if (const auto* o = Find(kOptions, word)) {
+            record.Options |= o->value;
         } else {
             return false;
         }
@@ -169,110 +169,77 @@ Pos ParseDirectoryOptions(ScriptState& s, DirectoryRecord& record, std::size_t p
     });
 }
 
-int CheckKeyWord(ScriptState& s, int count, std::string_view keyWord) {
+ScriptResult CheckKeyWord(ScriptState& s, int count, std::string_view keyWord) {
     if (keyWord.empty()) {
-        return 1;
+        return ScriptResult::Done();
     }
     for (int i = 0; i < count; ++i) {
         DirectoryRecord other;
         if (s.directories.Get(other, i) != Table::GetResult::Got) {
-            ReportError(s, 46);
-            return 0;
+            ReportError(s, ErrorCode::NoMemory);
+            return ScriptResult::Failed();
         }
         if (Text(other.KeyWord) == keyWord) {
-            ReportError(s, 11, {ScriptLineNumber(s)});
-            return 0;
+            ReportError(s, ErrorCode::DuplicateKeyWord, {ScriptLineNumber(s)});
+            return ScriptResult::Failed();
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int CheckDirectoryPath(ScriptState& s, std::string_view text) {
+ScriptResult CheckDirectoryPath(ScriptState& s, std::string_view text) {
     if (text.size() < 2 || !(IsLetter(text[0]) || text[0] == '?') || text[1] != ':') {
-        ReportError(s, 18, {ScriptLineNumber(s), text});
-        return 0;
+        ReportError(s, ErrorCode::BadDirectoryName, {ScriptLineNumber(s), text});
+        return ScriptResult::Failed();
     }
     return CheckPathNames(s, text.substr(2));
 }
 
-int StoreDirectory(ScriptState& s, const DirectoryRecord& record) {
-    switch (s.directories.Store(record)) {
-        case Table::StoreResult::Stored:
-            return 1;
-        case Table::StoreResult::NoMemory:
-            ReportError(s, 46);
-            return 0;
-        case Table::StoreResult::Full:
-            ReportError(s, 61, {kMaxDirectories});
-            return 0;
-    }
-    return 0;
+ScriptResult StoreDirectory(ScriptState& s, const DirectoryRecord& record) {
+    return StoreRecord(s, s.directories, record, ErrorCode::TooManyDirectories);
 }
 
-int GetDirectory(ScriptState& s, DirectoryRecord& out, int i) {
-    switch (s.directories.Get(out, i)) {
-        case Table::GetResult::Got:
-            return 1;
-        case Table::GetResult::Empty:
-            return 0;
-        case Table::GetResult::NoMemory:
-            ReportError(s, 46);
-            return 0;
-    }
-    return 0;
+ScriptResult GetDirectory(ScriptState& s, DirectoryRecord& out, int i) {
+    return GetRecord(s, s.directories, out, i);
 }
 
-int PutDirectory(ScriptState& s, const DirectoryRecord& in, int i) {
-    switch (s.directories.Put(in, i)) {
-        case Table::GetResult::Got:
-            return 1;
-        case Table::GetResult::Empty:
-            return 0;
-        case Table::GetResult::NoMemory:
-            ReportError(s, 46);
-            return 0;
-    }
-    return 0;
+ScriptResult PutDirectory(ScriptState& s, const DirectoryRecord& in, int i) {
+    return PutRecord(s, s.directories, in, i);
 }
 
 int DirectoryCount(const ScriptState& s) {
     return s.directories.Count();
 }
 
-int HaveDirectories(const ScriptState& s) {
-    return s.directories.Used(0) ? 1 : 0;
+bool HaveDirectories(const ScriptState& s) {
+    return s.directories.Used(0);
 }
 
 void FreeDirectories(ScriptState& s) {
     s.directories.Free();
 }
 
-int ParseDirectorySection(ScriptState& s) {
+ScriptResult ParseDirectorySection(ScriptState& s) {
     if (HaveDirectories(s)) {
-        ReportError(s, 48);
-        return 0;
+        ReportError(s, ErrorCode::DuplicateDirectories);
+        return ScriptResult::Failed();
     }
-    for (int count = 0;; ++count) {
-        ScriptLine line = NextScriptLine(s);
-        if (line.kind == ScriptLine::Kind::Failed) {
-            return 0;
-        }
-        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
-            if (count == 0) {
-                ReportError(s, 53);
-                return 0;
-            }
-            return 1;
-        }
-        if (count == kMaxDirectories) {
-            ReportError(s, 61, {kMaxDirectories});
-            return 0;
+    const std::optional<int> count = ReadRecords(s, [&](std::size_t pos, int index) {
+        if (index == kMaxDirectories) {
+            ReportError(s, ErrorCode::TooManyDirectories, {kMaxDirectories});
+            return false;
         }
         DirectoryRecord record;
-        if (!ParseDirectoryRecord(s, record, line.pos, count) || !StoreDirectory(s, record)) {
-            return 0;
-        }
+        return ParseDirectoryRecord(s, record, pos, index) && StoreDirectory(s, record);
+    });
+    if (!count) {
+        return ScriptResult::Failed();
     }
+    if (*count == 0) {
+        ReportError(s, ErrorCode::NoDirectories);
+        return ScriptResult::Failed();
+    }
+    return ScriptResult::Done();
 }
 
 }  // namespace install

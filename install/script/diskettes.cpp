@@ -2,6 +2,7 @@
 
 #include "install/script/messages.h"
 #include "install/script/section_fields.h"
+#include "install/script/table_records.h"
 
 namespace install {
 
@@ -13,106 +14,73 @@ void ClearDiskettes(ScriptState& s) {
     s.diskettes.Clear();
 }
 
-int StoreDiskette(ScriptState& s, const DisketteRecord& record) {
-    switch (s.diskettes.Store(record)) {
-        case Table::StoreResult::Stored:
-            return 1;
-        case Table::StoreResult::NoMemory:
-            ReportError(s, 46);
-            return 0;
-        case Table::StoreResult::Full:
-            ReportError(s, 63, {kMaxDiskettes});
-            return 0;
-    }
-    return 0;
+ScriptResult StoreDiskette(ScriptState& s, const DisketteRecord& record) {
+    return StoreRecord(s, s.diskettes, record, ErrorCode::TooManyDiskettes);
 }
 
-int GetDiskette(ScriptState& s, DisketteRecord& out, int i) {
-    switch (s.diskettes.Get(out, i)) {
-        case Table::GetResult::Got:
-            return 1;
-        case Table::GetResult::Empty:
-            return 0;
-        case Table::GetResult::NoMemory:
-            ReportError(s, 46);
-            return 0;
-    }
-    return 0;
+ScriptResult GetDiskette(ScriptState& s, DisketteRecord& out, int i) {
+    return GetRecord(s, s.diskettes, out, i);
 }
 
 int DisketteCount(const ScriptState& s) {
     return s.diskettes.Count();
 }
 
-int HaveDiskettes(const ScriptState& s) {
-    return s.diskettes.Used(0) ? 1 : 0;
+bool HaveDiskettes(const ScriptState& s) {
+    return s.diskettes.Used(0);
 }
 
 void FreeDiskettes(ScriptState& s) {
     s.diskettes.Free();
 }
 
-int CheckDisketteNames(ScriptState& s) {
+ScriptResult CheckDisketteNames(ScriptState& s) {
     const int count = DisketteCount(s);
     for (int i = 0; i < count; ++i) {
         DisketteRecord a;
         if (s.diskettes.Get(a, i) != Table::GetResult::Got) {
-            ReportError(s, 46);
-            return 0;
+            ReportError(s, ErrorCode::NoMemory);
+            return ScriptResult::Failed();
         }
         if (Text(a.Name).empty()) {
-            ReportError(s, 19, {ScriptLineNumber(s)});
-            return 0;
+            ReportError(s, ErrorCode::BadDisketteName, {ScriptLineNumber(s)});
+            return ScriptResult::Failed();
         }
         for (int j = i + 1; j < count; ++j) {
             DisketteRecord b;
             if (s.diskettes.Get(b, j) != Table::GetResult::Got) {
-                ReportError(s, 46);
-                return 0;
+                ReportError(s, ErrorCode::NoMemory);
+                return ScriptResult::Failed();
             }
             if (Text(a.Name) == Text(b.Name)) {
-                ReportError(s, 12, {ScriptLineNumber(s)});
-                return 0;
+                ReportError(s, ErrorCode::DuplicateDisketteName, {ScriptLineNumber(s)});
+                return ScriptResult::Failed();
             }
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int ParseDisketteSection(ScriptState& s) {
+ScriptResult ParseDisketteSection(ScriptState& s) {
     if (HaveDiskettes(s)) {
-        ReportError(s, 49);
-        return 0;
+        ReportError(s, ErrorCode::DuplicateDiskettes);
+        return ScriptResult::Failed();
     }
-    for (int count = 0;; ++count) {
-        ScriptLine line = NextScriptLine(s);
-        if (line.kind == ScriptLine::Kind::Failed) {
-            return 0;
-        }
-        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
-            if (count == 0) {
-                ReportError(s, 54);
-                return 0;
-            }
-            return CheckDisketteNames(s);
-        }
+    const std::optional<int> count = ReadRecords(s, [&](std::size_t start, int) {
         DisketteRecord record;
-        Pos pos = line.pos;
-        if (!(pos = NextFieldOrReport(s, *pos)) ||
-            !(pos = StringField(s, record.Name, *pos, Trim::Trailing))) {
-            return 0;
-        }
-        int code = 0;
-        if (!RecordEnds(s, *pos, code)) {
-            if (code != kAlreadyReported) {
-                ReportError(s, 7, {ScriptLineNumber(s)});
-            }
-            return 0;
-        }
-        if (!StoreDiskette(s, record)) {
-            return 0;
-        }
+        Pos pos = start;
+        return (pos = NextFieldOrReport(s, *pos)) &&
+               (pos = StringField(s, record.Name, *pos, Trim::Trailing)) &&
+               EndOfRecord(s, *pos, ErrorCode::MissingEndOfRecord) && StoreDiskette(s, record);
+    });
+    if (!count) {
+        return ScriptResult::Failed();
     }
+    if (*count == 0) {
+        ReportError(s, ErrorCode::NoDiskettes);
+        return ScriptResult::Failed();
+    }
+    return CheckDisketteNames(s);
 }
 
 }  // namespace install

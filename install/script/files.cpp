@@ -5,12 +5,11 @@
 #include "install/script/messages.h"
 #include "install/script/path_names.h"
 #include "install/script/section_fields.h"
+#include "install/script/table_records.h"
 
 namespace install {
 
 namespace {
-
-using Table = BlockTable<FileRecord, kMaxFiles>;
 
 constexpr std::size_t kExaminedBaseName = 8;
 constexpr std::size_t kExaminedExtension = 4;  // the dot and three characters
@@ -36,18 +35,18 @@ void ClearFiles(ScriptState& s) {
     s.subdirectories.Free();
 }
 
-Pos ParseFileOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
+Pos ParseFileOptions(ScriptState& s, OptionSet<FileOption>& options, std::size_t pos) {
     return ParseOptionWords(s, pos, [&](std::string_view word) {
         if (word == "DIR2DIR") {
-            options |= FILE_DIR2DIR;
+            options |= FileOption::Dir2Dir;
         } else if (word == "NO_MIN_INSTALL") {
-            options |= FILE_NO_MIN_INSTALL;
+            options |= FileOption::NoMinInstall;
         } else if (word == "NO_REINSTALL") {
-            options |= FILE_NO_REINSTALL;
+            options |= FileOption::NoReinstall;
         } else if (word == "NO_RUNTIME") {
-            options |= FILE_NO_RUNTIME;
+            options |= FileOption::NoRuntime;
         } else if (word == "SPECIAL") {
-            options |= FILE_SPECIAL;
+            options |= FileOption::Special;
         } else {
             return false;
         }
@@ -55,49 +54,45 @@ Pos ParseFileOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
     });
 }
 
-int HasWildcard(std::string_view spec) {
+bool HasWildcard(std::string_view spec) {
     std::size_t slash = spec.rfind('\\');
     std::string_view name = slash == std::string_view::npos ? spec : spec.substr(slash + 1);
-    return name.find_first_of("*?") != std::string_view::npos ? 1 : 0;
+    return name.find_first_of("*?") != std::string_view::npos;
 }
 
-int ParseFileRecord(ScriptState& s, FileRecord& r, std::size_t start) {
+ScriptResult ParseFileRecord(ScriptState& s, FileRecord& r, std::size_t start) {
     r = FileRecord{};
     Pos pos = start;
     if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ShortField(s, r.Disk, *pos)) ||
         !(pos = NextFieldOrReport(s, *pos)) || !(pos = ShortField(s, r.DestDir, *pos)) ||
         !(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, r.Source, *pos, Trim::Trailing))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     std::string dest;
     if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseString(s, dest, *pos, kFileSpecSize))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     TrimTrailingSpace(dest);
     if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseFileOptions(s, r.Options, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
-    int code = 0;
-    if (!RecordEnds(s, *pos, code)) {
-        if (code != kAlreadyReported) {
-            ReportError(s, 7, {ScriptLineNumber(s)});
-        }
-        return 0;
+    if (!EndOfRecord(s, *pos, ErrorCode::MissingEndOfRecord)) {
+        return ScriptResult::Failed();
     }
     if (HasWildcard(Text(r.Source)) && !dest.empty() && dest.back() != '\\') {
         dest += '\\';
     }
     SetText(r.Dest, dest);
-    return 1;
+    return ScriptResult::Done();
 }
 
-int CheckFileName(ScriptState& s, std::string_view spec, bool absoluteAllowed,
-                  bool relativeAllowed) {
+ScriptResult CheckFileName(ScriptState& s, std::string_view spec, bool absoluteAllowed,
+                           bool relativeAllowed) {
     if (spec.size() >= 2 && spec[1] == ':') {
         // A drive has no place in the file names of the script.
-        ReportError(s, 24, {ScriptLineNumber(s), spec});
-        return 0;
+        ReportError(s, ErrorCode::BadAbsolutePath, {ScriptLineNumber(s), spec});
+        return ScriptResult::Failed();
     }
     std::size_t lastSeparator = spec.find_last_of("\\/");
     std::string_view dir = lastSeparator == std::string_view::npos
@@ -111,84 +106,74 @@ int CheckFileName(ScriptState& s, std::string_view spec, bool absoluteAllowed,
 
     if (!dir.empty()) {
         if (!CheckPathNames(s, dir)) {
-            return 0;
+            return ScriptResult::Failed();
         }
         if (!absoluteAllowed && dir[0] == '\\') {
-            ReportError(s, 24, {ScriptLineNumber(s), spec});
-            return 0;
+            ReportError(s, ErrorCode::BadAbsolutePath, {ScriptLineNumber(s), spec});
+            return ScriptResult::Failed();
         }
         if (!relativeAllowed && dir[0] != '\\') {
-            ReportError(s, 25, {ScriptLineNumber(s), spec});
-            return 0;
+            ReportError(s, ErrorCode::BadRelativePath, {ScriptLineNumber(s), spec});
+            return ScriptResult::Failed();
         }
     }
     if (base.empty()) {
-        ReportError(s, 26, {ScriptLineNumber(s)});
-        return 0;
+        ReportError(s, ErrorCode::MissingFileName, {ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
     base = base.substr(0, kExaminedBaseName);
     for (char c : base) {
         if (BadFileNameCharacter(c)) {
-            ReportError(s, 28, {ScriptLineNumber(s), base});
-            return 0;
+            ReportError(s, ErrorCode::BadFileName, {ScriptLineNumber(s), base});
+            return ScriptResult::Failed();
         }
     }
     extension = extension.substr(0, kExaminedExtension);
     for (std::size_t i = 1; i < extension.size(); ++i) {
         if (BadFileNameCharacter(extension[i])) {
-            ReportError(s, 29, {ScriptLineNumber(s), extension});
-            return 0;
+            ReportError(s, ErrorCode::BadFileExtension, {ScriptLineNumber(s), extension});
+            return ScriptResult::Failed();
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int CheckFileRecord(ScriptState& s, const FileRecord& r) {
-    bool diskOk =
-        (r.Options & FILE_DIR2DIR) != 0 ? r.Disk >= 0 : (r.Disk >= 0 && r.Disk < DisketteCount(s));
+ScriptResult CheckFileRecord(ScriptState& s, const FileRecord& r) {
+    bool diskOk = r.Options.has(FileOption::Dir2Dir) ? r.Disk >= 0
+                                                     : (r.Disk >= 0 && r.Disk < DisketteCount(s));
     if (!diskOk) {
-        ReportError(s, 20, {ScriptLineNumber(s)});
-        return 0;
+        ReportError(s, ErrorCode::DisketteOutOfRange, {ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
     if (r.DestDir < 0 || r.DestDir >= DirectoryCount(s)) {
-        ReportError(s, 21, {ScriptLineNumber(s)});
-        return 0;
+        ReportError(s, ErrorCode::DirectoryOutOfRange, {ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
     if (!CheckFileName(s, Text(r.Source), true, true)) {
-        return 0;
+        return ScriptResult::Failed();
     }
     if (HasWildcard(Text(r.Source))) {
-        if ((r.Options & FILE_SPECIAL) != 0) {
-            ReportError(s, 30, {ScriptLineNumber(s)});
-            return 0;
+        if (r.Options.has(FileOption::Special)) {
+            ReportError(s, ErrorCode::SpecialFileWildcard, {ScriptLineNumber(s)});
+            return ScriptResult::Failed();
         }
-        return Text(r.Dest).empty() ? 1 : CheckPathNames(s, Text(r.Dest));
+        return Text(r.Dest).empty() ? ScriptResult::Done() : CheckPathNames(s, Text(r.Dest));
     }
     return CheckFileName(s, Text(r.Dest), false, true);
 }
 
-int StoreFileRecord(ScriptState& s, const FileRecord& record) {
-    switch (s.files.Store(record)) {
-        case Table::StoreResult::Stored:
-            return 1;
-        case Table::StoreResult::NoMemory:
-            ReportError(s, 46);
-            return 0;
-        case Table::StoreResult::Full:
-            ReportError(s, 64, {kMaxFiles});
-            return 0;
-    }
-    return 0;
+ScriptResult StoreFileRecord(ScriptState& s, const FileRecord& record) {
+    return StoreRecord(s, s.files, record, ErrorCode::TooManyFiles);
 }
 
-int AddSubdirectory(ScriptState& s, const FileRecord& record) {
+ScriptResult AddSubdirectory(ScriptState& s, const FileRecord& record) {
     std::string_view dest = Text(record.Dest);
     std::size_t slash = dest.rfind('\\');
     if (slash == std::string_view::npos) {
-        return 1;
+        return ScriptResult::Done();
     }
     if (record.DestDir < 0 || record.DestDir >= kMaxDirectories) {
-        return 1;
+        return ScriptResult::Done();
     }
     std::string_view sub = dest.substr(0, slash + 1);
     auto& slots = s.subdirectories.slots[static_cast<std::size_t>(record.DestDir)];
@@ -198,37 +183,28 @@ int AddSubdirectory(ScriptState& s, const FileRecord& record) {
             text += '\0';
             win::HGLOBAL h = NewBlock(std::as_bytes(std::span(text.data(), text.size())));
             if (h == 0) {
-                ReportError(s, 46);
-                return 0;
+                ReportError(s, ErrorCode::NoMemory);
+                return ScriptResult::Failed();
             }
             slots[static_cast<std::size_t>(k)] = h;
-            return 1;
+            return ScriptResult::Done();
         }
         std::optional<std::string> listed = GetSubdirectory(s, record.DestDir, k);
         if (!listed) {
-            return 0;
+            return ScriptResult::Failed();
         }
         if (*listed == sub) {
-            return 1;
+            return ScriptResult::Done();
         }
     }
     DirectoryRecord dir;
     GetDirectory(s, dir, record.DestDir);
-    ReportError(s, 62, {Text(dir.Label), kMaxSubdirectories});
-    return 0;
+    ReportError(s, ErrorCode::TooManySubdirectories, {Text(dir.Label), kMaxSubdirectories});
+    return ScriptResult::Failed();
 }
 
-int GetFileRecord(ScriptState& s, FileRecord& out, int i) {
-    switch (s.files.Get(out, i)) {
-        case Table::GetResult::Got:
-            return 1;
-        case Table::GetResult::Empty:
-            return 0;
-        case Table::GetResult::NoMemory:
-            ReportError(s, 46);
-            return 2;
-    }
-    return 0;
+ScriptResult GetFileRecord(ScriptState& s, FileRecord& out, int i) {
+    return GetRecord(s, s.files, out, i);
 }
 
 std::optional<std::string> GetSubdirectory(ScriptState& s, int i, int k) {
@@ -242,7 +218,7 @@ std::optional<std::string> GetSubdirectory(ScriptState& s, int i, int k) {
     }
     win::GlobalLocked locked(h);
     if (!locked) {
-        ReportError(s, 46);
+        ReportError(s, ErrorCode::NoMemory);
         return std::nullopt;
     }
     auto bytes = locked.bytes();
@@ -256,8 +232,8 @@ std::optional<std::string> GetSubdirectory(ScriptState& s, int i, int k) {
     return text;
 }
 
-int HaveFiles(const ScriptState& s) {
-    return s.files.Used(0) ? 1 : 0;
+bool HaveFiles(const ScriptState& s) {
+    return s.files.Used(0);
 }
 
 void FreeFiles(ScriptState& s) {
@@ -265,29 +241,21 @@ void FreeFiles(ScriptState& s) {
     s.subdirectories.Free();
 }
 
-int ParseFileSection(ScriptState& s) {
+ScriptResult ParseFileSection(ScriptState& s) {
     if (!HaveDirectories(s) || !HaveDiskettes(s)) {
-        ReportError(s, 55);
-        return 0;
+        ReportError(s, ErrorCode::SectionOutOfSequence);
+        return ScriptResult::Failed();
     }
     if (HaveFiles(s)) {
-        ReportError(s, 50);
-        return 0;
+        ReportError(s, ErrorCode::DuplicateFiles);
+        return ScriptResult::Failed();
     }
-    for (;;) {
-        ScriptLine line = NextScriptLine(s);
-        if (line.kind == ScriptLine::Kind::Failed) {
-            return 0;
-        }
-        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
-            return 1;
-        }
+    const std::optional<int> count = ReadRecords(s, [&](std::size_t pos, int) {
         FileRecord record;
-        if (!ParseFileRecord(s, record, line.pos) || !CheckFileRecord(s, record) ||
-            !StoreFileRecord(s, record) || !AddSubdirectory(s, record)) {
-            return 0;
-        }
-    }
+        return ParseFileRecord(s, record, pos) && CheckFileRecord(s, record) &&
+               StoreFileRecord(s, record) && AddSubdirectory(s, record);
+    });
+    return ScriptResult::DoneIf(count.has_value());
 }
 
 }  // namespace install

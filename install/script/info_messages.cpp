@@ -17,62 +17,59 @@ bool PerDirectory(unsigned id) {
     return id >= 400 && id <= 405;
 }
 
-// Reads one record into entry. 1, or 0 after a reported error.
-int ParseInfoMessageRecord(ScriptState& s, InfoMessageEntry& entry, std::size_t start) {
+// Reads one record into entry; Failed after a reported error.
+ScriptResult ParseInfoMessageRecord(ScriptState& s, InfoMessageEntry& entry, std::size_t start) {
     Pos pos = start;
     int32_t value = 0;
     if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseNumber(s, value, *pos, false))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     const uint16_t id = static_cast<uint16_t>(value);
     if (!Replaceable(id)) {
-        ReportError(s, 33, {ScriptLineNumber(s), static_cast<int>(value)});
-        return 0;
+        ReportError(s, ErrorCode::BadMessageIdentifier,
+                    {ScriptLineNumber(s), static_cast<int>(value)});
+        return ScriptResult::Failed();
     }
     int16_t dir = -1;
     if (PerDirectory(id)) {
         if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = ParseNumber(s, value, *pos, false))) {
-            return 0;
+            return ScriptResult::Failed();
         }
         if (value < -1 || value > kMaxDirectories) {
-            ReportError(s, 34, {ScriptLineNumber(s), static_cast<int>(value)});
-            return 0;
+            ReportError(s, ErrorCode::BadDirectoryNumber,
+                        {ScriptLineNumber(s), static_cast<int>(value)});
+            return ScriptResult::Failed();
         }
         dir = static_cast<int16_t>(value);
     }
     if (!(pos = NextFieldOrReport(s, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     const std::size_t size = std::min(LineText(s, *pos).size() + 1, kLongTextSize);
     entry.Text = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, size);
     if (entry.Text == 0) {
-        ReportError(s, 46);
-        return 0;
+        ReportError(s, ErrorCode::NoMemory);
+        return ScriptResult::Failed();
     }
     std::string text;
     {
         win::GlobalLocked locked(entry.Text);
         if (!locked || locked.bytes().size() < size) {
-            ReportError(s, 46);
-            return 0;
+            ReportError(s, ErrorCode::NoMemory);
+            return ScriptResult::Failed();
         }
         if (!(pos = ParseString(s, text, *pos, size))) {
-            return 0;
+            return ScriptResult::Failed();
         }
         std::memcpy(locked.bytes().data(), text.data(), text.size());
         locked.bytes()[text.size()] = std::byte{0};
     }
-    std::string after(LineText(s, *pos));
-    int code = 0;
-    if (!RecordEnds(s, *pos, code)) {
-        if (code != kAlreadyReported) {
-            ReportError(s, 1, {ScriptLineNumber(s), after});
-        }
-        return 0;
+    if (!EndOfRecord(s, *pos, ErrorCode::InputError)) {
+        return ScriptResult::Failed();
     }
     entry.Id = id;
     entry.Dir = dir;
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace
@@ -122,27 +119,22 @@ std::size_t FindInfoMessage(ScriptState& s, unsigned number, int directory, std:
     return 0;
 }
 
-int ParseInfoMessageSection(ScriptState& s) {
-    for (;;) {
-        ScriptLine line = NextScriptLine(s);
-        if (line.kind == ScriptLine::Kind::Failed) {
-            return 0;
-        }
-        if (line.kind == ScriptLine::Kind::End || CharAt(s, line.pos) == '\0') {
-            return 1;
-        }
+ScriptResult ParseInfoMessageSection(ScriptState& s) {
+    const std::optional<int> count = ReadRecords(s, [&](std::size_t pos, int) {
         InfoMessageEntry* entry = FindFreeInfoMessage(s);
         if (entry == nullptr) {
-            ReportError(s, 32, {ScriptLineNumber(s), kMaxInfoMessages});
-            return 0;
+            ReportError(s, ErrorCode::TooManyInfoMessages, {ScriptLineNumber(s), kMaxInfoMessages});
+            return false;
         }
-        if (!ParseInfoMessageRecord(s, *entry, line.pos)) {
+        if (!ParseInfoMessageRecord(s, *entry, pos)) {
             ReleaseBlock(entry->Text);
             entry->Id = 0;
             entry->Dir = -1;
-            return 0;
+            return false;
         }
-    }
+        return true;
+    });
+    return ScriptResult::DoneIf(count.has_value());
 }
 
 }  // namespace install

@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <string>
 
+#include "install/script/script_result.h"
 #include "install/script/script_state.h"
 
 namespace install {
 
 void ClearInfoMessages(ScriptState& s);
-int ParseInfoMessageSection(ScriptState& s);
+ScriptResult ParseInfoMessageSection(ScriptState& s);
 // The first free entry, or nullptr when all 64 are taken.
 InfoMessageEntry* FindFreeInfoMessage(ScriptState& s);
 // The replacement for number and directory, at most max characters, into out; returns its

@@ -13,9 +13,10 @@ std::string ResourceString(ScriptState& s, win::UINT id) {
     return LoadResourceString(s, id, kResourceStringSize);
 }
 
-std::string ComposeErrorMessage(ScriptState& s, int code, std::initializer_list<MessageArg> args) {
-    const uint16_t c = static_cast<uint16_t>(code);
-    if (c == 0xFFFF) {
+std::string ComposeErrorMessage(ScriptState& s, ErrorCode code,
+                                std::initializer_list<MessageArg> args) {
+    const unsigned c = Number(code);
+    if (code == ErrorCode::AlreadyReported) {
         return {};
     }
     const std::string suffix = FormatMessage(ResourceString(s, IDS_INFO_SUFFIX),
@@ -38,8 +39,8 @@ std::string ComposeErrorMessage(ScriptState& s, int code, std::initializer_list<
     return body + suffix;
 }
 
-void ReportError(ScriptState& s, int code, std::initializer_list<MessageArg> args) {
-    if (static_cast<uint16_t>(code) == 0xFFFF) {
+void ReportError(ScriptState& s, ErrorCode code, std::initializer_list<MessageArg> args) {
+    if (code == ErrorCode::AlreadyReported) {
         return;
     }
     std::string message = ComposeErrorMessage(s, code, args);
@@ -62,10 +63,10 @@ void ApplyLineBreaks(ScriptState& s, std::string& text) {
     }
 }
 
-std::string GetMessageText(ScriptState& s, win::UINT number, int directory, std::size_t max) {
+std::string GetMessageText(ScriptState& s, InfoMessage number, int directory, std::size_t max) {
     std::string text;
-    if (!FindInfoMessage(s, number, directory, text, max)) {
-        text = LoadResourceString(s, number, max);
+    if (!FindInfoMessage(s, StringId(number), directory, text, max)) {
+        text = LoadResourceString(s, StringId(number), max);
         if (text.empty()) {
             return {};
         }
@@ -74,18 +75,14 @@ std::string GetMessageText(ScriptState& s, win::UINT number, int directory, std:
     return text;
 }
 
-int ShowInstallMessage(ScriptState& s, win::HWND owner, win::UINT number, int directory,
-                       std::optional<std::string_view> first,
-                       std::optional<std::string_view> second,
-                       std::optional<std::string_view> third, std::string_view caption,
-                       win::UINT style) {
-    std::string text = GetMessageText(s, number, directory, kMessageTextMax);
+int ShowInstallMessage(ScriptState& s, const MessageRequest& request) {
+    std::string text = GetMessageText(s, request.number, request.directory, kMessageTextMax);
     if (text.empty()) {
         return 0;
     }
-    if (!first) {
-        first = std::string_view();
-    }
+    std::optional<std::string_view> first = request.first.value_or(std::string_view());
+    std::optional<std::string_view> second = request.second;
+    std::optional<std::string_view> third = request.third;
     if (!third) {
         if (second) {
             third = second;
@@ -101,11 +98,12 @@ int ShowInstallMessage(ScriptState& s, win::HWND owner, win::UINT number, int di
     const std::size_t size = text.size() + (first ? first->size() : 0) +
                              (second ? second->size() : 0) + (third ? third->size() : 0) +
                              kMessageExtraSize;
-    const std::string suffix = FormatMessage(ResourceString(s, IDS_INFO_SUFFIX),
-                                             {static_cast<int>(number)}, kResourceStringSize);
+    const std::string suffix =
+        FormatMessage(ResourceString(s, IDS_INFO_SUFFIX),
+                      {static_cast<int>(StringId(request.number))}, kResourceStringSize);
     const std::size_t bodySize = size > suffix.size() ? size - suffix.size() : 1;
     std::string message = FormatMessage(text, args, bodySize) + suffix;
-    return win::MessageBox(owner, message, caption, style);
+    return win::MessageBox(request.owner, message, request.caption, request.style);
 }
 
 }  // namespace install

@@ -12,9 +12,9 @@ bool IsSeparator(char c) {
 }
 }  // namespace
 
-int CheckPathNames(ScriptState& s, std::string_view text) {
+ScriptResult CheckPathNames(ScriptState& s, std::string_view text) {
     if (text.empty()) {
-        return 1;
+        return ScriptResult::Done();
     }
     std::size_t i = IsSeparator(text[0]) ? 1 : 0;
     for (;;) {
@@ -25,19 +25,19 @@ int CheckPathNames(ScriptState& s, std::string_view text) {
         bool last = j >= text.size();
         std::string_view name = text.substr(i, j - i);
         if (name.empty() && !last) {
-            ReportError(s, 73);
-            return 0;
+            ReportError(s, ErrorCode::MissingDriveOrPath);
+            return ScriptResult::Failed();
         }
         if (name.size() > kMaxDirectoryName) {
-            ReportError(s, 59, {name});
-            return 0;
+            ReportError(s, ErrorCode::DirectoryNameTooLong, {name});
+            return ScriptResult::Failed();
         }
         if (name.find_first_of(kBadNameCharacters) != std::string_view::npos) {
-            ReportError(s, 58, {name});
-            return 0;
+            ReportError(s, ErrorCode::BadPathCharacter, {name});
+            return ScriptResult::Failed();
         }
         if (last) {
-            return 1;
+            return ScriptResult::Done();
         }
         i = j + 1;
     }

@@ -18,8 +18,8 @@ void FreePrompt(ScriptState& s) {
     ReleaseBlock(s.prompt.record.Text);
 }
 
-int HavePrompt(const ScriptState& s) {
-    return s.prompt.read ? 1 : 0;
+bool HavePrompt(const ScriptState& s) {
+    return s.prompt.read;
 }
 
 std::string PromptText(const ScriptState& s) {
@@ -37,20 +37,20 @@ std::string PromptText(const ScriptState& s) {
     return text;
 }
 
-Pos ParsePromptOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
+Pos ParsePromptOptions(ScriptState& s, OptionSet<PromptOption>& options, std::size_t pos) {
     return ParseOptionWords(s, pos, [&](std::string_view word) {
         if (word == "USE_STICK") {
-            options |= PROMPT_USE_STICK;
+            options |= PromptOption::UseStick;
         } else if (word == "SAVE_STICK") {
-            options |= PROMPT_SAVE_STICK;
+            options |= PromptOption::SaveStick;
         } else if (word == "NO_REINSTALL") {
-            options |= PROMPT_NO_REINSTALL;
+            options |= PromptOption::NoReinstall;
         } else if (word == "REINSTALL_ONLY") {
-            options |= PROMPT_REINSTALL_ONLY;
+            options |= PromptOption::ReinstallOnly;
         } else if (word == "NO_RUNTIME") {
-            options |= PROMPT_NO_RUNTIME;
+            options |= PromptOption::NoRuntime;
         } else if (word == "RUNTIME_ONLY") {
-            options |= PROMPT_RUNTIME_ONLY;
+            options |= PromptOption::RuntimeOnly;
         } else {
             return false;
         }
@@ -58,27 +58,27 @@ Pos ParsePromptOptions(ScriptState& s, uint8_t& options, std::size_t pos) {
     });
 }
 
-int CheckResponseFormat(ScriptState& s, std::string_view format) {
+ScriptResult CheckResponseFormat(ScriptState& s, std::string_view format) {
     for (std::size_t i = 0; i < format.size(); ++i) {
         bool last = i + 1 == format.size();
         if (format[i] == '*' && !last) {
-            ReportError(s, 31, {ScriptLineNumber(s), '*'});
-            return 0;
+            ReportError(s, ErrorCode::BadResponseFormat, {ScriptLineNumber(s), '*'});
+            return ScriptResult::Failed();
         }
         if (format[i] == '\\') {
             if (last) {
-                ReportError(s, 31, {ScriptLineNumber(s), '\\'});
-                return 0;
+                ReportError(s, ErrorCode::BadResponseFormat, {ScriptLineNumber(s), '\\'});
+                return ScriptResult::Failed();
             }
             ++i;
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int MatchResponse(std::string_view format, std::string& answer) {
+bool MatchResponse(std::string_view format, std::string& answer) {
     if (format.empty()) {
-        return 1;
+        return true;
     }
     std::size_t f = 0;
     std::size_t a = 0;
@@ -99,11 +99,11 @@ int MatchResponse(std::string_view format, std::string& answer) {
             case 'X':
                 break;
             case '*':
-                return 1;
+                return true;
             case '\\':
                 ++f;
                 if (f >= format.size()) {
-                    return 0;
+                    return false;
                 }
                 ok = ac == format[f];
                 break;
@@ -112,7 +112,7 @@ int MatchResponse(std::string_view format, std::string& answer) {
                 break;
         }
         if (!ok) {
-            return 0;
+            return false;
         }
         if (fc == 'A' || fc == 'N' || fc == 'X') {
             ac = ToUpper(ac);
@@ -121,47 +121,42 @@ int MatchResponse(std::string_view format, std::string& answer) {
         ++a;
     }
     if (f >= format.size()) {
-        return a >= answer.size() ? 1 : 0;
+        return a >= answer.size();
     }
-    return format[f] == '*' ? 1 : 0;
+    return format[f] == '*';
 }
 
-int ParsePromptSection(ScriptState& s) {
+ScriptResult ParsePromptSection(ScriptState& s) {
     if (HavePrompt(s)) {
-        ReportError(s, 51);
-        return 0;
+        ReportError(s, ErrorCode::DuplicatePrompt);
+        return ScriptResult::Failed();
     }
-    ScriptLine line = NextScriptLine(s);
-    if (line.kind == ScriptLine::Kind::Failed) {
-        return 0;
-    }
-    if (line.kind == ScriptLine::Kind::End) {
-        ReportError(s, 1, {ScriptLineNumber(s), MessageArg::Null()});
-        return 0;
+    Pos pos = SingleRecordLine(s);
+    if (!pos) {
+        return ScriptResult::Failed();
     }
     PromptRecord& p = s.prompt.record;
-    Pos pos = line.pos;
     if (!(pos = NextFieldOrReport(s, *pos)) || !(pos = StringField(s, p.Title, *pos, Trim::No)) ||
         !(pos = NextFieldOrReport(s, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     // The question takes as much as the rest of the line allows, in its own block.
     const std::size_t size = std::min(LineText(s, *pos).size() + 1, kLongTextSize);
     ReleaseBlock(p.Text);
     p.Text = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, size);
     if (p.Text == 0) {
-        ReportError(s, 46);
-        return 0;
+        ReportError(s, ErrorCode::NoMemory);
+        return ScriptResult::Failed();
     }
     std::string text;
     if (!(pos = ParseString(s, text, *pos, size))) {
-        return 0;
+        return ScriptResult::Failed();
     }
     {
         win::GlobalLocked locked(p.Text);
         if (!locked || locked.bytes().size() < text.size() + 1) {
-            ReportError(s, 46);
-            return 0;
+            ReportError(s, ErrorCode::NoMemory);
+            return ScriptResult::Failed();
         }
         std::memcpy(locked.bytes().data(), text.data(), text.size());
         locked.bytes()[text.size()] = std::byte{0};
@@ -172,34 +167,24 @@ int ParsePromptSection(ScriptState& s) {
         !CheckResponseFormat(s, Text(p.Format)) || !(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = StringField(s, p.Answer, *pos, Trim::No)) || !(pos = NextFieldOrReport(s, *pos)) ||
         !(pos = ParsePromptOptions(s, p.Options, *pos))) {
-        return 0;
+        return ScriptResult::Failed();
     }
-    if (Text(p.KeyWord).empty() && (p.Options & PROMPT_USE_STICK) != 0) {
-        ReportError(s, 27, {"USE_STICK", ScriptLineNumber(s)});
-        return 0;
+    if (Text(p.KeyWord).empty() && p.Options.has(PromptOption::UseStick)) {
+        ReportError(s, ErrorCode::NoKeyWord, {"USE_STICK", ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
-    if (Text(p.KeyWord).empty() && (p.Options & PROMPT_SAVE_STICK) != 0) {
-        ReportError(s, 27, {"SAVE_STICK", ScriptLineNumber(s)});
-        return 0;
+    if (Text(p.KeyWord).empty() && p.Options.has(PromptOption::SaveStick)) {
+        ReportError(s, ErrorCode::NoKeyWord, {"SAVE_STICK", ScriptLineNumber(s)});
+        return ScriptResult::Failed();
     }
-    std::string after(LineText(s, *pos));
-    int code = 0;
-    if (!RecordEnds(s, *pos, code)) {
-        if (code != kAlreadyReported) {
-            ReportError(s, 1, {ScriptLineNumber(s), after});
-        }
-        return 0;
+    if (!EndOfRecord(s, *pos, ErrorCode::InputError)) {
+        return ScriptResult::Failed();
     }
-    line = NextScriptLine(s);
-    if (line.kind == ScriptLine::Kind::Failed) {
-        return 0;
-    }
-    if (line.kind == ScriptLine::Kind::Line && CharAt(s, line.pos) != '\0') {
-        ReportError(s, 23, {ScriptLineNumber(s)});
-        return 0;
+    if (!BlankLineFollows(s)) {
+        return ScriptResult::Failed();
     }
     s.prompt.read = true;
-    return 1;
+    return ScriptResult::Done();
 }
 
 }  // namespace install

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "install/script/option_set.h"
 #include "platform/kernel/kernel.h"
 
 namespace install {
@@ -52,10 +53,13 @@ inline constexpr std::size_t kFooterLineSize = 61;    // 60
 inline constexpr std::size_t kIntroMessageSize = 58;  // 57
 inline constexpr std::size_t kExeNameSize = 13;       // 12
 
-inline constexpr uint8_t APP_ABORT = 0x01;
-inline constexpr uint8_t APP_WARN = 0x02;
-inline constexpr uint8_t APP_LOOK_FOR_NAME = 0x40;
-inline constexpr uint8_t APP_LOOK_FOR_EXE = 0x80;
+// Options of the application record.
+enum class AppOption : uint8_t {
+    Abort = 0x01,
+    Warn = 0x02,
+    LookForName = 0x40,
+    LookForExe = 0x80,
+};
 
 struct ApplicationRecord {
     TextField<kAppNameSize> Name{};
@@ -65,7 +69,7 @@ struct ApplicationRecord {
     std::array<TextField<kFooterLineSize>, 2> FooterLines{};
     TextField<kIntroMessageSize> IntroMessage{};
     TextField<kExeNameSize> ExeName{};
-    uint8_t Options = 0;
+    OptionSet<AppOption> Options;
 };
 
 // ---- Directories ----
@@ -77,32 +81,38 @@ inline constexpr std::size_t kPathSize = 99;        // 98
 inline constexpr std::size_t kSaveDirSize = 100;    // 98 and a final backslash
 inline constexpr std::size_t kStatusTextSize = 57;  // 56
 
-// Rule values.
-inline constexpr uint16_t RULE_REQ_EMPTY = 0;
-inline constexpr uint16_t RULE_OVERWRITE = 1;
-inline constexpr uint16_t RULE_DELETE = 2;
-inline constexpr uint16_t RULE_NEW_ONLY = 4;
-inline constexpr uint16_t RULE_SAVE = 8;
-// Sub-rule values.
-inline constexpr uint16_t RULE_REQ_EMPTY_SUB = 0;
-inline constexpr uint16_t RULE_OVERWRITE_SUB = 0x10;
-inline constexpr uint16_t RULE_DELETE_SUB = 0x20;
-inline constexpr uint16_t RULE_SAVE_SUB = 0x80;
-// Option bits.
-inline constexpr uint16_t DIR_VERIFY = 0x0001;
-inline constexpr uint16_t DIR_VERIFY_SUB = 0x0002;
-inline constexpr uint16_t DIR_NO_MIN_INSTALL = 0x0004;
-inline constexpr uint16_t DIR_NO_REINSTALL = 0x0008;
-inline constexpr uint16_t DIR_NO_RUNTIME = 0x0010;
-inline constexpr uint16_t DIR_USE_STICK = 0x0020;
-inline constexpr uint16_t DIR_SAVE_STICK = 0x0040;
-inline constexpr uint16_t DIR_INI_DIR = 0x0080;  // also WIN_INI_DIR
-inline constexpr uint16_t DIR_NEW_OPTIONAL_YES = 0x0100;
-inline constexpr uint16_t DIR_NEW_OPTIONAL_NO = 0x0200;
-inline constexpr uint16_t DIR_REINSTALL_OPTIONAL_YES = 0x0400;
-inline constexpr uint16_t DIR_REINSTALL_OPTIONAL_NO = 0x0800;
-inline constexpr uint16_t DIR_RUNTIME_OPTIONAL_YES = 0x1000;
-inline constexpr uint16_t DIR_RUNTIME_OPTIONAL_NO = 0x2000;
+// What is done with the files directly in a directory.
+enum class DirRule : uint16_t {
+    ReqEmpty = 0,
+    Overwrite = 1,
+    Delete = 2,
+    NewOnly = 4,
+    Save = 8,
+};
+// What is done with its subdirectories.
+enum class DirSubRule : uint16_t {
+    ReqEmpty = 0,
+    Overwrite = 0x10,
+    Delete = 0x20,
+    Save = 0x80,
+};
+// Options of a directory record.
+enum class DirOption : uint16_t {
+    Verify = 0x0001,
+    VerifySub = 0x0002,
+    NoMinInstall = 0x0004,
+    NoReinstall = 0x0008,
+    NoRuntime = 0x0010,
+    UseStick = 0x0020,
+    SaveStick = 0x0040,
+    IniDir = 0x0080,  // also WIN_INI_DIR
+    NewOptionalYes = 0x0100,
+    NewOptionalNo = 0x0200,
+    ReinstallOptionalYes = 0x0400,
+    ReinstallOptionalNo = 0x0800,
+    RuntimeOptionalYes = 0x1000,
+    RuntimeOptionalNo = 0x2000,
+};
 
 struct DirectoryRecord {
     TextField<kDirNameSize> Name{};
@@ -110,9 +120,9 @@ struct DirectoryRecord {
     TextField<kKeyWordSize> KeyWord{};
     TextField<kPathSize> Path{};
     uint16_t OptionalState = 0;  // 0 mandatory, 1 optional and selected, 2 optional, not selected
-    uint16_t Rule = 0;
-    uint16_t SubRule = 0;
-    uint16_t Options = 0;
+    DirRule Rule = DirRule::ReqEmpty;
+    DirSubRule SubRule = DirSubRule::ReqEmpty;
+    OptionSet<DirOption> Options;
     uint32_t InstallSize = 0;
     uint32_t RuntimeSize = 0;
     uint32_t ReInstallSizeDiff = 0;
@@ -132,18 +142,21 @@ struct DisketteRecord {
 inline constexpr std::size_t kFileSpecSize = 31;  // 30
 inline constexpr std::size_t kDestSize = 32;      // 30, or 31 with an appended backslash
 
-inline constexpr uint8_t FILE_DIR2DIR = 0x01;
-inline constexpr uint8_t FILE_NO_MIN_INSTALL = 0x02;
-inline constexpr uint8_t FILE_NO_REINSTALL = 0x04;
-inline constexpr uint8_t FILE_NO_RUNTIME = 0x08;
-inline constexpr uint8_t FILE_SPECIAL = 0x10;
+// Options of a file record.
+enum class FileOption : uint8_t {
+    Dir2Dir = 0x01,
+    NoMinInstall = 0x02,
+    NoReinstall = 0x04,
+    NoRuntime = 0x08,
+    Special = 0x10,
+};
 
 struct FileRecord {
     int16_t Disk = -1;
     int16_t DestDir = -1;
     TextField<kFileSpecSize> Source{};
     TextField<kDestSize> Dest{};
-    uint8_t Options = 0;
+    OptionSet<FileOption> Options;
 };
 
 // ---- The prompt ----
@@ -152,21 +165,24 @@ inline constexpr std::size_t kPromptFormatSize = 81;  // 80
 inline constexpr std::size_t kPromptAnswerSize = 41;  // 40
 inline constexpr std::size_t kLongTextSize = 1002;    // prompt text and message texts: 1001
 
-inline constexpr uint8_t PROMPT_NO_REINSTALL = 0x01;
-inline constexpr uint8_t PROMPT_REINSTALL_ONLY = 0x02;
-inline constexpr uint8_t PROMPT_NO_RUNTIME = 0x04;
-inline constexpr uint8_t PROMPT_RUNTIME_ONLY = 0x08;
-inline constexpr uint8_t PROMPT_USE_STICK = 0x10;
-inline constexpr uint8_t PROMPT_SAVE_STICK = 0x20;
+// Options of the prompt.
+enum class PromptOption : uint8_t {
+    NoReinstall = 0x01,
+    ReinstallOnly = 0x02,
+    NoRuntime = 0x04,
+    RuntimeOnly = 0x08,
+    UseStick = 0x10,
+    SaveStick = 0x20,
+};
 
 struct PromptRecord {
     TextField<kPromptTitleSize> Title{};
     win::HGLOBAL Text = 0;  // the question, a terminated text in its own block
-    uint16_t Answered = 0;
+    bool Answered = false;
     TextField<kKeyWordSize> KeyWord{};
     TextField<kPromptFormatSize> Format{};
     TextField<kPromptAnswerSize> Answer{};
-    uint8_t Options = 0;
+    OptionSet<PromptOption> Options;
 };
 
 // ---- Message overrides ----
@@ -175,6 +191,15 @@ struct InfoMessageEntry {
     int16_t Dir = -1;
     win::HGLOBAL Text = 0;
 };
+
+template <>
+struct IsOptionEnum<AppOption> : std::true_type {};
+template <>
+struct IsOptionEnum<DirOption> : std::true_type {};
+template <>
+struct IsOptionEnum<FileOption> : std::true_type {};
+template <>
+struct IsOptionEnum<PromptOption> : std::true_type {};
 
 static_assert(std::is_trivially_copyable_v<ApplicationRecord>);
 static_assert(std::is_trivially_copyable_v<DirectoryRecord>);

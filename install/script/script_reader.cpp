@@ -37,7 +37,7 @@ LogicalLine ReadLogicalLine(ScriptState& s) {
             std::find(piece.begin(), piece.begin() + read, '\0') - piece.begin());
         bool lineEnd = n > 0 && piece[n - 1] == '\n';
         if (!lineEnd && n == ScriptFile::kPhysicalLineRead) {
-            ReportError(s, 9,
+            ReportError(s, ErrorCode::StringTooLong,
                         {ScriptLineNumber(s), std::string_view(piece.data(), n),
                          static_cast<int>(kMaxPhysicalLine)});
             return LogicalLine::Failed;
@@ -50,7 +50,8 @@ LogicalLine ReadLogicalLine(ScriptState& s) {
         if (length + n >= kLineBufferSize) {
             std::string shown(buf.data(), std::min(length, kShownLongLine));
             shown += "...";
-            ReportError(s, 9, {ScriptLineNumber(s), shown, static_cast<int>(kMaxLogicalLine)});
+            ReportError(s, ErrorCode::StringTooLong,
+                        {ScriptLineNumber(s), shown, static_cast<int>(kMaxLogicalLine)});
             return LogicalLine::Failed;
         }
         std::copy_n(piece.begin(), n, buf.begin() + static_cast<std::ptrdiff_t>(length));
@@ -62,17 +63,7 @@ LogicalLine ReadLogicalLine(ScriptState& s) {
     }
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ToUpper(a[i]) != ToUpper(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+using ascii::EqualNoCase;
 
 // Closes the script on every way out of ReadScript.
 struct CloseOnExit {
@@ -102,12 +93,12 @@ std::size_t SkipWhiteSpace(const ScriptState& s, std::size_t pos) {
     return pos;
 }
 
-void ReportFieldError(ScriptState& s, int code) {
+void ReportFieldError(ScriptState& s, ErrorCode code) {
     ReportError(s, code, {ScriptLineNumber(s), LineText(s, s.reader.errorPos)});
 }
 
 void ReportUnknownOption(ScriptState& s, std::string_view word) {
-    ReportError(s, 10, {ScriptLineNumber(s), word});
+    ReportError(s, ErrorCode::UnknownOption, {ScriptLineNumber(s), word});
 }
 
 ScriptLine NextScriptLine(ScriptState& s) {
@@ -126,7 +117,7 @@ ScriptLine NextScriptLine(ScriptState& s) {
     }
 }
 
-Pos NextField(ScriptState& s, std::size_t pos, int& code) {
+Pos NextField(ScriptState& s, std::size_t pos, ErrorCode& code) {
     pos = SkipWhiteSpace(s, pos);
     char c = CharAt(s, pos);
     if (c == '(' || c == ',') {
@@ -138,13 +129,13 @@ Pos NextField(ScriptState& s, std::size_t pos, int& code) {
                 return std::nullopt;
             }
             if (line.kind == ScriptLine::Kind::End) {
-                code = 6;
+                code = ErrorCode::UnexpectedEndOfRecord;
                 s.reader.errorPos = 0;
                 return std::nullopt;
             }
             pos = line.pos;
             if (CharAt(s, pos) == '\0') {
-                code = 6;
+                code = ErrorCode::UnexpectedEndOfRecord;
                 s.reader.errorPos = pos;
                 return std::nullopt;
             }
@@ -153,16 +144,16 @@ Pos NextField(ScriptState& s, std::size_t pos, int& code) {
     }
     switch (c) {
         case '\0':
-            code = 8;
+            code = ErrorCode::UnexpectedEndOfLine;
             break;
         case ')':
-            code = 6;
+            code = ErrorCode::UnexpectedEndOfRecord;
             break;
         case '[':
-            code = 23;
+            code = ErrorCode::ExpectingBlankLine;
             break;
         default:
-            code = 1;
+            code = ErrorCode::InputError;
             break;
     }
     s.reader.errorPos = pos;
@@ -173,7 +164,7 @@ Pos ParseString(ScriptState& s, std::string& out, std::size_t pos, std::size_t s
     auto& buf = s.reader.lineBuffer;
     s.reader.errorPos = pos;
     if (CharAt(s, pos) != '"') {
-        ReportError(s, 4, {ScriptLineNumber(s), LineText(s, pos)});
+        ReportError(s, ErrorCode::BadString, {ScriptLineNumber(s), LineText(s, pos)});
         return std::nullopt;
     }
     out.clear();
@@ -210,11 +201,12 @@ Pos ParseString(ScriptState& s, std::string& out, std::size_t pos, std::size_t s
             }
             ++q;
         }
-        ReportError(s, 9, {ScriptLineNumber(s), LineText(s, pos), static_cast<int>(size - 1)});
+        ReportError(s, ErrorCode::StringTooLong,
+                    {ScriptLineNumber(s), LineText(s, pos), static_cast<int>(size - 1)});
         return std::nullopt;
     }
     if (!closed) {
-        ReportError(s, 4, {ScriptLineNumber(s), ""});
+        ReportError(s, ErrorCode::BadString, {ScriptLineNumber(s), ""});
         return std::nullopt;
     }
     return p + 1;
@@ -223,7 +215,7 @@ Pos ParseString(ScriptState& s, std::string& out, std::size_t pos, std::size_t s
 Pos ParseNumber(ScriptState& s, int32_t& dest, std::size_t pos, bool wide) {
     char c = CharAt(s, pos);
     if (!IsDigit(c) && c != '-') {
-        ReportError(s, 5, {ScriptLineNumber(s), LineText(s, pos)});
+        ReportError(s, ErrorCode::BadNumber, {ScriptLineNumber(s), LineText(s, pos)});
         return std::nullopt;
     }
     std::size_t p = pos;
@@ -251,91 +243,91 @@ Pos ParseOptionText(ScriptState& s, std::string& out, std::size_t pos, std::size
         ++q;
     }
     if (CharAt(s, q) == '\0') {
-        ReportError(s, 8, {ScriptLineNumber(s)});
+        ReportError(s, ErrorCode::UnexpectedEndOfLine, {ScriptLineNumber(s)});
         return std::nullopt;
     }
     if (q - pos > max) {
-        ReportError(s, 10, {ScriptLineNumber(s), LineText(s, pos)});
+        ReportError(s, ErrorCode::UnknownOption, {ScriptLineNumber(s), LineText(s, pos)});
         return std::nullopt;
     }
     out.assign(s.reader.lineBuffer.data() + pos, q - pos);
     return q;
 }
 
-int DispatchSection(ScriptState& s, std::size_t pos) {
+ScriptResult DispatchSection(ScriptState& s, std::size_t pos) {
     std::string_view rest = LineText(s, pos + 1);
     std::size_t close = rest.find(']');
     if (close == std::string_view::npos) {
-        ReportError(s, 2, {ScriptLineNumber(s), ""});
-        return 0;
+        ReportError(s, ErrorCode::BadLabel, {ScriptLineNumber(s), ""});
+        return ScriptResult::Failed();
     }
     std::string name(rest.substr(0, close));
     std::size_t after = SkipWhiteSpace(s, pos + 1 + close + 1);
     if (CharAt(s, after) != '\0') {
-        ReportError(s, 2, {ScriptLineNumber(s), LineText(s, after)});
-        return 0;
+        ReportError(s, ErrorCode::BadLabel, {ScriptLineNumber(s), LineText(s, after)});
+        return ScriptResult::Failed();
     }
-    if (EqualsIgnoringCase(name, "application")) {
+    if (EqualNoCase(name, "application")) {
         return ParseApplicationSection(s);
     }
-    if (EqualsIgnoringCase(name, "prompt")) {
+    if (EqualNoCase(name, "prompt")) {
         return ParsePromptSection(s);
     }
-    if (EqualsIgnoringCase(name, "directory")) {
+    if (EqualNoCase(name, "directory")) {
         return ParseDirectorySection(s);
     }
-    if (EqualsIgnoringCase(name, "diskette")) {
+    if (EqualNoCase(name, "diskette")) {
         return ParseDisketteSection(s);
     }
-    if (EqualsIgnoringCase(name, "file")) {
+    if (EqualNoCase(name, "file")) {
         return ParseFileSection(s);
     }
-    if (EqualsIgnoringCase(name, "infomsg") || EqualsIgnoringCase(name, "dirinfomsg")) {
+    if (EqualNoCase(name, "infomsg") || EqualNoCase(name, "dirinfomsg")) {
         return ParseInfoMessageSection(s);
     }
-    ReportError(s, 3, {ScriptLineNumber(s), name});
-    return 0;
+    ReportError(s, ErrorCode::UnknownLabel, {ScriptLineNumber(s), name});
+    return ScriptResult::Failed();
 }
 
-int CheckStickyLabels(ScriptState& s) {
+ScriptResult CheckStickyLabels(ScriptState& s) {
     if (!Text(s.application.WinIniLabel).empty()) {
-        return 1;
+        return ScriptResult::Done();
     }
     const int count = DirectoryCount(s);
     for (int i = 0; i < count; ++i) {
         DirectoryRecord dir;
-        if (GetDirectory(s, dir, i) != 1) {
-            return 0;  // error 46, reported
+        if (!GetDirectory(s, dir, i)) {
+            return ScriptResult::Failed();  // error 46, reported
         }
-        if ((dir.Options & (DIR_USE_STICK | DIR_SAVE_STICK)) != 0) {
+        if (dir.Options.hasAny(DirOption::UseStick | DirOption::SaveStick)) {
             std::string_view option =
-                (dir.Options & DIR_USE_STICK) != 0 ? "USE_STICK" : "SAVE_STICK";
-            ReportError(s, 65, {option, Text(dir.Label)});
-            return 0;
+                dir.Options.has(DirOption::UseStick) ? "USE_STICK" : "SAVE_STICK";
+            ReportError(s, ErrorCode::StickyWithoutWinIniLabel, {option, Text(dir.Label)});
+            return ScriptResult::Failed();
         }
     }
     if (HavePrompt(s)) {
         const PromptRecord& p = s.prompt.record;
-        if ((p.Options & PROMPT_USE_STICK) != 0) {
-            ReportError(s, 65, {"USE_STICK", Text(p.KeyWord)});
-            return 0;
+        if (p.Options.has(PromptOption::UseStick)) {
+            ReportError(s, ErrorCode::StickyWithoutWinIniLabel, {"USE_STICK", Text(p.KeyWord)});
+            return ScriptResult::Failed();
         }
-        if ((p.Options & PROMPT_SAVE_STICK) != 0) {
-            ReportError(s, 65, {"SAVE_STICK", Text(p.KeyWord)});
-            return 0;
+        if (p.Options.has(PromptOption::SaveStick)) {
+            ReportError(s, ErrorCode::StickyWithoutWinIniLabel, {"SAVE_STICK", Text(p.KeyWord)});
+            return ScriptResult::Failed();
         }
     }
-    return 1;
+    return ScriptResult::Done();
 }
 
-int ReadScript(ScriptState& s, std::string_view path) {
+ScriptResult ReadScript(ScriptState& s, std::string_view path) {
     auto& r = s.reader;
     r.scriptLine = 0;
     r.errorPos = 0;
     r.lineBuffer[0] = '\0';
     if (!r.scriptFile.Open(path)) {
-        ReportError(s, 40, {path});
-        return 0;
+        ReportError(s, ErrorCode::CannotOpenInput, {path});
+        return ScriptResult::Failed();
     }
     CloseOnExit closer{r.scriptFile};
 
@@ -349,7 +341,7 @@ int ReadScript(ScriptState& s, std::string_view path) {
     for (;;) {
         ScriptLine line = NextScriptLine(s);
         if (line.kind == ScriptLine::Kind::Failed) {
-            return 0;
+            return ScriptResult::Failed();
         }
         if (line.kind == ScriptLine::Kind::End) {
             break;
@@ -359,27 +351,27 @@ int ReadScript(ScriptState& s, std::string_view path) {
             continue;
         }
         if (c == '[') {
-            if (DispatchSection(s, line.pos) != 1) {
-                return 0;
+            if (!DispatchSection(s, line.pos)) {
+                return ScriptResult::Failed();
             }
             continue;
         }
         r.scriptFile.Close();
-        ReportError(s, 1, {ScriptLineNumber(s), LineText(s, line.pos)});
-        return 0;
+        ReportError(s, ErrorCode::InputError, {ScriptLineNumber(s), LineText(s, line.pos)});
+        return ScriptResult::Failed();
     }
     r.scriptFile.Close();
     if (!HaveApplication(s)) {
-        ReportError(s, 52);
-        return 0;
+        ReportError(s, ErrorCode::NoApplication);
+        return ScriptResult::Failed();
     }
     if (!HaveDirectories(s)) {
-        ReportError(s, 53);
-        return 0;
+        ReportError(s, ErrorCode::NoDirectories);
+        return ScriptResult::Failed();
     }
     if (!HaveDiskettes(s)) {
-        ReportError(s, 54);
-        return 0;
+        ReportError(s, ErrorCode::NoDiskettes);
+        return ScriptResult::Failed();
     }
     return CheckStickyLabels(s);
 }

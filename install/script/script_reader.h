@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "install/script/error_codes.h"
+#include "install/script/script_result.h"
 #include "install/script/script_state.h"
 
 namespace install {
@@ -27,26 +29,26 @@ struct ScriptLine {
     std::size_t pos = 0;
 };
 
-// Reads the whole script at path into the tables. 1 when it was read and passed its checks,
-// 0 after the first error was reported.
-int ReadScript(ScriptState& s, std::string_view path);
+// Reads the whole script at path into the tables: Done when it was read and passed its checks,
+// Failed after the first error was reported.
+ScriptResult ReadScript(ScriptState& s, std::string_view path);
 
 // The first character other than white space of the next logical line that is not a comment.
 ScriptLine NextScriptLine(ScriptState& s);
 // Steps over the ( or , at pos (reading the next line when the line ends there) to the next
 // field. Without a position, code says why: 1, 6, 8, 23, or kAlreadyReported after a reported
 // read error.
-Pos NextField(ScriptState& s, std::size_t pos, int& code);
+Pos NextField(ScriptState& s, std::size_t pos, ErrorCode& code);
 // A quoted string of at most size - 1 characters. Reports error 4 or 9.
 Pos ParseString(ScriptState& s, std::string& out, std::size_t pos, std::size_t size);
 // A decimal number, 32 bits when wide, else its low 16 bits (signed). Reports error 5.
 Pos ParseNumber(ScriptState& s, int32_t& dest, std::size_t pos, bool wide);
 // The option field up to the next comma or ). Reports error 8 or 10.
 Pos ParseOptionText(ScriptState& s, std::string& out, std::size_t pos, std::size_t max);
-// The header line at pos and its section. 1, or 0 after a reported error.
-int DispatchSection(ScriptState& s, std::size_t pos);
-// 1, or 0 after error 65.
-int CheckStickyLabels(ScriptState& s);
+// The header line at pos and its section; Failed after a reported error.
+ScriptResult DispatchSection(ScriptState& s, std::size_t pos);
+// Failed after error 65.
+ScriptResult CheckStickyLabels(ScriptState& s);
 
 // ---- Helpers of the section parsers ----
 
@@ -60,7 +62,7 @@ inline int ScriptLineNumber(const ScriptState& s) {
     return s.reader.scriptLine;
 }
 // Reports a code that NextField gave, with the line and the text from errorPos.
-void ReportFieldError(ScriptState& s, int code);
+void ReportFieldError(ScriptState& s, ErrorCode code);
 
 // Reads the option field at pos and hands each word to onWord, which returns false for a word
 // that is not a keyword of the section (error 10 with that word). NONE is taken here.

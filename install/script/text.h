@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii/ascii_case.h"
+
 namespace install {
 
 // Space, tab, line feed, vertical tab, form feed and carriage return.
@@ -17,9 +19,7 @@ inline bool IsDigit(char c) {
 inline bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-inline char ToUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using ascii::ToUpper;
 
 void TrimTrailingSpace(std::string& text);
 void TrimLeadingSpace(std::string& text);

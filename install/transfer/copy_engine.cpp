@@ -16,12 +16,12 @@ namespace install {
 
 namespace {
 
-constexpr int kCannotRead = 40;
-constexpr int kCannotCreate = 41;
-constexpr int kCannotAppend = 42;
-constexpr int kReadFailed = 43;
-constexpr int kDiskFull = 44;
-constexpr int kCannotMakeDirectory = 66;
+constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
+constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
+constexpr ErrorCode kCannotAppend = ErrorCode::CannotAppend;
+constexpr ErrorCode kReadFailed = ErrorCode::ReadFailed;
+constexpr ErrorCode kDiskFull = ErrorCode::DiskFull;
+constexpr ErrorCode kCannotMakeDirectory = ErrorCode::CannotMakeDirectory;
 
 // The bytes one step of the loop moves inside the host's kernel. They never pass through the
 // transfer buffer, so the buffer's 32767-byte bound does not apply; a whole number of pages,

@@ -16,10 +16,10 @@ namespace install {
 
 namespace {
 
-constexpr int kCannotCreate = 41;
-constexpr int kCannotRead = 40;
-constexpr int kDiskFull = 44;
-constexpr int kBadFormat = 67;
+constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
+constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
+constexpr ErrorCode kDiskFull = ErrorCode::DiskFull;
+constexpr ErrorCode kBadFormat = ErrorCode::BadPackedHeader;
 constexpr std::string_view kListPrefix = "INS";
 constexpr std::size_t kListReadBlock = 512;
 

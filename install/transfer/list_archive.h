@@ -8,14 +8,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "install/format/list_archive.h"
 #include "install/transfer/copy_engine.h"
 #include "install/transfer/special_header.h"
 
 namespace install {
 
-inline constexpr uint8_t kListSeparator = 0x7C;     // '|'
-inline constexpr std::size_t kListChunk = 127;      // bytes of the list read at a time
-inline constexpr std::size_t kListLineLimit = 127;  // a list line read back, terminator included
+using format::kListSeparator;
+inline constexpr std::size_t kListChunk = 127;  // bytes of the list read at a time
+// A list line read back, terminator included.
+inline constexpr std::size_t kListLineLimit = format::kMaxListLine + 1;
 inline constexpr std::size_t kMemberPathSize =
     264;  // directory and member name, terminator included
 

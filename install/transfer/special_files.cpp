@@ -14,10 +14,10 @@ namespace install {
 
 namespace {
 
-constexpr int kWrongVersion = 68;
-constexpr int kUnknownType = 69;
-constexpr int kCannotRead = 40;
-constexpr int kCannotCreate = 41;
+constexpr ErrorCode kWrongVersion = ErrorCode::IncompatibleVersion;
+constexpr ErrorCode kUnknownType = ErrorCode::UnknownFileType;
+constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
+constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
 constexpr std::string_view kLocalCopyPrefix = "SPC";
 constexpr std::string_view kMembersPrefix = "PCK";
 

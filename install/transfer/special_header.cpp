@@ -9,44 +9,9 @@
 namespace install {
 
 namespace {
-constexpr int kCannotRead = 40;
-constexpr int kReadFailed = 43;
+constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
+constexpr ErrorCode kReadFailed = ErrorCode::ReadFailed;
 }  // namespace
-
-bool IsSpecialFileType(uint8_t type) {
-    switch (type) {
-        case kListArchive:
-        case kPackedFile:
-        case kPackedListArchive:
-        case kArchiveOfPackedFiles:
-        case kSplitFile:
-        case kSplitPackedFile:
-            return true;
-        default:
-            return false;
-    }
-}
-
-std::string_view SpecialFileTypeName(uint8_t type) {
-    switch (type) {
-        case 0:
-            return "plain file";
-        case kListArchive:
-            return "list archive";
-        case kPackedFile:
-            return "packed file";
-        case kPackedListArchive:
-            return "packed list archive";
-        case kArchiveOfPackedFiles:
-            return "list archive of packed files";
-        case kSplitFile:
-            return "split file";
-        case kSplitPackedFile:
-            return "split packed file";
-        default:
-            return "special file";
-    }
-}
 
 int ReadSpecialHeader(ScriptState& s, std::string_view path, SpecialHeader& header) {
     dos::File in(dos::Open(path, dos::kRead));

@@ -8,24 +8,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "install/format/special_header.h"
 #include "install/script/script_state.h"
 
 namespace install {
 
-inline constexpr std::size_t kSpecialHeaderBytes = 8;
-inline constexpr uint8_t kSpecialVersion = 6;
-inline constexpr uint8_t kCompressionLzw = 0x55;
-inline constexpr uint8_t kLastSegmentBit = 0x80;
-inline constexpr uint8_t kSegmentNumberMask = 0x7F;
-
-enum SpecialFileType : uint8_t {
-    kListArchive = 1,
-    kPackedFile = 2,
-    kPackedListArchive = 3,
-    kArchiveOfPackedFiles = 4,
-    kSplitFile = 0x10,
-    kSplitPackedFile = 0x13,
-};
+using format::kCompressionLzw;
+using format::kLastSegmentBit;
+using format::kSegmentNumberMask;
+using format::kSpecialHeaderBytes;
+using format::kSpecialVersion;
+using format::SpecialFileType;
+using enum format::SpecialFileType;
 
 struct SpecialHeader {
     std::array<uint8_t, kSpecialHeaderBytes> bytes{};  // as read
@@ -35,15 +29,11 @@ struct SpecialHeader {
     uint8_t fileType() const { return bytes[1]; }
     uint8_t segment() const { return bytes[2]; }
     uint8_t compression() const { return bytes[3]; }
-    uint32_t expandedSize() const {
-        return static_cast<uint32_t>(bytes[4]) | static_cast<uint32_t>(bytes[5]) << 8 |
-               static_cast<uint32_t>(bytes[6]) << 16 | static_cast<uint32_t>(bytes[7]) << 24;
-    }
+    uint32_t expandedSize() const { return format::DecodeSpecialHeader(bytes).expandedSize; }
 };
 
-bool IsSpecialFileType(uint8_t type);
-// What a file of that type is, for people ("packed file"); 0 is a plain file.
-std::string_view SpecialFileTypeName(uint8_t type);
+using format::IsSpecialFileType;
+using format::SpecialFileTypeName;
 
 // Reads the first 8 bytes of the file and its length. 1, or 0 after error 40 (cannot open) or
 // 43 (fewer than 8 bytes).

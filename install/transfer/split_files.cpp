@@ -11,10 +11,10 @@
 namespace install {
 
 namespace {
-constexpr int kOutOfSequence = 71;
-constexpr int kCannotRead = 40;
-constexpr int kCannotCreate = 41;
-constexpr int kCannotAppend = 42;
+constexpr ErrorCode kOutOfSequence = ErrorCode::SegmentOutOfSequence;
+constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
+constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
+constexpr ErrorCode kCannotAppend = ErrorCode::CannotAppend;
 }  // namespace
 
 int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRecord& record,

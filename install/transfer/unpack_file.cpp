@@ -17,13 +17,13 @@ namespace install {
 
 namespace {
 
-constexpr int kCannotRead = 40;
-constexpr int kCannotCreate = 41;
-constexpr int kReadFailed = 43;
-constexpr int kDiskFull = 44;
-constexpr int kNoMemory = 46;
-constexpr int kBadFormat = 67;
-constexpr int kUnknownCompression = 70;
+constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
+constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
+constexpr ErrorCode kReadFailed = ErrorCode::ReadFailed;
+constexpr ErrorCode kDiskFull = ErrorCode::DiskFull;
+constexpr ErrorCode kNoMemory = ErrorCode::NoMemory;
+constexpr ErrorCode kBadFormat = ErrorCode::BadPackedHeader;
+constexpr ErrorCode kUnknownCompression = ErrorCode::UnknownCompression;
 constexpr std::size_t kTableBlockBytes = 0x4000;  // each of the two tables
 constexpr int32_t kOutputWanted = 0x7FFF;
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/ascii/ascii_case.h"
 #include "platform/dos/file_system_impl.h"
 
 namespace dos {
@@ -96,31 +97,15 @@ Error ErrorFromErrno(int error) {
 }
 
 char ToUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return ascii::ToUpper(c);
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ToUpper(a[i]) != ToUpper(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return ascii::EqualNoCase(a, b);
 }
 
 bool LessNoCase(std::string_view a, std::string_view b) {
-    std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(ToUpper(a[i]));
-        unsigned char y = static_cast<unsigned char>(ToUpper(b[i]));
-        if (x != y) {
-            return x < y;
-        }
-    }
-    return a.size() < b.size();
+    return ascii::LessNoCase(a, b);
 }
 
 DriveState* FindDrive(FileSystem::Impl& fs, char letter) {

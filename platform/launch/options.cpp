@@ -4,6 +4,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/ascii/ascii_case.h"
+
 namespace launch {
 
 namespace {
@@ -50,15 +52,7 @@ bool IsDosPath(std::string_view s) {
     return true;
 }
 
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 32);
-        }
-    }
-    return out;
-}
+using ascii::Upper;
 
 // An existing host directory, made absolute; empty on failure (error filled).
 std::filesystem::path HostDirectory(const std::string& option, std::string_view dir,

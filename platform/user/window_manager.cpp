@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii/ascii_case.h"
 #include "platform/user/window_manager_impl.h"
 
 namespace win {
@@ -95,17 +96,11 @@ uint16_t NewHandle() {
 }
 
 std::string UpperName(std::string_view name) {
-    std::string s(name);
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return s;
+    return ascii::Upper(name);
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return UpperName(a) == UpperName(b);
+    return ascii::EqualNoCase(a, b);
 }
 
 int16_t Clamp16(int v) {

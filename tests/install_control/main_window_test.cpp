@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, InstallStoresTheEditedPathsAndAsksForTheSourceWithTheSwit
         PumpMessages(st, w, 100);
         ASSERT_TRUE(StoreEditedPaths(st, w));
         DirectoryRecord d;
-        ASSERT_EQ(GetDirectory(st.script, d, 1), 1);
+        ASSERT_TRUE(GetDirectory(st.script, d, 1));
         stored = std::string(Text(d.Path));
         win::input::Click(win::GetDlgItem(w, win::IDOK));
     };

@@ -131,7 +131,7 @@ bool CopyMachine::Exists(const std::filesystem::path& relative) const {
 
 bool CopyMachine::ReadScript(std::string_view script) {
     Write("C/INSTALL.INF", script);
-    return install::ReadScript(state_->script, "C:\\INSTALL.INF") == 1;
+    return static_cast<bool>(install::ReadScript(state_->script, "C:\\INSTALL.INF"));
 }
 
 std::vector<std::string> CopyMachine::BoxTexts() const {

@@ -72,7 +72,7 @@ TEST_P(RuleTest, ActsOnTheRuleAndTheAnswers) {
         return win::input::Click(win::GetDlgItem(wait.window, win::IDOK));
     };
     uint16_t focus = 9;
-    EXPECT_EQ(PrepareDirectories(m.state(), 0, focus), c.result);
+    EXPECT_EQ(static_cast<int>(PrepareDirectories(m.state(), 0, focus)), c.result);
     if (c.result != 1) {
         EXPECT_EQ(focus, 0);
     }
@@ -333,7 +333,7 @@ TEST(PrepareDirectoriesTest, TheSubdirectoriesOfAPathOfTheLongestLengthAreFound)
                                     "(0, 0, \"S.TXT\", \"BIN\\S.TXT\", NONE)\n")));
     m.Write(host + "/BIN/OLD.TXT", "old");
     uint16_t focus = 9;
-    EXPECT_EQ(PrepareDirectories(m.state(), 0, focus), 1);
+    EXPECT_EQ(static_cast<int>(PrepareDirectories(m.state(), 0, focus)), 1);
     EXPECT_FALSE(m.Exists(host + "/BIN/OLD.TXT"));
     EXPECT_TRUE(m.frontEnd().boxes.empty());
 }
@@ -359,7 +359,7 @@ TEST(PrepareDirectoriesTest, ASaveDirectoryThatIsTheDirectoryUnderAnotherDriveIs
         return win::input::Click(win::GetDlgItem(wait.window, win::IDOK));
     };
     uint16_t focus = 9;
-    EXPECT_EQ(PrepareDirectories(m.state(), 0, focus), 1);
+    EXPECT_EQ(static_cast<int>(PrepareDirectories(m.state(), 0, focus)), 1);
     EXPECT_EQ(InfoNumbers(m.BoxTexts()), (std::vector<int>{402, 406, 406}));
     EXPECT_EQ(m.Read("C/KEEP/OLD.TXT"), "old");
     EXPECT_FALSE(m.Exists("C/APP/OLD.TXT"));
@@ -374,14 +374,14 @@ TEST(EmptyDirectoryTest, DeletesPlainFilesOnlyAndStopsAtACancel) {
     m.Write("C/DIR/SUB/KEEP.TXT", "x");
     // A cancel posted before the deletion is seen after the first file.
     m.state().cancelRequest = 1;
-    EXPECT_EQ(EmptyDirectory(m.state(), 0, "C:\\DIR"), 0);
+    EXPECT_FALSE(EmptyDirectory(m.state(), 0, "C:\\DIR"));
     EXPECT_FALSE(m.Exists("C/DIR/A.TXT"));
     EXPECT_TRUE(m.Exists("C/DIR/B.TXT"));
     m.state().cancelRequest = 0;
-    EXPECT_EQ(EmptyDirectory(m.state(), 0, "C:\\DIR\\"), 1);
+    EXPECT_TRUE(EmptyDirectory(m.state(), 0, "C:\\DIR\\"));
     EXPECT_TRUE(IsDirectoryEmpty("C:\\DIR", kSearchFiles));
     EXPECT_TRUE(m.Exists("C/DIR/SUB/KEEP.TXT"));
-    EXPECT_EQ(EmptyDirectory(m.state(), 0, "C:\\NONE"), 1);
+    EXPECT_TRUE(EmptyDirectory(m.state(), 0, "C:\\NONE"));
     EXPECT_TRUE(m.state().cursorBeforeBusy.empty());
 }
 
@@ -391,17 +391,16 @@ TEST(CopyMatchingFilesTest, WildcardsCopyEachMatchAndNewOnlyKeepsExistingOnes) {
     m.Write("C/SRC/B.TXT", "new b");
     m.Write("C/SRC/C.DAT", "new c");
     m.Write("C/DST/A.TXT", "old a");
-    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\*.TXT", "C:\\DST\\", RULE_NEW_ONLY), 1);
+    EXPECT_TRUE(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\*.TXT", "C:\\DST\\", true));
     EXPECT_EQ(m.Read("C/DST/A.TXT"), "old a");
     EXPECT_EQ(m.Read("C/DST/B.TXT"), "new b");
     EXPECT_FALSE(m.Exists("C/DST/C.DAT"));
     // A single file replaces an existing destination whatever the flags.
-    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\A.TXT", "C:\\DST\\A.TXT", RULE_NEW_ONLY),
-              1);
+    EXPECT_TRUE(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\A.TXT", "C:\\DST\\A.TXT", true));
     EXPECT_EQ(m.Read("C/DST/A.TXT"), "new a");
     // A drive followed directly by the pattern; no match copies nothing and succeeds.
-    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:*.INF", "C:\\DST\\", 0), 1);
-    EXPECT_EQ(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\*.NON", "C:\\DST\\", 0), 1);
+    EXPECT_TRUE(CopyMatchingFiles(m.state(), 0, "C:*.INF", "C:\\DST\\", false));
+    EXPECT_TRUE(CopyMatchingFiles(m.state(), 0, "C:\\SRC\\*.NON", "C:\\DST\\", false));
     EXPECT_TRUE(m.frontEnd().boxes.empty());
 }
 
@@ -412,7 +411,7 @@ TEST(MakeDirectoriesTest, MakesEveryInstalledDirectoryAndSkipsLeftOutOnes) {
                "(\"B\", \"&B:\", \"\", \"C:\\MIN\", \"S\", \"\", 0, 0, 0, 0, NO_MIN_INSTALL)\n",
                "")));
     m.state().minimalMode = 1;
-    EXPECT_EQ(MakeDirectories(m.state(), 0), 1);
+    EXPECT_TRUE(MakeDirectories(m.state(), 0));
     EXPECT_TRUE(std::filesystem::is_directory(m.Drive('C') / "ONE" / "TWO"));
     EXPECT_FALSE(m.Exists("C/MIN"));
 }

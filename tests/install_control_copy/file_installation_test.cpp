@@ -27,10 +27,10 @@ testing::MachineOptions WithFloppies() {
 // Makes the directories and installs the records, as the per-file chain does; returns the index of
 // the record that failed, or -1 when all were installed.
 int InstallAll(CopyMachine& m) {
-    EXPECT_EQ(MakeDirectories(m.state(), 0), 1);
+    EXPECT_TRUE(MakeDirectories(m.state(), 0));
     FileRecord f;
-    for (int k = 0; GetFileRecord(m.state().script, f, k) == 1; ++k) {
-        if (InstallFileRecord(m.state(), 0, f) != 1) {
+    for (int k = 0; GetFileRecord(m.state().script, f, k); ++k) {
+        if (!InstallFileRecord(m.state(), 0, f)) {
             return k;
         }
     }
@@ -155,9 +155,9 @@ TEST(FileInstallationTest, SkipRulesOfRecordsFollowTheMode) {
             m.Write("A1/F.EXE", "f");
             ASSERT_TRUE(m.ReadScript(
                 Script(kDirs, "(0, 0, \"F.EXE\", \"F.EXE\", " + std::string(options[i]) + ")\n")));
-            uint16_t* modes[] = {&m.state().minimalMode, &m.state().reinstallMode,
-                                 &m.state().runtimeMode};
-            *modes[i] = on ? 1 : 0;
+            bool* modes[] = {&m.state().minimalMode, &m.state().reinstallMode,
+                             &m.state().runtimeMode};
+            *modes[i] = on;
             EXPECT_EQ(InstallAll(m), -1);
             EXPECT_EQ(m.Exists("C/APP/F.EXE"), !on) << options[i];
             EXPECT_EQ(m.frontEnd().boxes.size(), on ? 0u : 1u) << "a skipped record asks nothing";

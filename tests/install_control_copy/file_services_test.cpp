@@ -59,13 +59,13 @@ TEST(FileServicesTest, CountMatchesCountsPlainFilesOnly) {
 TEST(FileServicesTest, MakeDirectoryPathMakesEachMissingLevelAndPassesExistingOnes) {
     CopyMachine m;
     std::filesystem::create_directories(m.Drive('C') / "ONE");
-    EXPECT_EQ(MakeDirectoryPath(m.state().script, "C:\\ONE\\TWO//THREE\\"), 1);
+    EXPECT_TRUE(MakeDirectoryPath(m.state().script, "C:\\ONE\\TWO//THREE\\"));
     EXPECT_TRUE(std::filesystem::is_directory(m.Drive('C') / "ONE" / "TWO" / "THREE"));
     m.Write("C/FILE", "x");
-    EXPECT_EQ(MakeDirectoryPath(m.state().script, "C:\\FILE"), 1);  // passed over, no error
+    EXPECT_TRUE(MakeDirectoryPath(m.state().script, "C:\\FILE"));  // passed over, no error
     EXPECT_TRUE(m.frontEnd().boxes.empty());
     // A file in the way of a deeper level: the level cannot be made.
-    EXPECT_EQ(MakeDirectoryPath(m.state().script, "C:\\FILE\\SUB"), 0);
+    EXPECT_FALSE(MakeDirectoryPath(m.state().script, "C:\\FILE\\SUB"));
     EXPECT_EQ(m.BoxTexts(),
               std::vector<std::string>{Info("Could not make new directory C:\\FILE\\SUB", 66)});
 }
@@ -103,7 +103,7 @@ TEST(FileServicesTest, CheckDriveRefusesBadAndMissingDrivesAndKeepsTheDefault) {
     };
     for (const Case& c : cases) {
         m.frontEnd().boxes.clear();
-        EXPECT_EQ(CheckDrive(m.state().script, c.path), c.result) << c.path;
+        EXPECT_EQ(CheckDrive(m.state().script, c.path) ? 1 : 0, c.result) << c.path;
         EXPECT_EQ(m.BoxTexts().empty() ? std::string() : m.BoxTexts()[0], c.box) << c.path;
         EXPECT_EQ(dos::GetDrive(), before);
     }
@@ -131,12 +131,12 @@ TEST_P(ValidateTest, ChecksDirectoriesInOrderAndNamesTheFailingOne) {
     ASSERT_TRUE(m.ReadScript(Script(dirs, "")));
     for (std::size_t i = 0; i < c.paths.size(); ++i) {
         DirectoryRecord d;
-        ASSERT_EQ(GetDirectory(m.state().script, d, static_cast<int>(i)), 1);
+        ASSERT_TRUE(GetDirectory(m.state().script, d, static_cast<int>(i)));
         SetText(d.Path, c.paths[i]);
-        ASSERT_EQ(PutDirectory(m.state().script, d, static_cast<int>(i)), 1);
+        ASSERT_TRUE(PutDirectory(m.state().script, d, static_cast<int>(i)));
     }
     uint16_t focus = 99;
-    EXPECT_EQ(ValidateDestinations(m.state(), focus), c.result);
+    EXPECT_EQ(ValidateDestinations(m.state(), focus) ? 1 : 0, c.result);
     if (c.result == 0) {
         EXPECT_EQ(focus, c.focus);
     }
@@ -179,7 +179,7 @@ TEST(FileServicesTest, DestinationOnTheSourceDriveIsRefusedWhateverThePath) {
     ASSERT_TRUE(m.ReadScript(Script(Dir("c:\\OTHER"), ""))) << m.BoxTexts()[0];
     SetText(m.state().sourceDrive, "C:");
     uint16_t focus = 9;
-    EXPECT_EQ(ValidateDestinations(m.state(), focus), 0);
+    EXPECT_FALSE(ValidateDestinations(m.state(), focus));
     EXPECT_EQ(focus, 0);
     EXPECT_EQ(m.BoxTexts(),
               std::vector<std::string>{Info("Cannot install to source drive - C:", 60)});
@@ -198,9 +198,9 @@ TEST(FileServicesTest, LeftOutDirectoriesAreNotChecked) {
     m.state().minimalMode = 1;
     m.state().runtimeMode = 1;
     uint16_t focus = 9;
-    EXPECT_EQ(ValidateDestinations(m.state(), focus), 1);
+    EXPECT_TRUE(ValidateDestinations(m.state(), focus));
     m.state().runtimeMode = 0;
-    EXPECT_EQ(ValidateDestinations(m.state(), focus), 0);
+    EXPECT_FALSE(ValidateDestinations(m.state(), focus));
     EXPECT_EQ(focus, 2);
 }
 
@@ -213,7 +213,7 @@ TEST(FileServicesTest, IsDirectoryExcludedFollowsOptionalStateAndModes) {
     d.OptionalState = 2;
     EXPECT_EQ(IsDirectoryExcluded(m.state(), d), 1);
     d.OptionalState = 0;
-    d.Options = DIR_NO_REINSTALL;
+    d.Options = DirOption::NoReinstall;
     EXPECT_EQ(IsDirectoryExcluded(m.state(), d), 0);
     m.state().reinstallMode = 1;
     EXPECT_EQ(IsDirectoryExcluded(m.state(), d), 1);

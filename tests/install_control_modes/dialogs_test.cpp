@@ -91,7 +91,7 @@ void ExpectRow(win::HWND w, int i, bool editable, const std::string& path) {
 
 uint16_t StateOf(InstallerState& st, int i) {
     DirectoryRecord d;
-    EXPECT_EQ(GetDirectory(st.script, d, i), 1);
+    EXPECT_TRUE(GetDirectory(st.script, d, i));
     return d.OptionalState;
 }
 
@@ -343,7 +343,8 @@ TEST_P(HelpTest, ShowsTheTextReadOnly) {
     };
     m.Run();
     EXPECT_EQ(shown, c.text);
-    EXPECT_EQ(st.helpTextId, c.fromOptions ? (c.reinstall ? 312 : 311) : (c.reinstall ? 310 : 309));
+    EXPECT_EQ(st.helpTextId,
+              InfoMessage(c.fromOptions ? (c.reinstall ? 312 : 311) : (c.reinstall ? 310 : 309)));
     EXPECT_TRUE(m.frontEnd().boxes.empty());
 }
 
@@ -361,7 +362,7 @@ TEST(HelpTextTest, ScriptTextTakesTheNameForEveryPlace) {
                                             "\n[infomsg]\n(309, \"%s, %s and %s.^\")\n")),
               1);
     InstallerState& st = m.state();
-    st.helpTextId = 309;
+    st.helpTextId = InfoMessage{309};
     EXPECT_EQ(ComposeHelpText(st),
               "Vantrel, Vantrel and Vantrel.\r\nTo install an optional directory, select the "
               "Options... pushbutton.\r\n\r\nSelect Install to start the installation or Cancel "
@@ -372,7 +373,7 @@ TEST(HelpTextTest, NoMemoryIsError46) {
     ModesMachine m(MachineOptions{.memoryLimit = 64 * 1024});
     ASSERT_EQ(m.ReadScript(ThreeDirectories("NONE", "NONE", "NONE")), 1);
     InstallerState& st = m.state();
-    st.helpTextId = 309;
+    st.helpTextId = InfoMessage{309};
     // Take all but a little of the heap.
     win::GlobalBlock hog(win::GMEM_FIXED, win::GlobalCompact(0) - 1000);
     ASSERT_TRUE(hog);
@@ -560,7 +561,7 @@ TEST(RuntimeSourceChoiceTest, RadioButtonsAreCheckedByTheDialog) {
         EXPECT_EQ(View(win::GetDlgItem(w, ID_DRIVE_OTHER)).checked, win::BST_CHECKED);
         return Click(win::GetDlgItem(w, win::IDCANCEL));
     };
-    EXPECT_EQ(RunRuntimeSourceDialog(st, 0), 0);
+    EXPECT_FALSE(RunRuntimeSourceDialog(st, 0));
     EXPECT_EQ(step, 2);
 }
 

@@ -57,7 +57,7 @@ TEST_P(PreviousTest, FindsAndAsks) {
     InstallerState& st = m.state();
     SetText(st.captionText, "Install Vantrel");
     m.frontEnd().answers = {c.answer};
-    EXPECT_EQ(DetectPreviousInstallation(st, 0), c.result);
+    EXPECT_EQ(DetectPreviousInstallation(st, 0) ? 1 : 0, c.result);
     EXPECT_EQ(st.reinstallMode, c.reinstall);
     if (c.box.empty()) {
         EXPECT_TRUE(m.frontEnd().boxes.empty());
@@ -197,15 +197,15 @@ TEST_P(SpaceTest, ComparesEachDriveAndAsks) {
     st.minimalMode = 1;  // cleared by the check
     // A directory marked NEW_OPTIONAL_NO stands for one left out in the Options dialog.
     DirectoryRecord d;
-    for (int i = 0; GetDirectory(st.script, d, i) == 1; ++i) {
-        if ((d.Options & DIR_NEW_OPTIONAL_NO) != 0) {
+    for (int i = 0; GetDirectory(st.script, d, i); ++i) {
+        if (d.Options.has(DirOption::NewOptionalNo)) {
             d.OptionalState = 2;
             PutDirectory(st.script, d, i);
         }
     }
     m.frontEnd().answers.assign(c.answers.begin(), c.answers.end());
     uint16_t focus = 99;
-    EXPECT_EQ(CheckDiskSpace(st, 0, focus), c.result);
+    EXPECT_EQ(static_cast<int>(CheckDiskSpace(st, 0, focus)), c.result);
     EXPECT_EQ(st.minimalMode, c.minimal);
     std::vector<int> numbers;
     for (const auto& b : m.frontEnd().boxes) {
@@ -555,7 +555,7 @@ TEST(SpaceQuestionTest, QuestionsUseNoAsDefaultAndTheSubsetQuestionYes) {
     st.reinstallMode = 1;
     m.frontEnd().answers = {win::IDYES, win::IDNO};
     uint16_t focus = 0;
-    EXPECT_EQ(CheckDiskSpace(st, 0, focus), 1);
+    EXPECT_EQ(static_cast<int>(CheckDiskSpace(st, 0, focus)), 1);
     ASSERT_EQ(m.frontEnd().boxes.size(), 2u);
     EXPECT_EQ(m.frontEnd().boxes[0].style,
               win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_DEFBUTTON2);

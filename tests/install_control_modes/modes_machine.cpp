@@ -105,7 +105,7 @@ std::string ModesMachine::ReadFile(char drive, std::string_view name) const {
 
 int ModesMachine::ReadScript(std::string_view script) {
     WriteFile('C', "INSTALL.INF", script);
-    return install::ReadScript(state_->script, "C:\\INSTALL.INF");
+    return install::ReadScript(state_->script, "C:\\INSTALL.INF") ? 1 : 0;
 }
 
 void ModesMachine::WriteScript(std::string_view script) const {

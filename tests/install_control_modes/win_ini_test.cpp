@@ -31,7 +31,7 @@ std::string Script(std::string_view label, std::string_view dirOptions0,
 
 std::string PathOf(InstallerState& st, int i) {
     DirectoryRecord d;
-    EXPECT_EQ(GetDirectory(st.script, d, i), 1);
+    EXPECT_TRUE(GetDirectory(st.script, d, i));
     return std::string(Text(d.Path));
 }
 
@@ -147,7 +147,7 @@ TEST_F(UpdateWinIniTest, WritesSavedPathsAndTheConfirmedAnswer) {
                     "(\"Serial\", \"Your serial number?\", \"Serial\", \"A*\", \"\", SAVE_STICK)"));
     InstallerState& st = m.state();
     DirectoryRecord d;
-    ASSERT_EQ(GetDirectory(st.script, d, 1), 1);
+    ASSERT_TRUE(GetDirectory(st.script, d, 1));
     SetText(d.Path, "E:\\EDITED");  // as the user last edited it
     PutDirectory(st.script, d, 1);
     st.script.prompt.record.Answered = 1;
@@ -167,7 +167,7 @@ TEST_F(UpdateWinIniTest, LeftOutDirectoriesAndUnconfirmedAnswersAreNotWritten) {
                     "(\"Serial\", \"Your serial number?\", \"Serial\", \"\", \"A1\", SAVE_STICK)"));
     InstallerState& st = m.state();
     DirectoryRecord d;
-    ASSERT_EQ(GetDirectory(st.script, d, 0), 1);
+    ASSERT_TRUE(GetDirectory(st.script, d, 0));
     d.OptionalState = 2;  // optional and not chosen
     PutDirectory(st.script, d, 0);
     UpdateWinIni(st, st.installerWindow);  // the prompt was never confirmed

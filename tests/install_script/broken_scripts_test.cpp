@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Script, BrokenScriptTest, ::testing::ValuesIn(Cases()),
 
 TEST(ScriptFileTest, MissingScriptIsError40WithItsPath) {
     ScriptMachine machine;
-    EXPECT_EQ(ReadScript(machine.state(), "C:\\NOWHERE\\INSTALL.INF"), 0);
+    EXPECT_FALSE(ReadScript(machine.state(), "C:\\NOWHERE\\INSTALL.INF"));
     EXPECT_EQ(machine.OnlyBoxText(),
               ErrorText(40, "Could not open input file C:\\NOWHERE\\INSTALL.INF for reading."));
 }

@@ -14,12 +14,12 @@ namespace {
 
 TEST(ReportErrorTest, ComposesPrefixTextAndInfoSuffix) {
     ScriptMachine m;
-    ReportError(m.state(), 4, {12, "abc"});
-    ReportError(m.state(), 46);
-    ReportError(m.state(), 80);
-    ReportError(m.state(), 74, {74});
+    ReportError(m.state(), ErrorCode::BadString, {12, "abc"});
+    ReportError(m.state(), ErrorCode::NoMemory);
+    ReportError(m.state(), ErrorCode{80});
+    ReportError(m.state(), ErrorCode::UnknownErrorCode, {74});
     ReportError(m.state(), kAlreadyReported);
-    ReportError(m.state(), 72, {"Vantrel"});
+    ReportError(m.state(), ErrorCode::AlreadyRunning, {"Vantrel"});
     const auto& boxes = m.recorder().boxes;
     ASSERT_EQ(boxes.size(), 5u);
     EXPECT_EQ(boxes[0].text,
@@ -39,7 +39,7 @@ TEST(ReportErrorTest, ComposesPrefixTextAndInfoSuffix) {
 TEST(ReportErrorTest, StaysWithinItsBufferForAnyScriptText) {
     ScriptMachine m;
     const std::string huge(1001, 'q');
-    std::string text = ComposeErrorMessage(m.state(), 1, {7, huge});
+    std::string text = ComposeErrorMessage(m.state(), ErrorCode::InputError, {7, huge});
     EXPECT_EQ(text.size(), kErrorMessageSize - 1);
     EXPECT_NE(text.find("line 7 - qqq"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 15), "q...   (INFO 1)");
@@ -57,16 +57,31 @@ TEST(ShowInstallMessageTest, UsesReplacementsLineBreaksAndRepeatsASingleText) {
         1)
         << m.OnlyBoxText();
     ScriptState& s = m.state();
-    EXPECT_EQ(ShowInstallMessage(s, 0, 302, -1, std::nullopt, std::nullopt, std::nullopt,
-                                 "Install App", win::MB_OK | win::MB_ICONINFORMATION),
+    EXPECT_EQ(ShowInstallMessage(s, {.number = InfoMessage{302},
+                                     .caption = "Install App",
+                                     .style = win::MB_OK | win::MB_ICONINFORMATION}),
               win::IDOK);
-    ShowInstallMessage(s, 0, 306, -1, "X", std::nullopt, std::nullopt, "Install App", win::MB_OK);
-    ShowInstallMessage(s, 0, 403, 2, "C:\\A", std::nullopt, std::nullopt, "c", win::MB_YESNOCANCEL);
-    ShowInstallMessage(s, 0, 403, 1, "C:\\A", std::nullopt, std::nullopt, "c", win::MB_YESNOCANCEL);
-    ShowInstallMessage(s, 0, 313, -1, "C:", "App", std::nullopt, "c", win::MB_OK);
-    EXPECT_EQ(ShowInstallMessage(s, 0, 999, -1, std::nullopt, std::nullopt, std::nullopt, "c",
-                                 win::MB_OK),
-              0);
+    ShowInstallMessage(
+        s,
+        {.number = InfoMessage{306}, .first = "X", .caption = "Install App", .style = win::MB_OK});
+    ShowInstallMessage(s, {.number = InfoMessage{403},
+                           .directory = 2,
+                           .first = "C:\\A",
+                           .caption = "c",
+                           .style = win::MB_YESNOCANCEL});
+    ShowInstallMessage(s, {.number = InfoMessage{403},
+                           .directory = 1,
+                           .first = "C:\\A",
+                           .caption = "c",
+                           .style = win::MB_YESNOCANCEL});
+    ShowInstallMessage(s, {.number = InfoMessage{313},
+                           .first = "C:",
+                           .second = "App",
+                           .caption = "c",
+                           .style = win::MB_OK});
+    EXPECT_EQ(
+        ShowInstallMessage(s, {.number = InfoMessage{999}, .caption = "c", .style = win::MB_OK}),
+        0);
     const auto& boxes = m.recorder().boxes;
     ASSERT_EQ(boxes.size(), 5u);
     EXPECT_EQ(boxes[0].text, "A\r\rB   (INFO 302)");
@@ -135,8 +150,8 @@ TEST(MatchResponseTest, FollowsTheFormatAndUpperCasesInPlace) {
 
 TEST(MatchResponseTest, CheckResponseFormatAcceptsEscapedStar) {
     ScriptMachine m;
-    EXPECT_EQ(CheckResponseFormat(m.state(), "\\*A"), 1);
-    EXPECT_EQ(CheckResponseFormat(m.state(), "AB*"), 1);
+    EXPECT_TRUE(CheckResponseFormat(m.state(), "\\*A"));
+    EXPECT_TRUE(CheckResponseFormat(m.state(), "AB*"));
     EXPECT_TRUE(m.recorder().boxes.empty());
 }
 

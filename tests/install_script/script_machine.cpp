@@ -53,7 +53,7 @@ void ScriptMachine::WriteFile(std::string_view name, std::string_view bytes) con
 
 int ScriptMachine::Read(std::string_view script) {
     WriteFile("INSTALL.INF", script);
-    return ReadScript(*state_, "C:\\INSTALL.INF");
+    return ReadScript(*state_, "C:\\INSTALL.INF") ? 1 : 0;
 }
 
 std::string ScriptMachine::OnlyBoxText() const {

@@ -56,7 +56,7 @@ TEST(ValidScriptTest, EverySectionReadsBackThroughItsAccessors) {
     ScriptState& s = m.state();
 
     const ApplicationRecord& app = s.application;
-    EXPECT_EQ(HaveApplication(s), 1);
+    EXPECT_TRUE(HaveApplication(s));
     EXPECT_EQ(Text(app.Name), "Sample");
     EXPECT_EQ(Text(app.WinIniLabel), "Sample");
     EXPECT_EQ(Text(app.ModuleName), "SAMPLE");
@@ -65,11 +65,11 @@ TEST(ValidScriptTest, EverySectionReadsBackThroughItsAccessors) {
     EXPECT_EQ(Text(app.FooterLines[1]), "Second footer line");
     EXPECT_EQ(Text(app.IntroMessage), "Press Install to start.");
     EXPECT_EQ(Text(app.ExeName), "SAMPLE.EXE");
-    EXPECT_EQ(app.Options, APP_LOOK_FOR_EXE | APP_WARN);
+    EXPECT_EQ(app.Options, AppOption::LookForExe | AppOption::Warn);
 
     ASSERT_EQ(DirectoryCount(s), 2);
     DirectoryRecord d;
-    ASSERT_EQ(GetDirectory(s, d, 0), 1);
+    ASSERT_TRUE(GetDirectory(s, d, 0));
     EXPECT_EQ(Text(d.Name), "Program");
     EXPECT_EQ(Text(d.Label), "&Program:");
     EXPECT_EQ(Text(d.KeyWord), "ProgDir");
@@ -80,65 +80,65 @@ TEST(ValidScriptTest, EverySectionReadsBackThroughItsAccessors) {
     EXPECT_EQ(d.RuntimeSize, 400000u);
     EXPECT_EQ(d.ReInstallSizeDiff, 0u);
     EXPECT_EQ(d.MinSizeDiff, 100000u);
-    EXPECT_EQ(d.Rule, RULE_OVERWRITE);
-    EXPECT_EQ(d.SubRule, 0);
-    EXPECT_EQ(d.Options, DIR_VERIFY | DIR_SAVE_STICK);
+    EXPECT_EQ(d.Rule, DirRule::Overwrite);
+    EXPECT_EQ(d.SubRule, DirSubRule::ReqEmpty);
+    EXPECT_EQ(d.Options, DirOption::Verify | DirOption::SaveStick);
     EXPECT_EQ(d.OptionalState, 0);
-    ASSERT_EQ(GetDirectory(s, d, 1), 1);
+    ASSERT_TRUE(GetDirectory(s, d, 1));
     EXPECT_EQ(Text(d.Path), "C:\\SAMPLE\\DATA");
     EXPECT_EQ(Text(d.SaveDir), "C:\\OLDDATA\\");
     EXPECT_EQ(d.ReInstallSizeDiff, 50000u);
-    EXPECT_EQ(d.Rule, RULE_SAVE);
-    EXPECT_EQ(d.Options, DIR_NEW_OPTIONAL_YES);
-    EXPECT_EQ(GetDirectory(s, d, 2), 0);
-    EXPECT_EQ(GetDirectory(s, d, 5), 0);
+    EXPECT_EQ(d.Rule, DirRule::Save);
+    EXPECT_EQ(d.Options, DirOption::NewOptionalYes);
+    EXPECT_EQ(GetDirectory(s, d, 2), ScriptResult::Missing());
+    EXPECT_EQ(GetDirectory(s, d, 5), ScriptResult::Missing());
 
     // PutDirectory stores an edited record whole.
     SetText(d.Path, "D:\\ELSEWHERE");
     d.OptionalState = 2;
-    EXPECT_EQ(PutDirectory(s, d, 1), 1);
+    EXPECT_TRUE(PutDirectory(s, d, 1));
     DirectoryRecord again;
-    ASSERT_EQ(GetDirectory(s, again, 1), 1);
+    ASSERT_TRUE(GetDirectory(s, again, 1));
     EXPECT_EQ(Text(again.Path), "D:\\ELSEWHERE");
     EXPECT_EQ(again.OptionalState, 2);
-    EXPECT_EQ(PutDirectory(s, d, 2), 0);
+    EXPECT_EQ(PutDirectory(s, d, 2), ScriptResult::Missing());
 
     ASSERT_EQ(DisketteCount(s), 2);
     DisketteRecord k;
-    ASSERT_EQ(GetDiskette(s, k, 1), 1);
+    ASSERT_TRUE(GetDiskette(s, k, 1));
     EXPECT_EQ(Text(k.Name), "Sample Disk 2");
-    EXPECT_EQ(GetDiskette(s, k, 2), 0);
+    EXPECT_EQ(GetDiskette(s, k, 2), ScriptResult::Missing());
 
     FileRecord f;
-    ASSERT_EQ(GetFileRecord(s, f, 0), 1);
+    ASSERT_TRUE(GetFileRecord(s, f, 0));
     EXPECT_EQ(f.Disk, 0);
     EXPECT_EQ(f.DestDir, 0);
     EXPECT_EQ(Text(f.Source), "SAMPLE.EXE");
     EXPECT_EQ(Text(f.Dest), "SAMPLE.EXE");
-    EXPECT_EQ(f.Options, 0);
-    ASSERT_EQ(GetFileRecord(s, f, 1), 1);
+    EXPECT_TRUE(f.Options.empty());
+    ASSERT_TRUE(GetFileRecord(s, f, 1));
     EXPECT_EQ(Text(f.Source), "HELP\\*.HLP");
     EXPECT_EQ(Text(f.Dest), "HELP\\");
-    EXPECT_EQ(f.Options, FILE_NO_MIN_INSTALL);
-    ASSERT_EQ(GetFileRecord(s, f, 2), 1);
+    EXPECT_EQ(f.Options, FileOption::NoMinInstall);
+    ASSERT_TRUE(GetFileRecord(s, f, 2));
     EXPECT_EQ(f.Disk, 1);
     EXPECT_EQ(f.DestDir, 1);
-    EXPECT_EQ(f.Options, FILE_SPECIAL);
-    EXPECT_EQ(GetFileRecord(s, f, 3), 0);
-    EXPECT_EQ(GetFileRecord(s, f, 128), 0);
+    EXPECT_EQ(f.Options, FileOption::Special);
+    EXPECT_EQ(GetFileRecord(s, f, 3), ScriptResult::Missing());
+    EXPECT_EQ(GetFileRecord(s, f, 128), ScriptResult::Missing());
     EXPECT_EQ(GetSubdirectory(s, 0, 0), std::optional<std::string>("HELP\\"));
     EXPECT_EQ(GetSubdirectory(s, 0, 1), std::nullopt);
     EXPECT_EQ(GetSubdirectory(s, 1, 0), std::nullopt);
     EXPECT_EQ(GetSubdirectory(s, 0, 5), std::nullopt);
 
-    ASSERT_EQ(HavePrompt(s), 1);
+    ASSERT_TRUE(HavePrompt(s));
     const PromptRecord& p = s.prompt.record;
     EXPECT_EQ(Text(p.Title), "Initials");
     EXPECT_EQ(PromptText(s), "Please type your three initials.");
     EXPECT_EQ(Text(p.KeyWord), "Initials");
     EXPECT_EQ(Text(p.Format), "AAA");
     EXPECT_EQ(Text(p.Answer), "");
-    EXPECT_EQ(p.Options, PROMPT_SAVE_STICK);
+    EXPECT_EQ(p.Options, PromptOption::SaveStick);
     EXPECT_EQ(p.Answered, 0);
 
     std::string text;
@@ -173,7 +173,7 @@ TEST(ValidScriptTest, LinesJoinsCommentsAndFileEnds) {
     EXPECT_EQ(Text(m.state().application.Title), "He said \"yes\"");
     EXPECT_EQ(Text(m.state().application.FooterLines[0]), "F1");
     FileRecord f;
-    ASSERT_EQ(GetFileRecord(m.state(), f, 0), 1);
+    ASSERT_TRUE(GetFileRecord(m.state(), f, 0));
     EXPECT_EQ(f.Disk, 0);
 }
 
@@ -197,7 +197,7 @@ TEST(ValidScriptTest, CommentAfterASingleRecordAndBothApplicationOptions) {
         "# a comment after the record\n\n" +
         kMinimalHead.substr(kMinimalHead.find("[directory]"));
     ASSERT_EQ(m.Read(script), 1) << m.OnlyBoxText();
-    EXPECT_EQ(m.state().application.Options, APP_WARN | APP_ABORT);
+    EXPECT_EQ(m.state().application.Options, AppOption::Warn | AppOption::Abort);
 }
 
 TEST(ValidScriptTest, OpeningParenthesisAndCommaBothLeadToTheNextField) {
@@ -209,10 +209,10 @@ TEST(ValidScriptTest, OpeningParenthesisAndCommaBothLeadToTheNextField) {
         1)
         << m.OnlyBoxText();
     DisketteRecord k;
-    ASSERT_EQ(GetDiskette(m.state(), k, 0), 1);
+    ASSERT_TRUE(GetDiskette(m.state(), k, 0));
     EXPECT_EQ(Text(k.Name), "Disk 1");
     FileRecord f;
-    ASSERT_EQ(GetFileRecord(m.state(), f, 0), 1);
+    ASSERT_TRUE(GetFileRecord(m.state(), f, 0));
     EXPECT_EQ(f.Disk, 1);
     EXPECT_EQ(Text(f.Dest), "B.EXE");
 }
@@ -220,7 +220,7 @@ TEST(ValidScriptTest, OpeningParenthesisAndCommaBothLeadToTheNextField) {
 TEST(ValidScriptTest, CtrlZEndsTheFileAndAnOpenJoinIsDropped) {
     ScriptMachine m;
     ASSERT_EQ(m.Read(kMinimalHead + "[file]\n\x1A(9, 9, junk"), 1) << m.OnlyBoxText();
-    EXPECT_EQ(HaveFiles(m.state()), 0);
+    EXPECT_FALSE(HaveFiles(m.state()));
     ScriptMachine m2;
     ASSERT_EQ(m2.Read(kMinimalHead + "#last\\"), 1) << m2.OnlyBoxText();
 }
@@ -245,22 +245,22 @@ TEST(ValidScriptTest, DirectoryFieldsAtTheirLimits) {
     ScriptState& s = m.state();
     ASSERT_EQ(DirectoryCount(s), 5);
     DirectoryRecord d;
-    ASSERT_EQ(GetDirectory(s, d, 0), 1);
+    ASSERT_TRUE(GetDirectory(s, d, 0));
     EXPECT_EQ(Text(d.Label).size(), 21u);
     EXPECT_EQ(Text(d.SaveDir), "D:");
-    EXPECT_EQ(d.Rule, RULE_OVERWRITE);
-    EXPECT_EQ(d.Options, DIR_VERIFY | DIR_SAVE_STICK);
-    ASSERT_EQ(GetDirectory(s, d, 1), 1);
+    EXPECT_EQ(d.Rule, DirRule::Overwrite);
+    EXPECT_EQ(d.Options, DirOption::Verify | DirOption::SaveStick);
+    ASSERT_TRUE(GetDirectory(s, d, 1));
     EXPECT_EQ(Text(d.SaveDir), "D:\\OLD\\");
-    EXPECT_EQ(d.Rule, RULE_OVERWRITE);
-    ASSERT_EQ(GetDirectory(s, d, 2), 1);
+    EXPECT_EQ(d.Rule, DirRule::Overwrite);
+    ASSERT_TRUE(GetDirectory(s, d, 2));
     EXPECT_EQ(Text(d.SaveDir), "D:\\OLD\\");
-    EXPECT_EQ(d.Rule, RULE_REQ_EMPTY);
-    EXPECT_EQ(d.SubRule, RULE_SAVE_SUB);
-    ASSERT_EQ(GetDirectory(s, d, 3), 1);
-    EXPECT_EQ(d.Options, DIR_INI_DIR);
+    EXPECT_EQ(d.Rule, DirRule::ReqEmpty);
+    EXPECT_EQ(d.SubRule, DirSubRule::Save);
+    ASSERT_TRUE(GetDirectory(s, d, 3));
+    EXPECT_EQ(d.Options, DirOption::IniDir);
     DisketteRecord k;
-    ASSERT_EQ(GetDiskette(s, k, 0), 1);
+    ASSERT_TRUE(GetDiskette(s, k, 0));
     EXPECT_EQ(Text(k.Name), " Disk 1");
 }
 
@@ -280,10 +280,10 @@ TEST(ValidScriptTest, FileRecordsAndTheirSubdirectories) {
     ASSERT_EQ(m.Read(script), 1) << m.OnlyBoxText();
     ScriptState& s = m.state();
     FileRecord f;
-    ASSERT_EQ(GetFileRecord(s, f, 3), 1);
+    ASSERT_TRUE(GetFileRecord(s, f, 3));
     EXPECT_EQ(Text(f.Dest), "SUB\\");
-    EXPECT_EQ(f.Options, FILE_NO_RUNTIME | FILE_NO_REINSTALL);
-    EXPECT_EQ(GetFileRecord(s, f, 6), 0);
+    EXPECT_EQ(f.Options, FileOption::NoRuntime | FileOption::NoReinstall);
+    EXPECT_EQ(GetFileRecord(s, f, 6), ScriptResult::Missing());
     EXPECT_EQ(GetSubdirectory(s, 0, 0), std::optional<std::string>("BIN\\"));
     EXPECT_EQ(GetSubdirectory(s, 0, 1), std::optional<std::string>("A\\B\\"));
     EXPECT_EQ(GetSubdirectory(s, 0, 2), std::optional<std::string>("SUB\\"));
@@ -307,14 +307,14 @@ TEST(ValidScriptTest, SixtyFourDisketteRecordsAndEmptyFileSection) {
     script += "\n[file]\n\n";
     ASSERT_EQ(m.Read(script), 1) << m.OnlyBoxText();
     EXPECT_EQ(DisketteCount(m.state()), 64);
-    EXPECT_EQ(HaveFiles(m.state()), 0);
+    EXPECT_FALSE(HaveFiles(m.state()));
 }
 
 TEST(ValidScriptTest, RereadingStartsFromEmptyTables) {
     ScriptMachine m;
     ASSERT_EQ(m.Read(kMinimalHead + "[file]\n(0, 0, \"A.EXE\", \"S\\A.EXE\", NONE)\n"), 1);
     ASSERT_EQ(m.Read(kMinimalHead), 1) << m.OnlyBoxText();
-    EXPECT_EQ(HaveFiles(m.state()), 0);
+    EXPECT_FALSE(HaveFiles(m.state()));
     EXPECT_EQ(GetSubdirectory(m.state(), 0, 0), std::nullopt);
     EXPECT_EQ(DisketteCount(m.state()), 2);
 }

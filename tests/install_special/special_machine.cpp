@@ -120,7 +120,7 @@ std::vector<std::string> SpecialMachine::BoxTexts() const {
 FileRecord RecordNamed(std::string_view source) {
     FileRecord r;
     SetText(r.Source, source);
-    r.Options = 0x10;
+    r.Options = FileOption::Special;
     return r;
 }
 

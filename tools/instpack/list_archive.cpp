@@ -10,7 +10,7 @@ std::vector<uint8_t> ListArchiveData(const std::vector<ArchiveMember>& members) 
     std::string list;
     for (size_t i = 0; i < members.size(); ++i) {
         if (i > 0) {
-            list += "\r\n";
+            list += install::format::kListLineBreak;
         }
         list += members[i].name + " " + std::to_string(members[i].data.size());
     }

@@ -1,6 +1,6 @@
-// The layout of list archives: after the 8-byte header, the member list as text (one line per
-// member, "NAME SIZE", lines separated by CR LF), the separator byte '|', then the members'
-// contents back to back in list order.
+// The layout of list archives as the authoring tool writes and reads it; the layout itself (a
+// member list of "NAME SIZE" lines separated by CR LF, the separator byte '|', then the
+// members' contents back to back in list order) is the diskette format's.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "install/format/list_archive.h"
+
 namespace instpack {
 
-inline constexpr uint8_t kListSeparator = 0x7C;  // '|'
-inline constexpr size_t kMaxListLine = 126;      // characters of one member line
+using install::format::kListSeparator;
+using install::format::kMaxListLine;
 
 struct ArchiveMember {
     std::string name;

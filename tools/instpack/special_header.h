@@ -1,43 +1,44 @@
-// The 8-byte header that every special file on a distribution diskette begins with, and the
-// names of the special file types.
+// The special-file header as the authoring tool writes and reads it, and the names of the
+// special file types. The layout itself is the diskette format's.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "install/format/special_header.h"
+
 namespace instpack {
 
-inline constexpr size_t kHeaderSize = 8;
-inline constexpr uint8_t kHeaderVersion = 6;
-inline constexpr uint8_t kCompressionLzw = 0x55;
-inline constexpr uint8_t kLastSegmentBit = 0x80;
-inline constexpr int kMaxSegments = 128;  // segment numbers are 7 bits
+inline constexpr size_t kHeaderSize = install::format::kSpecialHeaderBytes;
+inline constexpr uint8_t kHeaderVersion = install::format::kSpecialVersion;
+using install::format::kCompressionLzw;
+using install::format::kLastSegmentBit;
+using install::format::kMaxSegments;
 
-enum FileType : uint8_t {
-    kListArchive = 1,
-    kPackedFile = 2,
-    kPackedListArchive = 3,
-    kArchiveOfPackedFiles = 4,
-    kSplitFile = 16,
-    kSplitPackedFile = 19,
-};
+using FileType = install::format::SpecialFileType;
+using enum install::format::SpecialFileType;
 
-struct SpecialHeader {
-    uint8_t version = kHeaderVersion;
-    uint8_t type = 0;
-    uint8_t segment = 0;  // bits 0-6 the segment number, bit 7 on the last segment
-    uint8_t compression = 0;
-    uint32_t expandedSize = 0;  // bytes once installed
-
-    std::array<uint8_t, kHeaderSize> Bytes() const;
+struct SpecialHeader : install::format::SpecialHeaderFields {
+    std::array<uint8_t, kHeaderSize> Bytes() const {
+        return install::format::EncodeSpecialHeader(*this);
+    }
     // The header at the start of file, or nothing when the file is shorter than a header.
-    static std::optional<SpecialHeader> Parse(std::span<const uint8_t> file);
+    static std::optional<SpecialHeader> Parse(std::span<const uint8_t> file) {
+        const auto fields = install::format::ParseSpecialHeader(file);
+        if (!fields) {
+            return std::nullopt;
+        }
+        return SpecialHeader{*fields};
+    }
 };
 
-bool IsKnownType(uint8_t type);
+inline bool IsKnownType(uint8_t type) {
+    return install::format::IsSpecialFileType(type);
+}
 // "packed file (type 2)" and the like.
 std::string TypeName(uint8_t type);
 

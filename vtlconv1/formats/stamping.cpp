@@ -3,30 +3,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/ascii/ascii_case.h"
 #include "platform/dos/dos.h"
 #include "vtlconv1/formats/data_file.h"
 #include "vtlconv1/formats/signature.h"
 
 namespace vtlconv1 {
 
-namespace {
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 StepResult StampFile(std::string_view dir, std::string_view path) {
     dos::File file(dos::Open(path, dos::kReadWrite));
@@ -47,8 +31,8 @@ StepResult StampFile(std::string_view dir, std::string_view path) {
         return CV_ALREADY;
     }
     if (path.size() == dir.size() + kLocalDictionaryName.size() &&
-        SameNameIgnoringCase(path.substr(0, dir.size()), dir) &&
-        SameNameIgnoringCase(path.substr(dir.size()), kLocalDictionaryName)) {
+        ascii::EqualNoCase(path.substr(0, dir.size()), dir) &&
+        ascii::EqualNoCase(path.substr(dir.size()), kLocalDictionaryName)) {
         return CV_OK;
     }
     return CV_NOT_DATA;
@@ -69,7 +53,7 @@ StepResult StampDirectory(std::string_view dir, StepContext& context) {
             continue;
         }
         context.SetMessageFileName(found.name);
-        if (SameNameIgnoringCase(found.name, kObjectsFileName)) {
+        if (ascii::EqualNoCase(found.name, kObjectsFileName)) {
             // Its stamp comes at the end of the conversion; the directory test has found it
             // writable and signed 1.0, so here it stands for the stamp it will take.
             result = CV_OK;

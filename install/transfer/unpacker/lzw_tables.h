@@ -6,18 +6,19 @@
 #include <array>
 #include <cstdint>
 
+#include "install/format/packed_stream.h"
+
 namespace lzw {
 
-inline constexpr int kCodeBits = 12;
-inline constexpr int kTableSize = 4096;  // entries of each table, indexed by code
-inline constexpr int kEndCode = 0;
-inline constexpr int kFirstLiteral = 1;  // code 1 stands for the byte 0
-inline constexpr int kLastLiteral = 256;
-inline constexpr int kFirstSlot = 257;  // first dictionary slot
-inline constexpr int kLastSlot = 4095;
-inline constexpr int kSlotCount = kLastSlot - kFirstSlot + 1;  // 3,839
-// Longest string one code can stand for: a chain through every slot down to a literal.
-inline constexpr int kMaxStringLength = kSlotCount + 1;  // 3,840
+using install::format::kCodeBits;
+using install::format::kEndCode;
+using install::format::kFirstLiteral;
+using install::format::kFirstSlot;
+using install::format::kLastLiteral;
+using install::format::kLastSlot;
+using install::format::kMaxStringLength;
+using install::format::kSlotCount;
+using install::format::kTableSize;
 // Codes between two runs of the message pump in the unpacker.
 inline constexpr int kCodesPerPump = 2049;
 

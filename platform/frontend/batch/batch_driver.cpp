@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/ascii/ascii_case.h"
 #include "platform/frontend/batch/box_line.h"
 #include "platform/kernel/run_report.h"
 #include "platform/user/input.h"
@@ -14,18 +15,7 @@ namespace batch {
 
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+using ascii::EqualNoCase;
 
 std::string ButtonText(int id) {
     return std::string(ButtonName(static_cast<Button>(id)));

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/ascii/ascii_case.h"
+
 namespace batch {
 
 namespace {
@@ -24,18 +26,7 @@ constexpr std::array<ButtonEntry, 7> kButtons = {{
     {Button::Ignore, "Ignore"},
 }};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+using ascii::EqualNoCase;
 
 // A word of the file as it may appear in a message: printable ASCII kept, other bytes as \xNN,
 // cut after a few dozen characters so the message stays one short line.
