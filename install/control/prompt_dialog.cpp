@@ -12,8 +12,8 @@ namespace install {
 
 namespace {
 
-constexpr std::size_t kAnswerMax = kPromptAnswerSize - 1;  // 40 characters are taken
-constexpr int kAnswerEditLimit = 41;                       // but 41 can be typed
+constexpr std::size_t kAnswerMax = kPromptAnswerSize - 1;      // 40 characters are taken
+constexpr int kAnswerEditLimit = 41;                           // but 41 can be typed
 constexpr win::UINT kStopBox = win::MB_OK | win::MB_ICONSTOP;  // 0x10
 
 // The question's text, up to its terminator; false when its block cannot be locked.

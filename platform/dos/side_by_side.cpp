@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <new>
 #include <exception>
+#include <new>
 #include <thread>
 #include <vector>
 

@@ -160,8 +160,9 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
     if (file.status == WholeFile::Status::Read) {
         before = profile::FindValue(file.bytes, section, key);
     }
-    platform::ReportProfileChanged(platform::ProfileChanged{
-        WinIniPath(), std::string(section), std::string(key), std::move(before), std::string(value)});
+    platform::ReportProfileChanged(platform::ProfileChanged{WinIniPath(), std::string(section),
+                                                            std::string(key), std::move(before),
+                                                            std::string(value)});
     return true;
 }
 
