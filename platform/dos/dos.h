@@ -50,6 +50,8 @@ int LastHostError();
 // The reason for the last failure in the host's words (strerror): the host's own error where
 // the host refused, else the host error nearest to LastError(); empty after a success.
 std::string LastErrorText();
+// The host error (errno value) nearest to a DOS error, for messages; 0 for None.
+int HostErrorOf(Error error);
 
 using Handle = int;  // -1 is no handle
 inline constexpr Handle kNoHandle = -1;

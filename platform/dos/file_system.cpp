@@ -123,48 +123,42 @@ int LastHostError() {
     return lastHostError;
 }
 
-std::string LastErrorText() {
-    int host = lastHostError;
-    if (host == 0) {
-        switch (lastError) {
-            case Error::None:
-                return {};
-            case Error::NotFound:
-                host = ENOENT;
-                break;
-            case Error::TooManyFiles:
-                host = EMFILE;
-                break;
-            case Error::Denied:
-                host = EACCES;
-                break;
-            case Error::BadHandle:
-                host = EBADF;
-                break;
-            case Error::Exists:
-                host = EEXIST;
-                break;
-            case Error::BadDrive:
-                host = ENODEV;
-                break;
-            case Error::NotSameDevice:
-                host = EXDEV;
-                break;
-            case Error::DiskFull:
-                host = ENOSPC;
-                break;
-            case Error::Invalid:
-                host = EINVAL;
-                break;
-            case Error::Fault:
-            case Error::ReadFault:
-                host = EIO;
-                break;
-            case Error::WriteProtect:
-                host = EROFS;
-                break;
-        }
+int HostErrorOf(Error error) {
+    switch (error) {
+        case Error::None:
+            return 0;
+        case Error::NotFound:
+            return ENOENT;
+        case Error::TooManyFiles:
+            return EMFILE;
+        case Error::Denied:
+            return EACCES;
+        case Error::BadHandle:
+            return EBADF;
+        case Error::Exists:
+            return EEXIST;
+        case Error::BadDrive:
+            return ENODEV;
+        case Error::NotSameDevice:
+            return EXDEV;
+        case Error::DiskFull:
+            return ENOSPC;
+        case Error::Invalid:
+            return EINVAL;
+        case Error::WriteProtect:
+            return EROFS;
+        case Error::Fault:
+        case Error::ReadFault:
+            break;
     }
+    return EIO;
+}
+
+std::string LastErrorText() {
+    if (lastHostError == 0 && lastError == Error::None) {
+        return {};
+    }
+    int host = lastHostError != 0 ? lastHostError : HostErrorOf(lastError);
     return std::generic_category().message(host != 0 ? host : EIO);
 }
 

@@ -38,46 +38,10 @@ bool KeepMode(std::string_view from, std::string_view replacement, std::string& 
 }  // namespace
 
 std::string ErrorText(dos::Error error) {
-    int code = EIO;
-    switch (error) {
-        case dos::Error::None:
-            return {};
-        case dos::Error::NotFound:
-            code = ENOENT;
-            break;
-        case dos::Error::TooManyFiles:
-            code = EMFILE;
-            break;
-        case dos::Error::Denied:
-            code = EACCES;
-            break;
-        case dos::Error::BadHandle:
-            code = EBADF;
-            break;
-        case dos::Error::Exists:
-            code = EEXIST;
-            break;
-        case dos::Error::BadDrive:
-            code = ENODEV;
-            break;
-        case dos::Error::NotSameDevice:
-            code = EXDEV;
-            break;
-        case dos::Error::DiskFull:
-            code = ENOSPC;
-            break;
-        case dos::Error::Invalid:
-            code = EINVAL;
-            break;
-        case dos::Error::Fault:
-        case dos::Error::ReadFault:
-            code = EIO;
-            break;
-        case dos::Error::WriteProtect:
-            code = EROFS;
-            break;
+    if (error == dos::Error::None) {
+        return {};
     }
-    return std::strerror(code);
+    return std::strerror(dos::HostErrorOf(error));
 }
 
 WholeFile ReadWholeFile(std::string_view path) {
