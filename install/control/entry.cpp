@@ -10,12 +10,27 @@
 namespace install {
 
 namespace {
+
 constexpr std::string_view kHardDiskSwitch = "/HD";
-}
+
+// The main window holds the state for the run alone: a window that outlives the run (its
+// windows go with the machine) finds nothing.
+class StateReleasedAtReturn {
+  public:
+    explicit StateReleasedAtReturn(const win::HWND& window) : window_(window) {}
+    ~StateReleasedAtReturn() { win::RemoveProp(window_, kStateProperty); }
+    StateReleasedAtReturn(const StateReleasedAtReturn&) = delete;
+    StateReleasedAtReturn& operator=(const StateReleasedAtReturn&) = delete;
+
+  private:
+    const win::HWND& window_;
+};
+
+}  // namespace
 
 int RunInstaller(InstallerState& st, win::HINSTANCE instance, win::HINSTANCE previous,
                  std::string_view commandLine) {
-    ScopedInstallerState current(st);
+    StateReleasedAtReturn released(st.installerWindow);
     st.majorVersion = static_cast<uint16_t>(win::GetVersion() & 0xFF);
     st.script.messages.instance = instance;
 
@@ -37,7 +52,7 @@ int RunInstaller(InstallerState& st, win::HINSTANCE instance, win::HINSTANCE pre
     // The arrow becomes the active cursor and the cursor shows for the whole run.
     BeginBusyCursor(st, win::IDC_ARROW);
 
-    st.installerWindow = win::CreateDialog(instance, kMainTemplateName, 0, nullptr);
+    st.installerWindow = CreateMainWindow(st);
     if (st.installerWindow == 0) {
         return 0;
     }
