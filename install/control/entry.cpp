@@ -10,27 +10,11 @@
 namespace install {
 
 namespace {
-
 constexpr std::string_view kHardDiskSwitch = "/HD";
-
-// The main window holds the state for the run alone: a window that outlives the run (its
-// windows go with the machine) finds nothing.
-class StateReleasedAtReturn {
-  public:
-    explicit StateReleasedAtReturn(const win::HWND& window) : window_(window) {}
-    ~StateReleasedAtReturn() { win::RemoveProp(window_, kStateProperty); }
-    StateReleasedAtReturn(const StateReleasedAtReturn&) = delete;
-    StateReleasedAtReturn& operator=(const StateReleasedAtReturn&) = delete;
-
-  private:
-    const win::HWND& window_;
-};
-
-}  // namespace
+}
 
 int RunInstaller(InstallerState& st, win::HINSTANCE instance, win::HINSTANCE previous,
                  std::string_view commandLine) {
-    StateReleasedAtReturn released(st.installerWindow);
     st.majorVersion = static_cast<uint16_t>(win::GetVersion() & 0xFF);
     st.script.messages.instance = instance;
 
@@ -56,6 +40,8 @@ int RunInstaller(InstallerState& st, win::HINSTANCE instance, win::HINSTANCE pre
     if (st.installerWindow == 0) {
         return 0;
     }
+    // The window holds the state for the run alone (its windows go with the machine).
+    win::PropRemover released(st.installerWindow, kStateProperty);
     st.script.messages.owner = st.installerWindow;
     win::PublishInstanceData(kInstallerWindowVariable, st.installerWindow);
     win::PostMessage(st.installerWindow, IM_START, 0, 0);

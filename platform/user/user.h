@@ -205,6 +205,20 @@ bool SetProp(HWND h, std::string_view name, void* data);  // false for an unknow
 void* GetProp(HWND h, std::string_view name);             // nullptr when there is none
 void* RemoveProp(HWND h, std::string_view name);          // returns the data, nullptr if none
 
+// Removes a window's property when it goes out of scope, so that data living as long as a scope
+// (a program's run) is never reached from a window that outlives it.
+class PropRemover {
+  public:
+    PropRemover(HWND window, std::string_view name) : window_(window), name_(name) {}
+    ~PropRemover() { RemoveProp(window_, name_); }
+    PropRemover(const PropRemover&) = delete;
+    PropRemover& operator=(const PropRemover&) = delete;
+
+  private:
+    HWND window_;
+    std::string name_;
+};
+
 // A property a window has before its first message (WM_CREATE): the data a window procedure
 // would take from its creation parameter. An empty name gives none.
 struct WindowProp {
