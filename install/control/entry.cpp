@@ -15,7 +15,6 @@ constexpr std::string_view kHardDiskSwitch = "/HD";
 
 int RunInstaller(InstallerState& st, win::HINSTANCE instance, win::HINSTANCE previous,
                  std::string_view commandLine) {
-    ScopedInstallerState current(st);
     st.majorVersion = static_cast<uint16_t>(win::GetVersion() & 0xFF);
     st.script.messages.instance = instance;
 
@@ -37,10 +36,12 @@ int RunInstaller(InstallerState& st, win::HINSTANCE instance, win::HINSTANCE pre
     // The arrow becomes the active cursor and the cursor shows for the whole run.
     BeginBusyCursor(st, win::IDC_ARROW);
 
-    st.installerWindow = win::CreateDialog(instance, kMainTemplateName, 0, nullptr);
+    st.installerWindow = CreateMainWindow(st);
     if (st.installerWindow == 0) {
         return 0;
     }
+    // The window holds the state for the run alone (its windows go with the machine).
+    win::PropRemover released(st.installerWindow, kStateProperty);
     st.script.messages.owner = st.installerWindow;
     win::PublishInstanceData(kInstallerWindowVariable, st.installerWindow);
     win::PostMessage(st.installerWindow, IM_START, 0, 0);

@@ -71,10 +71,11 @@ std::string ComposeHelpText(InstallerState& st) {
 
 win::BOOL HELPDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                       win::LPARAM /*lParam*/) {
-    if (!HasInstallerState()) {
+    InstallerState* state = StateOf(dialog);
+    if (state == nullptr) {
         return 0;
     }
-    InstallerState& st = CurrentInstallerState();
+    InstallerState& st = *state;
     switch (message) {
         case win::WM_INITDIALOG: {
             const std::string text = ComposeHelpText(st);
@@ -98,7 +99,7 @@ win::BOOL HELPDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
 }
 
 int RunHelpDialog(InstallerState& st, win::HWND owner) {
-    return win::DialogBox(st.instance, kHelpTemplateName, owner, &HELPDLGPROC);
+    return win::DialogBox(st.instance, kHelpTemplateName, owner, &HELPDLGPROC, StateProperty(st));
 }
 
 }  // namespace install

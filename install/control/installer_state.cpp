@@ -1,32 +1,13 @@
 #include "install/control/installer_state.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace install {
 
-namespace {
-InstallerState* current = nullptr;
+InstallerState* StateOf(win::HWND window) {
+    return static_cast<InstallerState*>(win::GetProp(window, kStateProperty));
 }
 
-InstallerState& CurrentInstallerState() {
-    if (current == nullptr) {
-        std::fputs("install: no installer state is installed\n", stderr);
-        std::abort();
-    }
-    return *current;
-}
-
-bool HasInstallerState() {
-    return current != nullptr;
-}
-
-ScopedInstallerState::ScopedInstallerState(InstallerState& state) : previous_(current) {
-    current = &state;
-}
-
-ScopedInstallerState::~ScopedInstallerState() {
-    current = previous_;
+win::WindowProp StateProperty(InstallerState& st) {
+    return win::WindowProp{kStateProperty, &st};
 }
 
 }  // namespace install

@@ -1,8 +1,9 @@
-// The installer's program-wide state: one instance, created by the entry point (tests build
-// their own) and reached by the window procedure through CurrentInstallerState().
+// The installer's program-wide state: one instance, created by the entry point for its run (tests
+// build their own) and reached by the window procedures through their window's property.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "install/resources/string_ids.h"
@@ -73,20 +74,13 @@ struct InstallerState {
     platform::Outcome outcome;
 };
 
-// The state of the running installer. Aborts when none is installed.
-InstallerState& CurrentInstallerState();
-bool HasInstallerState();
+// The property under which the installer's windows hold the state.
+inline constexpr std::string_view kStateProperty = "InstallerState";
 
-// Installs a state as current for a scope.
-class ScopedInstallerState {
-  public:
-    explicit ScopedInstallerState(InstallerState& state);
-    ~ScopedInstallerState();
-    ScopedInstallerState(const ScopedInstallerState&) = delete;
-    ScopedInstallerState& operator=(const ScopedInstallerState&) = delete;
-
-  private:
-    InstallerState* previous_;
-};
+// The state a window holds (the main window, the installer's dialogs, a read-only text control);
+// nullptr for any other window and once the run that made it has ended.
+InstallerState* StateOf(win::HWND window);
+// Gives a window the state from its first message on (for CreateDialog and DialogBox).
+win::WindowProp StateProperty(InstallerState& st);
 
 }  // namespace install

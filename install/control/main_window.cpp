@@ -275,11 +275,16 @@ bool RegisterMainWindowClass(InstallerState& st) {
     return win::RegisterClass(wc);
 }
 
+win::HWND CreateMainWindow(InstallerState& st) {
+    return win::CreateDialog(st.instance, kMainTemplateName, 0, nullptr, StateProperty(st));
+}
+
 win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    if (!HasInstallerState()) {
+    InstallerState* state = StateOf(window);
+    if (state == nullptr) {
         return win::DefWindowProc(window, message, wParam, lParam);
     }
-    InstallerState& st = CurrentInstallerState();
+    InstallerState& st = *state;
     switch (message) {
         case win::WM_DESTROY:
             FreeScriptTables(st);

@@ -9,10 +9,13 @@
 
 namespace install {
 
-// The class window procedure of qxInstall; works on CurrentInstallerState().
+// The class window procedure of qxInstall; works on the state its window holds.
 win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
 bool RegisterMainWindowClass(InstallerState& st);
+// Makes the main window from its template, holding the state from its first message on; 0 when
+// it cannot be made.
+win::HWND CreateMainWindow(InstallerState& st);
 
 // The steps of the start message, the Install command and Cancel.
 void StartInstaller(InstallerState& st, win::HWND window);

@@ -62,10 +62,11 @@ void AcceptOptions(InstallerState& st, win::HWND dialog) {
 
 win::BOOL OPTIONSDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                          win::LPARAM /*lParam*/) {
-    if (!HasInstallerState()) {
+    InstallerState* state = StateOf(dialog);
+    if (state == nullptr) {
         return 0;
     }
-    InstallerState& st = CurrentInstallerState();
+    InstallerState& st = *state;
     switch (message) {
         case win::WM_INITDIALOG:
             InitOptions(st, dialog);
@@ -93,7 +94,8 @@ win::BOOL OPTIONSDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam
 }
 
 bool RunOptionsDialog(InstallerState& st, win::HWND window) {
-    return win::DialogBox(st.instance, kOptionsTemplateName, window, &OPTIONSDLGPROC);
+    return win::DialogBox(st.instance, kOptionsTemplateName, window, &OPTIONSDLGPROC,
+                          StateProperty(st));
 }
 
 }  // namespace install

@@ -73,10 +73,11 @@ void AcceptAnswer(InstallerState& st, win::HWND dialog) {
 
 win::BOOL PROMPTDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                         win::LPARAM /*lParam*/) {
-    if (!HasInstallerState()) {
+    InstallerState* state = StateOf(dialog);
+    if (state == nullptr) {
         return 0;
     }
-    InstallerState& st = CurrentInstallerState();
+    InstallerState& st = *state;
     switch (message) {
         case win::WM_INITDIALOG:
             return InitPrompt(st, dialog);
@@ -116,7 +117,8 @@ int RunPrompt(InstallerState& st, win::HWND owner) {
             Text(s.application.WinIniLabel), Text(p.KeyWord), Text(p.Answer), kPromptAnswerSize);
         SetText(p.Answer, remembered);
     }
-    return win::DialogBox(st.instance, kPromptTemplateName, owner, &PROMPTDLGPROC);
+    return win::DialogBox(st.instance, kPromptTemplateName, owner, &PROMPTDLGPROC,
+                          StateProperty(st));
 }
 
 }  // namespace install

@@ -36,7 +36,8 @@ bool ScrollCodeOfKey(win::WPARAM key, win::WPARAM& code) {
 
 win::LRESULT MULTILINEEDITBOXCONTROLPROC(win::HWND window, win::UINT message, win::WPARAM wParam,
                                          win::LPARAM lParam) {
-    win::WNDPROC before = HasInstallerState() ? CurrentInstallerState().editProcBefore : nullptr;
+    const InstallerState* st = StateOf(window);
+    win::WNDPROC before = st != nullptr ? st->editProcBefore : nullptr;
     switch (message) {
         case win::WM_PAINT:
         case win::WM_ERASEBKGND:
@@ -72,6 +73,7 @@ void MakeReadOnlyText(InstallerState& st, win::HWND control) {
     if (control == 0) {
         return;
     }
+    win::SetProp(control, kStateProperty, &st);
     st.editProcBefore = win::SetWindowProc(control, &MULTILINEEDITBOXCONTROLPROC);
 }
 

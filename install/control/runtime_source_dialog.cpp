@@ -27,7 +27,8 @@ void AcceptDrive(InstallerState& st, win::HWND dialog) {
             break;
         default:
             // Anything but OK (Cancel, or a dialog that could not be made) gives up.
-            if (win::DialogBox(st.instance, kOtherTemplateName, dialog, &OTHERDLGPROC) != 1) {
+            if (win::DialogBox(st.instance, kOtherTemplateName, dialog, &OTHERDLGPROC,
+                               StateProperty(st)) != 1) {
                 win::EndDialog(dialog, 0);
                 return;
             }
@@ -43,10 +44,11 @@ void AcceptDrive(InstallerState& st, win::HWND dialog) {
 
 win::BOOL RUNTIMEDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                          win::LPARAM /*lParam*/) {
-    if (!HasInstallerState()) {
+    InstallerState* state = StateOf(dialog);
+    if (state == nullptr) {
         return 0;
     }
-    InstallerState& st = CurrentInstallerState();
+    InstallerState& st = *state;
     switch (message) {
         case win::WM_INITDIALOG: {
             DisketteRecord first;
@@ -79,10 +81,11 @@ win::BOOL RUNTIMEDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam
 
 win::BOOL OTHERDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                        win::LPARAM /*lParam*/) {
-    if (!HasInstallerState()) {
+    InstallerState* state = StateOf(dialog);
+    if (state == nullptr) {
         return 0;
     }
-    InstallerState& st = CurrentInstallerState();
+    InstallerState& st = *state;
     switch (message) {
         case win::WM_INITDIALOG:
             return 1;
@@ -108,7 +111,10 @@ win::BOOL OTHERDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam,
 }
 
 bool RunRuntimeSourceDialog(InstallerState& st, win::HWND window) {
-    return win::DialogBox(st.instance, kRuntimeTemplateName, window, &RUNTIMEDLGPROC) == 1 ? 1 : 0;
+    return win::DialogBox(st.instance, kRuntimeTemplateName, window, &RUNTIMEDLGPROC,
+                          StateProperty(st)) == 1
+               ? 1
+               : 0;
 }
 
 }  // namespace install

@@ -119,16 +119,18 @@ bool AskSaveDirectory(InstallerState& st, win::HWND window, DirectoryRecord& d) 
         d.SaveDir[0] = d.Path[0];
     }
     st.saveDialogRecord = d;
-    int result = win::DialogBox(st.instance, kSaveTemplateName, window, &SAVEDLGPROC);
+    int result =
+        win::DialogBox(st.instance, kSaveTemplateName, window, &SAVEDLGPROC, StateProperty(st));
     d.SaveDir = st.saveDialogRecord.SaveDir;
     return result == 1 ? 1 : 0;
 }
 
 win::BOOL SAVEDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
-    if (!HasInstallerState()) {
+    InstallerState* state = StateOf(dialog);
+    if (state == nullptr) {
         return 0;
     }
-    InstallerState& st = CurrentInstallerState();
+    InstallerState& st = *state;
     switch (message) {
         case win::WM_INITDIALOG:
             win::SetDlgItemText(dialog, ID_SAVEFROM, Text(st.saveDialogRecord.Path));

@@ -31,7 +31,7 @@ class ModalScope {
 // Makes the dialog, its controls, and sends WM_INITDIALOG. A modal dialog disables its owner
 // first and says so in ownerDisabled (the caller enables it again).
 HWND MakeDialog(HINSTANCE instance, std::string_view templateName, HWND owner, DLGPROC proc,
-                LPARAM initParam, bool modal, bool* ownerDisabled = nullptr) {
+                LPARAM initParam, WindowProp initial, bool modal, bool* ownerDisabled = nullptr) {
     const DialogTemplate* t = FindTemplate(templateName);
     if (t == nullptr) {
         return 0;
@@ -49,7 +49,7 @@ HWND MakeDialog(HINSTANCE instance, std::string_view templateName, HWND owner, D
     int x = t->x == CW_USEDEFAULT ? CW_USEDEFAULT : origin.x + t->x * kDialogUnitX;
     int y = t->y == CW_USEDEFAULT ? CW_USEDEFAULT : origin.y + t->y * kDialogUnitY;
     HWND h = CreateWindowInternal(className, t->caption, style, x, y, width, height,
-                                  ownerWindow != nullptr ? owner : 0, 0, instance, true);
+                                  ownerWindow != nullptr ? owner : 0, 0, instance, true, initial);
     Window* w = Find(h);
     if (w == nullptr) {
         return 0;
@@ -98,6 +98,35 @@ HWND MakeDialog(HINSTANCE instance, std::string_view templateName, HWND owner, D
         ShowWindow(h, SW_SHOW);
     }
     return IsWindow(h) ? h : 0;
+}
+
+// Makes a modal dialog and runs its loop; the owner is disabled meanwhile.
+int RunModalDialog(HINSTANCE instance, std::string_view templateName, HWND owner,
+                   DLGPROC dialogProc, LPARAM initParam, WindowProp initial) {
+    HWND ownerTop = TopLevelOf(owner);
+    bool disabledOwner = false;
+    HWND h = MakeDialog(instance, templateName, ownerTop, dialogProc, initParam, initial, true,
+                        &disabledOwner);
+    if (h == 0) {
+        if (disabledOwner && IsWindow(ownerTop)) {
+            EnableWindow(ownerTop, true);
+        }
+        return -1;
+    }
+    struct Cleanup {
+        HWND dialog, owner;
+        bool enableOwner;
+        ~Cleanup() {
+            if (enableOwner && IsWindow(owner)) {
+                EnableWindow(owner, true);
+            }
+            if (IsWindow(dialog)) {
+                ShowWindow(dialog, SW_HIDE);  // hands the activation back to the owner
+                DestroyWindow(dialog);
+            }
+        }
+    } cleanup{h, ownerTop, disabledOwner};
+    return RunModalLoop(h);
 }
 
 // Gives the focus back to the control that last had it in the dialog, or the first tab stop.
@@ -263,39 +292,26 @@ using namespace user_detail;
 
 HWND CreateDialog(HINSTANCE instance, std::string_view templateName, HWND owner,
                   DLGPROC dialogProc) {
-    return MakeDialog(instance, templateName, owner, dialogProc, 0, false);
+    return MakeDialog(instance, templateName, owner, dialogProc, 0, {}, false);
+}
+
+HWND CreateDialog(HINSTANCE instance, std::string_view templateName, HWND owner, DLGPROC dialogProc,
+                  WindowProp initial) {
+    return MakeDialog(instance, templateName, owner, dialogProc, 0, initial, false);
 }
 
 int DialogBox(HINSTANCE instance, std::string_view templateName, HWND owner, DLGPROC dialogProc) {
     return DialogBoxParam(instance, templateName, owner, dialogProc, 0);
 }
 
+int DialogBox(HINSTANCE instance, std::string_view templateName, HWND owner, DLGPROC dialogProc,
+              WindowProp initial) {
+    return RunModalDialog(instance, templateName, owner, dialogProc, 0, initial);
+}
+
 int DialogBoxParam(HINSTANCE instance, std::string_view templateName, HWND owner,
                    DLGPROC dialogProc, LPARAM initParam) {
-    HWND ownerTop = TopLevelOf(owner);
-    bool disabledOwner = false;
-    HWND h =
-        MakeDialog(instance, templateName, ownerTop, dialogProc, initParam, true, &disabledOwner);
-    if (h == 0) {
-        if (disabledOwner && IsWindow(ownerTop)) {
-            EnableWindow(ownerTop, true);
-        }
-        return -1;
-    }
-    struct Cleanup {
-        HWND dialog, owner;
-        bool enableOwner;
-        ~Cleanup() {
-            if (enableOwner && IsWindow(owner)) {
-                EnableWindow(owner, true);
-            }
-            if (IsWindow(dialog)) {
-                ShowWindow(dialog, SW_HIDE);  // hands the activation back to the owner
-                DestroyWindow(dialog);
-            }
-        }
-    } cleanup{h, ownerTop, disabledOwner};
-    return RunModalLoop(h);
+    return RunModalDialog(instance, templateName, owner, dialogProc, initParam, {});
 }
 
 bool EndDialog(HWND dialog, int result) {

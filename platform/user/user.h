@@ -197,6 +197,44 @@ HWND GetParent(HWND h);
 int GetDlgCtrlID(HWND h);
 uint32_t GetWindowStyle(HWND h);
 
+// A window's named properties: data a program attaches to a window and reaches again from the
+// handle in its window procedures. Names match without regard to case. The data stays the
+// program's (the platform never reads it); a window's properties go with it when it is
+// destroyed, after its WM_DESTROY.
+bool SetProp(HWND h, std::string_view name, void* data);  // false for an unknown window
+void* GetProp(HWND h, std::string_view name);             // nullptr when there is none
+void* RemoveProp(HWND h, std::string_view name);          // returns the data, nullptr if none
+
+// Removes a window's property when it goes out of scope, so that data living as long as a scope
+// (a program's run) is never reached from a window that outlives it.
+class PropRemover {
+  public:
+    PropRemover(HWND window, std::string_view name) : window_(window), name_(name) {}
+    ~PropRemover() { RemoveProp(window_, name_); }
+    PropRemover(const PropRemover&) = delete;
+    PropRemover& operator=(const PropRemover&) = delete;
+
+  private:
+    HWND window_;
+    std::string name_;
+};
+
+// A property a window has before its first message (WM_CREATE): the data a window procedure
+// would take from its creation parameter. An empty name gives none.
+struct WindowProp {
+    std::string_view name;
+    void* data = nullptr;
+};
+
+// The window's extra bytes: as many as its class registered (cbWndExtra), zero when it is made,
+// read and written at a byte offset as little-endian words (2 bytes) and longs (4 bytes). An
+// offset that leaves no room for the value gives 0 and changes nothing. The setters return the
+// value they replace.
+uint16_t GetWindowWord(HWND h, int offset);
+uint16_t SetWindowWord(HWND h, int offset, uint16_t value);
+int32_t GetWindowLong(HWND h, int offset);
+int32_t SetWindowLong(HWND h, int offset, int32_t value);
+
 // Subclassing: the window procedure of one window (stands for GetWindowLong/SetWindowLong with
 // the window-procedure index). SetWindowProc returns the procedure it replaces.
 WNDPROC GetWindowProc(HWND h);
@@ -287,12 +325,18 @@ std::string LoadString(HINSTANCE instance, UINT id, std::size_t size);
 // WS_VISIBLE. 0 on failure.
 HWND CreateDialog(HINSTANCE instance, std::string_view templateName, HWND owner,
                   DLGPROC dialogProc);
+// The same with a property the dialog has from its first message on.
+HWND CreateDialog(HINSTANCE instance, std::string_view templateName, HWND owner, DLGPROC dialogProc,
+                  WindowProp initial);
 // A modal dialog with its own message loop; the owner is disabled while it runs (from before
 // WM_INITDIALOG until the dialog ends). Returns the value given to EndDialog, -1 when it cannot
 // be made, 0 when the loop ended for another reason (WM_QUIT, the dialog destroyed).
 int DialogBox(HINSTANCE instance, std::string_view templateName, HWND owner, DLGPROC dialogProc);
 int DialogBoxParam(HINSTANCE instance, std::string_view templateName, HWND owner,
                    DLGPROC dialogProc, LPARAM initParam);
+// The same with a property the dialog has from its first message on.
+int DialogBox(HINSTANCE instance, std::string_view templateName, HWND owner, DLGPROC dialogProc,
+              WindowProp initial);
 bool EndDialog(HWND dialog, int result);
 // The template name a dialog was made from (empty for other windows).
 std::string DialogTemplateName(HWND h);

@@ -64,6 +64,8 @@ struct Window {
     RECT rect;  // frame included; relative to the parent's client area, or the screen
     std::vector<HWND> children;
     bool destroying = false;
+    std::vector<uint8_t> extraBytes;     // cbWndExtra of the class
+    std::map<std::string, void*> props;  // key: upper-cased name
 
     // Dialogs.
     bool isDialog = false;
@@ -148,7 +150,7 @@ bool EnabledWithParents(HWND h);
 bool VisibleWithParents(HWND h);
 HWND CreateWindowInternal(std::string_view className, std::string_view text, uint32_t style, int x,
                           int y, int width, int height, HWND parentOrOwner, int id,
-                          HINSTANCE instance, bool dialog);
+                          HINSTANCE instance, bool dialog, WindowProp initial = {});
 // Activation: makes top the active window (0: none), sending WM_ACTIVATE as Windows does.
 void Activate(HWND top);
 // The window to activate when the given one goes away: the topmost other visible, enabled

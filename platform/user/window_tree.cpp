@@ -146,7 +146,7 @@ void RemoveWindow(HWND h) {
 
 HWND CreateWindowInternal(std::string_view className, std::string_view text, uint32_t style, int x,
                           int y, int width, int height, HWND parentOrOwner, int id,
-                          HINSTANCE instance, bool dialog) {
+                          HINSTANCE instance, bool dialog, WindowProp initial) {
     auto& m = Manager();
     auto cls = m.classes.find(UpperName(className));
     if (cls == m.classes.end()) {
@@ -183,6 +183,10 @@ HWND CreateWindowInternal(std::string_view className, std::string_view text, uin
     window->rect = RECT{Clamp16(x), Clamp16(y), Clamp16(x + std::max(0, width)),
                         Clamp16(y + std::max(0, height))};
     window->isDialog = dialog;
+    window->extraBytes.assign(static_cast<std::size_t>(std::max(0, cls->second.wc.cbWndExtra)), 0);
+    if (!initial.name.empty()) {
+        window->props[UpperName(initial.name)] = initial.data;
+    }
     if (child) {
         window->parent = parentOrOwner;
     } else if (parentOrOwner != 0) {

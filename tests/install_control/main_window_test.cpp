@@ -268,6 +268,18 @@ TEST_F(MainWindowTest, RuntimeModeSkipsTheModuleCheckAndFindsTheScriptBySearch) 
     EXPECT_EQ(Text(st.scriptPath), "C:\\WINDOWS\\install.inf");
 }
 
+TEST_F(MainWindowTest, TheMainWindowHoldsTheStateOfItsRun) {
+    WriteScript(2);
+    Machine machine(root_);
+    InstallerState st;
+    RunAndCancel(st, [&](win::HWND w) {
+        EXPECT_EQ(w, st.installerWindow);
+        EXPECT_EQ(StateOf(w), &st);
+        EXPECT_EQ(StateOf(win::GetDlgItem(w, win::IDOK)), nullptr);  // its controls hold none
+    });
+    EXPECT_EQ(StateOf(st.installerWindow), nullptr);
+}
+
 TEST_F(MainWindowTest, SecondInstanceShowsAlreadyRunningOverTheFirstWindow) {
     WriteScript(2);
     Machine first(root_);

@@ -81,13 +81,11 @@ CopyMachine::CopyMachine(MachineOptions options) : root_(FreshDirectory()) {
     state_ = std::make_unique<InstallerState>();
     state_->instance = win::CurrentInstance();
     state_->script.messages.instance = win::CurrentInstance();
-    scopedState_ = std::make_unique<ScopedInstallerState>(*state_);
     SetText(state_->captionText, "Install Vantrel");
     SetText(state_->sourceDrive, "A:");
 }
 
 CopyMachine::~CopyMachine() {
-    scopedState_.reset();
     state_.reset();
     ui::SetFrontEnd(nullptr);
     win::SetResources(nullptr);

@@ -82,7 +82,6 @@ class CopyMachine {
     std::unique_ptr<win::ScopedWindowManager> scopedWindows_;
     AnsweringFrontEnd frontEnd_;
     std::unique_ptr<InstallerState> state_;
-    std::unique_ptr<ScopedInstallerState> scopedState_;
 };
 
 // The text of a message box of the installer: the text and the INFO suffix.

@@ -413,7 +413,6 @@ TEST(ReadOnlyTextTest, ExpandLineBreaksAddsOnlyMissingLineFeeds) {
 TEST(ReadOnlyTextTest, KeysScrollAndNothingEdits) {
     ModesMachine m;
     InstallerState& st = m.state();
-    ScopedInstallerState current(st);
     const win::HWND edit =
         win::CreateWindow("edit", "", win::WS_VISIBLE | win::WS_VSCROLL | win::ES_MULTILINE, 0, 0,
                           200, 64, 0, 0, st.instance);  // four lines show
@@ -477,7 +476,6 @@ TEST_P(RuntimeSourceTest, AsksForTheDrive) {
     ModesMachine m(options);
     ASSERT_EQ(m.ReadScript(ThreeDirectories("NONE", "NONE", "NONE")), 1);
     InstallerState& st = m.state();
-    ScopedInstallerState current(st);
     SetText(st.sourceDrive, "C:");
     std::size_t step = 0;
     m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
@@ -549,7 +547,6 @@ TEST(RuntimeSourceChoiceTest, RadioButtonsAreCheckedByTheDialog) {
     ModesMachine m(options);
     ASSERT_EQ(m.ReadScript(ThreeDirectories("NONE", "NONE", "NONE")), 1);
     InstallerState& st = m.state();
-    ScopedInstallerState current(st);
     int step = 0;
     m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
         const win::HWND w = wait.window;

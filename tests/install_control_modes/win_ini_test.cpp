@@ -129,15 +129,11 @@ class UpdateWinIniTest : public ::testing::Test {
     void Start(ModesMachine& m, const std::string& script) {
         ASSERT_EQ(m.ReadScript(script), 1) << m.BoxTexts()[0];
         InstallerState& st = m.state();
-        current_ = std::make_unique<ScopedInstallerState>(st);
         ASSERT_TRUE(RegisterMainWindowClass(st));
-        st.installerWindow = win::CreateDialog(st.instance, kMainTemplateName, 0, nullptr);
+        st.installerWindow = CreateMainWindow(st);
         ASSERT_NE(st.installerWindow, 0);
         win::SetDlgItemText(st.installerWindow, ID_STATUS, "before");
     }
-    void TearDown() override { current_.reset(); }
-
-    std::unique_ptr<ScopedInstallerState> current_;
 };
 
 TEST_F(UpdateWinIniTest, WritesSavedPathsAndTheConfirmedAnswer) {

@@ -39,17 +39,15 @@ class PipelineTest : public DataDirTest {
         scopedManager_ = std::make_unique<win::ScopedWindowManager>(*manager_);
         ui::SetFrontEnd(&frontEnd_);
         win::SetResources(&ProgramResources());
-        SetState(&state_);
         win::WNDCLASS wc;
         wc.lpfnWndProc = WNDPROC;
         wc.lpszClassName = "Convert";
         ASSERT_TRUE(win::RegisterClass(wc));
-        window_ = win::CreateDialog(0, "CONVERT", 0, nullptr);
+        window_ = win::CreateDialog(0, "CONVERT", 0, nullptr, StateProperty(state_));
         ASSERT_NE(window_, 0);
         state_.mainWindow = window_;
     }
     void TearDown() override {
-        SetState(nullptr);
         win::SetResources(nullptr);
         ui::SetFrontEnd(nullptr);
         scopedManager_.reset();

@@ -17,6 +17,7 @@
 #include "tests/vtlimage/data_fixtures.h"
 #include "tests/vtlimage/image_fixtures.h"
 #include "vtlimage/resources/resources.h"
+#include "vtlimage/walk/image_state.h"
 #include "vtlimage/walk/win_main.h"
 
 namespace vtlimage::testing {
@@ -117,6 +118,22 @@ TEST_F(VtlImageOldWindowsTest, RefusesWindowsOlderThanThree) {
     EXPECT_EQ(person_.boxes[0].text,
               "A newer version of Windows is required to run VTLIMAGE.EXE. (INFO-3)");
     EXPECT_EQ(person_.waits, 0);
+}
+
+TEST_F(VtlImageOldWindowsTest, TheMainWindowHoldsTheStateForTheRunOnly) {
+    ImageConverterState state;
+    win::HWND owner = 0;
+    person_.onBox = [&](const ui::BoxRequest& box) {
+        owner = box.owner;
+        EXPECT_EQ(StateOf(box.owner), &state);
+        EXPECT_EQ(StateOf(win::GetDlgItem(box.owner, 2020)), nullptr);
+    };
+    EXPECT_EQ(RunImageConverter(state, 1, 0, "", win::SW_SHOWNORMAL), 0);
+    ASSERT_NE(owner, 0);
+    EXPECT_EQ(owner, state.mainWindow);
+    // The window outlives the run; the state is no longer reached through it.
+    EXPECT_TRUE(win::IsWindow(owner));
+    EXPECT_EQ(StateOf(owner), nullptr);
 }
 
 TEST_F(VtlImageWindowTest, SecondInstanceSaysSoAndEnds) {

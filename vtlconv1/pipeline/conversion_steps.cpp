@@ -49,9 +49,10 @@ void Complete(ConverterState& state, win::HWND window) {
     win::SetCursor(state.savedCursor);
     win::EnableWindow(win::GetDlgItem(window, ID_CANCEL), true);
     win::EnableWindow(win::GetDlgItem(window, ID_CONVERT), true);
-    LoadMessageArea(window, IDS_COMPLETED);
+    LoadMessageArea(state.instance, window, IDS_COMPLETED);
     win::SetFocus(win::GetDlgItem(window, ID_CANCEL));
-    state.outcome = platform::Outcome::Succeeded(MessageText(IDS_COMPLETED, std::nullopt));
+    state.outcome =
+        platform::Outcome::Succeeded(MessageText(state.instance, IDS_COMPLETED, std::nullopt));
 }
 
 // A record-file step: its file, its conversion, and the next message.

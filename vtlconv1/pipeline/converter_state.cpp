@@ -1,28 +1,13 @@
 #include "vtlconv1/pipeline/converter_state.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace vtlconv1 {
 
-namespace {
-ConverterState* current = nullptr;
-}  // namespace
-
-ConverterState& State() {
-    if (current == nullptr) {
-        std::fputs("vtlconv1: no converter state\n", stderr);
-        std::abort();
-    }
-    return *current;
+ConverterState* StateOf(win::HWND window) {
+    return static_cast<ConverterState*>(win::GetProp(window, kStateProperty));
 }
 
-ConverterState* CurrentState() {
-    return current;
-}
-
-void SetState(ConverterState* state) {
-    current = state;
+win::WindowProp StateProperty(ConverterState& state) {
+    return win::WindowProp{kStateProperty, &state};
 }
 
 }  // namespace vtlconv1

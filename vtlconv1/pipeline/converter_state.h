@@ -1,5 +1,5 @@
-// The converter's program-wide values, made by the entry point and kept for the life of the
-// program.
+// The converter's program-wide values, made by the entry point and kept for its run; the main
+// window holds them as a property.
 #pragma once
 
 #include <array>
@@ -37,11 +37,13 @@ struct ConverterState {
     platform::Outcome outcome;
 };
 
-// The state the window procedure works on; the entry point sets it for its run.
-ConverterState& State();
-// The state, or nullptr outside a run (a window may still get messages after the entry point
-// has returned).
-ConverterState* CurrentState();
-void SetState(ConverterState* state);
+// The property under which the main window holds the state.
+inline constexpr std::string_view kStateProperty = "ConverterState";
+
+// The state the main window holds; nullptr for another window, and outside the run (a window
+// may still get messages after the entry point has returned).
+ConverterState* StateOf(win::HWND window);
+// Gives the main window the state from its first message on (for CreateDialog).
+win::WindowProp StateProperty(ConverterState& state);
 
 }  // namespace vtlconv1

@@ -109,22 +109,22 @@ DirResult ValidateEnteredDirectory(ConverterState& state, win::HWND window) {
     return r <= 0 ? r : DIR_OK;
 }
 
-void ShowDirectoryMessage(win::HWND owner, DirResult result) {
+void ShowDirectoryMessage(win::HINSTANCE instance, win::HWND owner, DirResult result) {
     switch (result) {
         case DIR_EMPTY:
-            ShowMessage(owner, IDS_DIR_EMPTY);
+            ShowMessage(instance, owner, IDS_DIR_EMPTY);
             break;
         case DIR_MISSING:
-            ShowMessage(owner, IDS_DIR_MISSING);
+            ShowMessage(instance, owner, IDS_DIR_MISSING);
             break;
         case DIR_CONVERTED:
-            ShowMessage(owner, IDS_DIR_CONVERTED);
+            ShowMessage(instance, owner, IDS_DIR_CONVERTED);
             break;
         case DIR_INVALID:
-            ShowMessage(owner, IDS_DIR_INVALID);
+            ShowMessage(instance, owner, IDS_DIR_INVALID);
             break;
         case DIR_TOO_LONG:
-            ShowMessage(owner, IDS_DIR_TOO_LONG);
+            ShowMessage(instance, owner, IDS_DIR_TOO_LONG);
             break;
         default:
             break;

@@ -27,6 +27,6 @@ DirResult ValidateEnteredDirectory(ConverterState& state, win::HWND window);
 // Decides from objects.pim whether dataDir needs converting; ends dataDir with a backslash.
 DirResult CheckDataDirectory(ConverterState& state);
 // The message of a failed test, if any.
-void ShowDirectoryMessage(win::HWND owner, DirResult result);
+void ShowDirectoryMessage(win::HINSTANCE instance, win::HWND owner, DirResult result);
 
 }  // namespace vtlconv1

@@ -16,17 +16,17 @@ constexpr win::WPARAM kEnterCommand = 1;
 win::LRESULT OnInit(ConverterState& state, win::HWND window) {
     if (!state.dirFromCommandLine && win::GetModuleHandle("MSDOS") != 0 &&
         win::GetModuleHandle("VANTREL") != 0) {
-        ShowMessage(window, IDS_CLOSE_VANTREL);
+        ShowMessage(state.instance, window, IDS_CLOSE_VANTREL);
         win::DestroyWindow(window);
         return 1;
     }
     DirResult r = state.commandLineTooLong ? DIR_TOO_LONG : ReadDirectorySetting(state);
     if (r > 0) {
-        LoadMessageArea(window, IDS_PRESS_CONVERT);
+        LoadMessageArea(state.instance, window, IDS_PRESS_CONVERT);
     } else if (r == DIR_CONVERTED) {
-        LoadMessageArea(window, IDS_MAIN_DIR_CONVERTED);
+        LoadMessageArea(state.instance, window, IDS_MAIN_DIR_CONVERTED);
     } else {
-        ShowDirectoryMessage(window, r);
+        ShowDirectoryMessage(state.instance, window, r);
     }
     win::SendDlgItemMessage(window, ID_DIRECTORY, win::EM_LIMITTEXT,
                             static_cast<win::WPARAM>(kMaxTypedDirectory), 0);
@@ -40,13 +40,13 @@ win::LRESULT OnInit(ConverterState& state, win::HWND window) {
 
 win::LRESULT OnConvert(ConverterState& state, win::HWND window) {
     AdvanceProgress(state, true);
-    if (ConfirmBackup(window) == 1) {
+    if (ConfirmBackup(state.instance, window) == 1) {
         win::SendMessage(window, win::WM_DESTROY, 0, 0);
         return 1;
     }
     DirResult r = ValidateEnteredDirectory(state, window);
     if (r <= 0) {
-        ShowDirectoryMessage(window, r);
+        ShowDirectoryMessage(state.instance, window, r);
         win::SetFocus(win::GetDlgItem(window, ID_DIRECTORY));
         return 0;
     }
@@ -75,7 +75,7 @@ win::LRESULT OnActivate(ConverterState& state, win::HWND window, win::WPARAM act
 }  // namespace
 
 win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    ConverterState* current = CurrentState();
+    ConverterState* current = StateOf(window);
     if (current == nullptr) {
         return win::DefWindowProc(window, message, wParam, lParam);
     }

@@ -40,30 +40,30 @@ std::string FormatFileMessage(std::string_view text, std::string_view fileName) 
     return out;
 }
 
-std::string MessageText(win::UINT id, std::optional<std::string_view> fileName) {
+std::string MessageText(win::HINSTANCE instance, win::UINT id,
+                        std::optional<std::string_view> fileName) {
     if (!fileName) {
-        return win::LoadString(State().instance, id, kMessageBufferSize);
+        return win::LoadString(instance, id, kMessageBufferSize);
     }
-    return FormatFileMessage(win::LoadString(State().instance, id, kFileMessageTextSize),
-                             *fileName);
+    return FormatFileMessage(win::LoadString(instance, id, kFileMessageTextSize), *fileName);
 }
 
-void ShowMessage(win::HWND owner, win::UINT id) {
-    ShowText(owner, MessageText(id, std::nullopt),
+void ShowMessage(win::HINSTANCE instance, win::HWND owner, win::UINT id) {
+    ShowText(owner, MessageText(instance, id, std::nullopt),
              id != IDS_ALREADY_RUNNING && id != IDS_CLOSE_VANTREL);
 }
 
-void ShowFileMessage(win::HWND owner, win::UINT id, std::string_view fileName) {
-    ShowText(owner, MessageText(id, fileName), true);
+void ShowFileMessage(win::HINSTANCE instance, win::HWND owner, win::UINT id,
+                     std::string_view fileName) {
+    ShowText(owner, MessageText(instance, id, fileName), true);
 }
 
-void LoadMessageArea(win::HWND window, win::UINT id) {
-    win::SetDlgItemText(window, ID_MESSAGES,
-                        win::LoadString(State().instance, id, kMessageBufferSize));
+void LoadMessageArea(win::HINSTANCE instance, win::HWND window, win::UINT id) {
+    win::SetDlgItemText(window, ID_MESSAGES, win::LoadString(instance, id, kMessageBufferSize));
 }
 
-int ConfirmBackup(win::HWND owner) {
-    std::string text = win::LoadString(State().instance, IDS_BACKUP, kMessageBufferSize);
+int ConfirmBackup(win::HINSTANCE instance, win::HWND owner) {
+    std::string text = win::LoadString(instance, IDS_BACKUP, kMessageBufferSize);
     int answer =
         win::MessageBox(owner, text, kBoxCaption, win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
     return answer == win::IDOK ? 0 : 1;

@@ -44,9 +44,9 @@ int ReportStepResult(ConverterState& state, win::HWND window, StepResult code,
     std::optional<StepOutcome> outcome = FindStepOutcome(code);
     if (outcome && outcome->message != 0) {
         if (outcome->namesFile) {
-            ShowFileMessage(window, outcome->message, name);
+            ShowFileMessage(state.instance, window, outcome->message, name);
         } else {
-            ShowMessage(window, outcome->message);
+            ShowMessage(state.instance, window, outcome->message);
         }
     }
     if (!outcome || !outcome->goesOn) {
@@ -54,9 +54,9 @@ int ReportStepResult(ConverterState& state, win::HWND window, StepResult code,
         win::EnableWindow(win::GetDlgItem(window, ID_CANCEL), true);
         state.outcome = platform::Outcome::Failed(
             outcome && outcome->message != 0
-                ? MessageText(outcome->message, outcome->namesFile
-                                                    ? std::optional<std::string_view>(name)
-                                                    : std::nullopt)
+                ? MessageText(
+                      state.instance, outcome->message,
+                      outcome->namesFile ? std::optional<std::string_view>(name) : std::nullopt)
                 : std::string());
         return 1;
     }

@@ -31,34 +31,27 @@ bool RegisterConvertClass(win::HINSTANCE instance) {
     return win::RegisterClass(wc);
 }
 
-class ScopedState {
-  public:
-    explicit ScopedState(ConverterState& state) { SetState(&state); }
-    ~ScopedState() { SetState(nullptr); }
-    ScopedState(const ScopedState&) = delete;
-    ScopedState& operator=(const ScopedState&) = delete;
-};
-
 }  // namespace
 
 int RunConverter(ConverterState& state, win::HINSTANCE instance, win::HINSTANCE previous,
                  std::string_view commandLine) {
-    ScopedState scoped(state);
     state.instance = instance;
     state.step.advanceProgress = [&state] { AdvanceProgress(state, false); };
 
     if (previous != 0) {
         std::optional<uint16_t> other = win::GetInstanceData(previous, kMainWindowVariable);
-        ShowMessage(other.value_or(0), IDS_ALREADY_RUNNING);
+        ShowMessage(instance, other.value_or(0), IDS_ALREADY_RUNNING);
         return 0;
     }
     if (!RegisterConvertClass(instance)) {
         return 0;
     }
-    win::HWND window = win::CreateDialog(instance, kDialogName, 0, nullptr);
+    win::HWND window = win::CreateDialog(instance, kDialogName, 0, nullptr, StateProperty(state));
     if (window == 0) {
         return 0;
     }
+    // The window holds the state for the run alone (its windows go with the machine).
+    win::PropRemover released(window, kStateProperty);
     win::PublishInstanceData(kMainWindowVariable, window);
     TakeCommandLine(state, commandLine);
     win::PostMessage(window, CVM_INIT, 0, 0);

@@ -25,9 +25,8 @@ constexpr char kTemporaryFile[] = "~sheep.dib";
 constexpr int kBatchImages = 32;
 constexpr std::size_t kStatusSize = 256;
 
-void ShowStatus(win::HWND window, unsigned stringId) {
-    win::SetDlgItemText(window, ID_STATUS,
-                        win::LoadString(State().instance, stringId, kStatusSize));
+void ShowStatus(win::HINSTANCE instance, win::HWND window, unsigned stringId) {
+    win::SetDlgItemText(window, ID_STATUS, win::LoadString(instance, stringId, kStatusSize));
 }
 
 void EnableButtons(win::HWND window, bool enable) {
@@ -130,23 +129,24 @@ int ConvertObject(win::HWND window, std::string_view directory, ImageBatch& batc
     return failed ? 0 : 1;
 }
 
-bool WalkDataDirectory(win::HWND window, std::string directory) {
+bool WalkDataDirectory(ImageConverterState& state, win::HWND window, std::string directory) {
     if (directory.empty() || directory.back() != '\\') {
         directory += '\\';
     }
     dos::File objects(dos::Open(directory + kObjectsFile, dos::kRead));
     if (!objects) {
-        ReportMessage(window, MSG_NO_OBJECTS);
-        State().outcome = platform::Outcome::Failed(MessageText(MSG_NO_OBJECTS, ""));
+        ReportMessage(state.instance, window, MSG_NO_OBJECTS);
+        state.outcome = platform::Outcome::Failed(MessageText(state.instance, MSG_NO_OBJECTS, ""));
         return false;
     }
     dos::Seek(objects.get(), static_cast<int64_t>(kSignatureSize), dos::Whence::Begin);
     EnableButtons(window, false);
-    ShowStatus(window, IDS_CONVERTING);
+    ShowStatus(state.instance, window, IDS_CONVERTING);
     const bool batched = PrepareBatchDirectory(directory);
-    auto batch = std::make_unique<ImageBatch>(
-        TemporaryPaths(directory, batched ? kBatchImages : 1),
-        [window](int n, std::string_view text) { ReportMessageArg(window, n, text); });
+    auto batch = std::make_unique<ImageBatch>(TemporaryPaths(directory, batched ? kBatchImages : 1),
+                                              [&state, window](int n, std::string_view text) {
+                                                  ReportMessageArg(state.instance, window, n, text);
+                                              });
 
     bool failed = false;
     int objectNumber = 0;
@@ -169,12 +169,12 @@ bool WalkDataDirectory(win::HWND window, std::string directory) {
         dos::RemoveDirectory(directory + kBatchDirectory);
     }
 
-    ShowStatus(window, failed ? IDS_COMPLETED_ERROR : IDS_COMPLETED);
+    ShowStatus(state.instance, window, failed ? IDS_COMPLETED_ERROR : IDS_COMPLETED);
     EnableButtons(window, true);
     win::SetDlgItemText(window, ID_CANCEL, kOkText);
-    const std::string status = win::LoadString(
-        State().instance, failed ? IDS_COMPLETED_ERROR : IDS_COMPLETED, kStatusSize);
-    State().outcome =
+    const std::string status =
+        win::LoadString(state.instance, failed ? IDS_COMPLETED_ERROR : IDS_COMPLETED, kStatusSize);
+    state.outcome =
         failed ? platform::Outcome::Failed(status) : platform::Outcome::Succeeded(status);
     return !failed;
 }

@@ -1,24 +1,13 @@
 #include "vtlimage/walk/image_state.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace vtlimage {
 
-namespace {
-ImageConverterState* current = nullptr;
+ImageConverterState* StateOf(win::HWND window) {
+    return static_cast<ImageConverterState*>(win::GetProp(window, kStateProperty));
 }
 
-ImageConverterState& State() {
-    if (current == nullptr) {
-        std::fputs("vtlimage: no program state installed\n", stderr);
-        std::abort();
-    }
-    return *current;
-}
-
-void SetState(ImageConverterState* state) {
-    current = state;
+win::WindowProp StateProperty(ImageConverterState& state) {
+    return win::WindowProp{kStateProperty, &state};
 }
 
 }  // namespace vtlimage

@@ -1,8 +1,10 @@
-// The image converter's program-wide values, in one structure the entry point creates.
+// The image converter's program-wide values, in one structure the entry point creates for its
+// run; the main window holds it as a property.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/kernel/run_outcome.h"
 #include "platform/user/user.h"
@@ -19,9 +21,13 @@ struct ImageConverterState {
     platform::Outcome outcome;
 };
 
-// The state of the running program; the entry point (or a test) installs it.
-ImageConverterState& State();
-void SetState(ImageConverterState* state);
+// The property under which the main window holds the state.
+inline constexpr std::string_view kStateProperty = "ImageConverterState";
+
+// The state the main window holds; nullptr for another window, and once the run has ended.
+ImageConverterState* StateOf(win::HWND window);
+// Gives the main window the state from its first message on (for CreateDialog).
+win::WindowProp StateProperty(ImageConverterState& state);
 
 // The name under which the first instance publishes its main window for later instances.
 inline constexpr char kMainWindowVariable[] = "mainWindow";

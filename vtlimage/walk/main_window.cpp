@@ -24,8 +24,7 @@ void EnableProgressLabels(win::HWND window, bool enable) {
     win::EnableWindow(win::GetDlgItem(window, ID_ITEM_LABEL), enable);
 }
 
-void OnStart(win::HWND window) {
-    ImageConverterState& state = State();
+void OnStart(ImageConverterState& state, win::HWND window) {
     win::SetFocus(win::GetDlgItem(window, ID_DIRECTORY));
     win::SetDlgItemText(window, ID_STATUS,
                         win::LoadString(state.instance, IDS_SELECT_CONVERT, kStringSize));
@@ -41,11 +40,10 @@ void OnStart(win::HWND window) {
     }
 }
 
-void OnConvert(win::HWND window) {
-    ImageConverterState& state = State();
+void OnConvert(ImageConverterState& state, win::HWND window) {
     const std::string directory = win::GetDlgItemText(window, ID_DIRECTORY, kDirectorySize);
     if (directory.empty()) {
-        ReportMessage(window, MSG_NO_DIRECTORY);
+        ReportMessage(state.instance, window, MSG_NO_DIRECTORY);
         return;
     }
     const std::string question = win::LoadString(state.instance, IDS_BACKUP_WARNING, kStringSize);
@@ -54,14 +52,13 @@ void OnConvert(win::HWND window) {
         return;
     }
     EnableProgressLabels(window, true);
-    WalkDataDirectory(window, directory);
+    WalkDataDirectory(state, window, directory);
     EnableProgressLabels(window, false);
     state.focusControl = win::GetDlgItem(window, ID_CANCEL);
     win::SetFocus(state.focusControl);
 }
 
-win::LRESULT OnActivate(win::HWND window, bool active) {
-    ImageConverterState& state = State();
+win::LRESULT OnActivate(ImageConverterState& state, win::HWND window, bool active) {
     if (active) {
         if (state.focusControl == 0) {
             state.focusControl = win::GetDlgItem(window, ID_CANCEL);
@@ -76,16 +73,22 @@ win::LRESULT OnActivate(win::HWND window, bool active) {
 }  // namespace
 
 win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    // Outside the run (a window may still get messages after the entry point has returned) the
+    // messages that work on the state have their default handling.
+    ImageConverterState* state = StateOf(window);
     switch (message) {
         case win::WM_CREATE:
             win::PostMessage(window, IM_START, 0, 0);
             return win::DefWindowProc(window, message, wParam, lParam);
         case IM_START:
-            OnStart(window);
+            if (state == nullptr) {
+                break;
+            }
+            OnStart(*state, window);
             return 0;
         case win::WM_COMMAND:
-            if (wParam == ID_CONVERT) {
-                OnConvert(window);
+            if (wParam == ID_CONVERT && state != nullptr) {
+                OnConvert(*state, window);
                 return 0;
             }
             if (wParam == ID_CANCEL) {
@@ -94,7 +97,10 @@ win::LRESULT WNDPROC(win::HWND window, win::UINT message, win::WPARAM wParam, wi
             }
             break;
         case win::WM_ACTIVATE:
-            return OnActivate(window, wParam != 0);
+            if (state == nullptr) {
+                break;
+            }
+            return OnActivate(*state, window, wParam != 0);
         case win::WM_DESTROY:
             win::PostQuitMessage(0);
             return 0;

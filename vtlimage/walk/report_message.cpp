@@ -2,7 +2,6 @@
 
 #include "vtlimage/resources/dialog_ids.h"
 #include "vtlimage/resources/string_ids.h"
-#include "vtlimage/walk/image_state.h"
 
 namespace vtlimage {
 
@@ -11,8 +10,7 @@ namespace {
 constexpr std::size_t kStringSize = 256;
 }  // namespace
 
-std::string MessageText(int n, std::string_view text) {
-    const win::HINSTANCE instance = State().instance;
+std::string MessageText(win::HINSTANCE instance, int n, std::string_view text) {
     std::string composed = win::LoadString(instance, IDS_MESSAGE_BASE + n, kStringSize);
     composed += win::LoadString(instance, IDS_INFO_PREFIX, kStringSize);
     composed += std::to_string(n);
@@ -25,12 +23,12 @@ std::string MessageText(int n, std::string_view text) {
     return composed;
 }
 
-void ReportMessage(win::HWND owner, int n) {
-    ReportMessageArg(owner, n, "");
+void ReportMessage(win::HINSTANCE instance, win::HWND owner, int n) {
+    ReportMessageArg(instance, owner, n, "");
 }
 
-void ReportMessageArg(win::HWND owner, int n, std::string_view text) {
-    win::MessageBox(owner, MessageText(n, text), kMessageCaption,
+void ReportMessageArg(win::HINSTANCE instance, win::HWND owner, int n, std::string_view text) {
+    win::MessageBox(owner, MessageText(instance, n, text), kMessageCaption,
                     win::MB_ICONEXCLAMATION | win::MB_OK);
 }
 

@@ -8,11 +8,13 @@
 
 namespace vtlimage {
 
+// The strings come from the resources of instance.
+
 // The composed text of message n with text in place of its "%s" (if it has one).
-std::string MessageText(int n, std::string_view text);
+std::string MessageText(win::HINSTANCE instance, int n, std::string_view text);
 
 // Shows message n in a box captioned "VtlImage" with an exclamation icon and an OK button.
-void ReportMessage(win::HWND owner, int n);
-void ReportMessageArg(win::HWND owner, int n, std::string_view text);
+void ReportMessage(win::HINSTANCE instance, win::HWND owner, int n);
+void ReportMessageArg(win::HINSTANCE instance, win::HWND owner, int n, std::string_view text);
 
 }  // namespace vtlimage

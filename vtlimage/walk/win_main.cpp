@@ -16,27 +16,17 @@ namespace {
 
 constexpr int kWindowExtraBytes = 30;  // under Windows 3 and later
 
-// Installs the program's state for the run of the entry point.
-class ScopedState {
-  public:
-    explicit ScopedState(ImageConverterState& state) { SetState(&state); }
-    ~ScopedState() { SetState(nullptr); }
-    ScopedState(const ScopedState&) = delete;
-    ScopedState& operator=(const ScopedState&) = delete;
-};
-
 }  // namespace
 
 int RunImageConverter(ImageConverterState& state, win::HINSTANCE instance, win::HINSTANCE previous,
                       std::string_view commandLine, int show) {
-    ScopedState installed(state);
     state.instance = instance;
     state.windowsMajor = static_cast<uint8_t>(win::GetVersion() & 0xFF);
 
     if (previous != 0) {
         const win::HWND firstWindow =
             win::GetInstanceData(previous, kMainWindowVariable).value_or(0);
-        ReportMessage(firstWindow, MSG_ALREADY_RUNNING);
+        ReportMessage(instance, firstWindow, MSG_ALREADY_RUNNING);
         return 0;
     }
 
@@ -54,13 +44,15 @@ int RunImageConverter(ImageConverterState& state, win::HINSTANCE instance, win::
         return 0;
     }
 
-    state.mainWindow = win::CreateDialog(instance, kDialogName, 0, nullptr);
+    state.mainWindow = win::CreateDialog(instance, kDialogName, 0, nullptr, StateProperty(state));
     if (state.mainWindow == 0) {
         return 0;
     }
+    // The window holds the state for the run alone (its windows go with the machine).
+    win::PropRemover released(state.mainWindow, kStateProperty);
     win::PublishInstanceData(kMainWindowVariable, state.mainWindow);
     if (state.windowsMajor < 3) {
-        ReportMessage(state.mainWindow, MSG_OLD_WINDOWS);
+        ReportMessage(instance, state.mainWindow, MSG_OLD_WINDOWS);
         return 0;
     }
 
