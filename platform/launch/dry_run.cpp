@@ -1,7 +1,12 @@
 #include "platform/launch/dry_run.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -211,6 +216,32 @@ void MakeRemovable(const fs::path& dir) {
     }
 }
 
+constexpr std::string_view kScratchPrefix = "vantrel-dry-run-";
+
+// Removes the copies that dry runs of this user left when they were killed: those named after a
+// process that no longer runs.
+void RemoveLeftoverCopies(const fs::path& temp) {
+    std::error_code ec;
+    for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind(kScratchPrefix, 0) != 0) {
+            continue;
+        }
+        std::string_view rest = std::string_view(name).substr(kScratchPrefix.size());
+        pid_t pid = 0;
+        auto [end_, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        struct stat st {};
+        if (error != std::errc() || end_ == rest.data() || *end_ != '-' || pid <= 0 ||
+            ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid() || ::kill(pid, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        MakeRemovable(it->path());
+        std::error_code removed;
+        fs::remove_all(it->path(), removed);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> PlanText(const Plan& plan) {
@@ -233,7 +264,12 @@ DryRun::~DryRun() {
 
 bool DryRun::Prepare(dos::Config& config, std::string& error) {
     std::error_code ec;
-    std::string base = (fs::temp_directory_path(ec) / "vantrel-dry-run-XXXXXX").string();
+    fs::path temp = fs::temp_directory_path(ec);
+    if (!ec) {
+        RemoveLeftoverCopies(temp);
+    }
+    std::string base =
+        (temp / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (ec || ::mkdtemp(base.data()) == nullptr) {
         error = "--dry-run: no scratch directory can be made in the temporary directory";
         return false;

@@ -46,7 +46,8 @@ class DryRun {
     DryRun& operator=(const DryRun&) = delete;
 
     // Moves every hard-disk drive of config onto a copy in a new scratch directory (under the
-    // host's temporary directory) and write-protects the host's root and the diskette drives.
+    // host's temporary directory, named after this process; those of dry runs that were killed
+    // go first) and write-protects the host's root and the diskette drives.
     // false (error filled, naming the drive) when a drive is too large or cannot be copied.
     bool Prepare(dos::Config& config, std::string& error);
     // A host path inside a drive that was copied, moved to the same place in its copy;

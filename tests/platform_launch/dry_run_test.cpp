@@ -3,6 +3,8 @@
 // run then creates, replaces and deletes, in its text and in the transcript.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -265,6 +267,27 @@ TEST_F(DryRunTest, AHostPathOnNoCopiedDriveIsRefused) {
     EXPECT_EQ(Run(VTLCONV1_BINARY, {"--batch", "--drive", "C=" + c().string(), "--", data.string()})
                   .status,
               0);
+}
+
+TEST_F(DryRunTest, CopiesLeftByKilledDryRunsGoAndOthersStay) {
+    // A process that has ended, and this one, which runs.
+    pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    fs::path left = scratch() / ("vantrel-dry-run-" + std::to_string(ended) + "-abcdef");
+    fs::path running = scratch() / ("vantrel-dry-run-" + std::to_string(::getpid()) + "-abcdef");
+    for (const fs::path& dir : {left, running}) {
+        vt::testing::WriteFile(dir / "C" / "DATA" / "FILE.TXT", "x");
+        fs::permissions(dir / "C" / "DATA", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    vt::testing::ProgramResult dry =
+        Run(VTLCONV1_BINARY, {"--batch", "--dry-run", "--drive", "C=" + c().string()});
+    EXPECT_FALSE(fs::exists(left)) << dry.err;
+    EXPECT_TRUE(fs::exists(running / "C" / "DATA" / "FILE.TXT"));
+    fs::permissions(running / "C" / "DATA", fs::perms::owner_all);
 }
 
 }  // namespace
