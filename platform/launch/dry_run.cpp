@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "platform/ascii/ascii_case.h"
+#include "platform/kernel/profile_text.h"
 
 namespace launch {
 
@@ -83,72 +85,36 @@ std::string DosPath(char letter, const fs::path& relative) {
     return out;
 }
 
-// The key=value lines of a profile, by section and key, in the order they come.
-struct ProfileKey {
-    std::string section, key;
-};
-using Profile = std::vector<std::pair<ProfileKey, std::string>>;
-
-std::string Trimmed(std::string_view s) {
-    std::size_t begin = s.find_first_not_of(" \t\r");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    std::size_t end = s.find_last_not_of(" \t\r");
-    return std::string(s.substr(begin, end - begin + 1));
-}
-
-Profile ReadProfile(const std::string& text) {
-    Profile out;
-    std::string section;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t newline = text.find('\n', start);
-        std::string line = Trimmed(std::string_view(text).substr(
-            start, newline == std::string::npos ? std::string::npos : newline - start));
-        start = newline == std::string::npos ? text.size() : newline + 1;
-        if (line.empty() || line[0] == ';') {
-            continue;
-        }
-        if (line[0] == '[') {
-            std::size_t close = line.find(']');
-            section =
-                Trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            continue;
-        }
-        std::size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            continue;
-        }
-        out.push_back({{section, Trimmed(line.substr(0, eq))}, Trimmed(line.substr(eq + 1))});
-    }
-    return out;
-}
-
-const std::string* Find(const Profile& profile, const ProfileKey& key) {
-    for (const auto& [k, value] : profile) {
-        if (ascii::EqualNoCase(k.section, key.section) && ascii::EqualNoCase(k.key, key.key)) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
-// The lines that differ between two versions of a WIN.INI: changed and new lines in the new
-// file's order, then removed ones.
+// The lines that differ between two versions of a WIN.INI, read as the profile calls read them:
+// changed and new keys section by section in the new file's order, then removed ones.
 void CompareProfiles(const std::string& before, const std::string& after,
                      std::vector<Plan::ProfileLine>& out) {
-    Profile old = ReadProfile(before), now = ReadProfile(after);
-    for (const auto& [key, value] : now) {
-        const std::string* was = Find(old, key);
-        if (was == nullptr || *was != value) {
-            out.push_back({key.section, key.key, value,
-                           was ? std::optional<std::string>(*was) : std::nullopt});
+    for (const std::string& section : win::profile::ListSections(after)) {
+        std::vector<std::string> keys = win::profile::ListKeys(after, section);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (std::find_if(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i),
+                             [&](const std::string& k) {
+                                 return ascii::EqualNoCase(k, keys[i]);
+                             }) != keys.begin() + static_cast<std::ptrdiff_t>(i)) {
+                continue;  // a second line of the key: the first one counts
+            }
+            std::optional<std::string> value = win::profile::FindValue(after, section, keys[i]);
+            std::optional<std::string> was = win::profile::FindValue(before, section, keys[i]);
+            if (value != was) {
+                out.push_back({section, keys[i], value, was});
+            }
         }
     }
-    for (const auto& [key, value] : old) {
-        if (Find(now, key) == nullptr) {
-            out.push_back({key.section, key.key, std::nullopt, value});
+    for (const std::string& section : win::profile::ListSections(before)) {
+        for (const std::string& key : win::profile::ListKeys(before, section)) {
+            std::optional<std::string> was = win::profile::FindValue(before, section, key);
+            if (!win::profile::FindValue(after, section, key) &&
+                std::none_of(out.begin(), out.end(), [&](const Plan::ProfileLine& p) {
+                    return !p.value && ascii::EqualNoCase(p.section, section) &&
+                           ascii::EqualNoCase(p.key, key);
+                })) {
+                out.push_back({section, key, std::nullopt, was});
+            }
         }
     }
 }

@@ -276,7 +276,11 @@ int Run(const Program& program, int argc, char** argv) {
     }
 
     win::KernelConfig kernelConfig;
-    if (!PrepareMachine(options, program, kernelConfig, error)) {
+    // In a dry run the host's current directory is taken in the copy of its drive.
+    auto hostPlace = [&dryRun](const std::filesystem::path& host) {
+        return dryRun.Rebase(host).value_or(host);
+    };
+    if (!PrepareMachine(options, program, kernelConfig, error, hostPlace)) {
         return badOptions(error);
     }
     std::optional<Options> arguments = DryRunArguments(options, program, dryRun, error);

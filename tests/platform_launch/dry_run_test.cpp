@@ -248,6 +248,18 @@ TEST_F(DryRunTest, AConversionChangesNothingAndListsWhatTheRealConversionDoes) {
     }
 }
 
+TEST_F(DryRunTest, TheWorkingDirectoryIsTakenInTheCopyOfItsDrive) {
+    fs::create_directories(c() / "DATA");
+    fs::path log = root_ / "run.log";
+    vt::testing::ProgramResult dry = vt::testing::RunProgram(
+        VTLCONV1_BINARY,
+        {"--batch", "--dry-run", "--drive", "C=" + c().string(), "--log", log.string()},
+        c() / "DATA", root_, {{"TMPDIR", scratch().string()}});
+    EXPECT_NE(vt::testing::ReadFile(log).find("directories: working C:\\DATA,"), std::string::npos)
+        << vt::testing::ReadFile(log);
+    EXPECT_TRUE(NoCopiesLeft()) << dry.err;
+}
+
 TEST_F(DryRunTest, AHostPathOnNoCopiedDriveIsRefused) {
     // A data directory reached only through the host's root (Z:) is not copied: a dry run
     // on it is refused, and leaves it as it was.
