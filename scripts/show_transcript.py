@@ -54,6 +54,16 @@ def main():
                 print(f"{number:3}  diskette {event.get('number', '?')} goes into drive "
                       f"{event.get('drive', '?')}: {event.get('source', '?')}"
                       + (f" (label {label})" if label else ""))
+            elif kind == "plan" and event.get("action") == "win.ini":
+                value, was = event.get("value"), event.get("was")
+                change = "removed" if value is None else f"= {value}"
+                before = "new" if was is None else f"was {was}"
+                print(f"{number:3}  would change WIN.INI [{event.get('section', '?')}] "
+                      f"{event.get('key', '?')} {change} ({before})")
+            elif kind == "plan":
+                size = event.get("size")
+                print(f"{number:3}  would {event.get('action', '?')} {event.get('path', '?')}"
+                      + (f" ({size} bytes)" if size is not None else ""))
             elif kind == "end":
                 status = event.get("status")
                 meaning = STATUS_MEANINGS.get(status, "an unknown status")

@@ -64,5 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         CheckWrite(text, name, key);
     }
     CheckWrite(text, "A New Section", "Key");
+    for (const std::string& name : win::profile::ListSections(text)) {
+        for (const std::string& k : win::profile::ListKeys(text, name)) {
+            Check(win::profile::FindValue(text, name, k).has_value());
+        }
+    }
     return 0;
 }

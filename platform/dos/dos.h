@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -228,7 +229,10 @@ struct Config {
     std::map<char, std::filesystem::path> drives;  // 'C' -> host directory
     std::map<char, DiskettesConfig> floppies;      // diskette drives
     std::map<char, uint64_t> freeLimit;            // drive -> bytes free at start
-    std::string workingDirectory;                  // DOS form, e.g. "C:\"; empty: "C:\"
+    // Host directories (hard-disk drives or diskettes) that are only read: every change on
+    // them fails with the write-protect error, as on a diskette image.
+    std::set<char> writeProtected;
+    std::string workingDirectory;  // DOS form, e.g. "C:\"; empty: "C:\"
 };
 
 // A diskette asked for by the program: the platform tells the front end, and the batch

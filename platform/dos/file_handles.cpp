@@ -100,6 +100,11 @@ Handle Open(std::string_view path, unsigned flags) {
     if (r->imageDrive != nullptr) {
         return OpenOnImage(impl, *r, flags);
     }
+    if (r->writeProtected &&
+        (wantWrite || (flags & kTruncate) || (!r->exists && (flags & kCreate)))) {
+        detail::Fail(Error::WriteProtect);
+        return kNoHandle;
+    }
     if (r->exists) {
         if (r->isRoot) {
             detail::Fail(Error::Denied);

@@ -117,7 +117,8 @@ struct Resolved {
     bool exists = false;             // the whole path names an existing entry
     bool parentExists = false;       // the directory that holds the last component exists
     bool isRoot = false;
-    bool isLink = false;  // the last component is a host link
+    bool isLink = false;          // the last component is a host link
+    bool writeProtected = false;  // on a host directory that is only read
 
     // Opens what the path names below the drive's root (a link inside the drive followed).
     // Invalid with errno set on failure (EXDEV: the path leads out of the drive).
@@ -137,9 +138,9 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path);
 // an invalid descriptor when it cannot.
 UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st);
 
-// The failure of a change on an image drive: it is write-protected.
+// The failure of a change on an image drive or a write-protected host directory.
 inline bool FailOnImage(const Resolved& r) {
-    return r.imageDrive != nullptr && !Fail(Error::WriteProtect);
+    return (r.imageDrive != nullptr || r.writeProtected) && !Fail(Error::WriteProtect);
 }
 
 // The open file of a handle, or nullptr when the handle is not open.

@@ -150,6 +150,7 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
     Resolved r;
     r.drive = parsed->drive;
     r.hostDrive = &drive->host;
+    r.writeProtected = fs.config.writeProtected.count(parsed->drive) != 0;
     r.isRoot = parsed->parts.empty();
     if (!drive->host.Locate(parsed->parts, r.entry)) {
         FailLookup(errno);  // a directory on the way leads out of the drive

@@ -181,6 +181,24 @@ std::vector<std::string> ListKeys(std::string_view text, std::string_view sectio
     return keys;
 }
 
+std::vector<std::string> ListSections(std::string_view text) {
+    std::vector<std::string> sections;
+    for (const Line& line : SplitLines(text)) {
+        std::optional<std::string_view> name = SectionName(Content(text, line));
+        if (!name) {
+            continue;
+        }
+        bool seen = false;
+        for (const std::string& s : sections) {
+            seen = seen || EqualNoCase(s, *name);
+        }
+        if (!seen) {
+            sections.emplace_back(*name);
+        }
+    }
+    return sections;
+}
+
 bool CanWrite(std::string_view section, std::string_view key, std::string_view value) {
     section = Trim(section);
     key = Trim(key);

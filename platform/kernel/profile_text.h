@@ -30,6 +30,9 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
 // missing.
 std::vector<std::string> ListKeys(std::string_view text, std::string_view section);
 
+// The section names in file order, each once (its first header), spelled as in the file.
+std::vector<std::string> ListSections(std::string_view text);
+
 // One change of the text: `removed` bytes at `offset` give way to `inserted`.
 struct Edit {
     std::size_t offset = 0;

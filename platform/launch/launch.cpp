@@ -21,6 +21,7 @@
 #include "platform/frontend/terminal/terminal_driver.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/progress.h"
+#include "platform/launch/dry_run.h"
 #include "platform/launch/help.h"
 #include "platform/launch/machine.h"
 #include "platform/launch/options.h"
@@ -144,6 +145,34 @@ std::pair<int, std::string> BatchOutcome(const platform::Outcome& outcome, const
     return {status, text};
 }
 
+// The options with a dry run's program arguments: a host path inside a drive moved to the
+// same place in the drive's copy. nullopt (error filled) for a host path no copy holds: the
+// program could only fail to write there.
+std::optional<Options> DryRunArguments(const Options& options, const Program& program,
+                                       const DryRun& dryRun, std::string& error) {
+    Options out = options;
+    if (!options.dryRun || !program.argumentIsPath) {
+        return out;
+    }
+    for (std::string& arg : out.arguments) {
+        std::error_code ec;
+        bool dosPath = arg.size() >= 2 && arg[1] == ':';
+        if (arg.empty() || dosPath || !std::filesystem::exists(arg, ec)) {
+            continue;
+        }
+        std::optional<std::filesystem::path> copy =
+            dryRun.Rebase(std::filesystem::absolute(arg, ec).lexically_normal());
+        if (!copy) {
+            error = "--dry-run: " + arg +
+                    " is on no drive a dry run copies (the host's root and the diskettes are "
+                    "only read); give its directory a drive of its own (--drive X=DIR)";
+            return std::nullopt;
+        }
+        arg = copy->string();
+    }
+    return out;
+}
+
 // The name the program was called by, as --help and --version show it.
 std::string CommandName(const Program& program, int argc, char** argv) {
     if (argc > 0 && argv[0] != nullptr) {
@@ -229,7 +258,13 @@ int Run(const Program& program, int argc, char** argv) {
     if (!drives) {
         return badOptions(error);
     }
-    log.Line("drives", DriveMap(*drives));
+    // The drives as the user named them: a dry run moves them onto its copies.
+    const dos::Config shownDrives = *drives;
+    DryRun dryRun;
+    if (options.dryRun && !dryRun.Prepare(*drives, error)) {
+        return badOptions(error);
+    }
+    log.Line("drives", DriveMap(shownDrives) + (options.dryRun ? " (dry run: on copies)" : ""));
     dos::FileSystem fileSystem(std::move(*drives));
     dos::ScopedFileSystem useFileSystem(fileSystem);
     // The first diskette of each drive is read now: an image that cannot be used ends the run
@@ -241,10 +276,18 @@ int Run(const Program& program, int argc, char** argv) {
     }
 
     win::KernelConfig kernelConfig;
-    if (!PrepareMachine(options, program, kernelConfig, error)) {
+    // In a dry run the host's current directory is taken in the copy of its drive.
+    auto hostPlace = [&dryRun](const std::filesystem::path& host) {
+        return dryRun.Rebase(host).value_or(host);
+    };
+    if (!PrepareMachine(options, program, kernelConfig, error, hostPlace)) {
         return badOptions(error);
     }
-    std::string commandLine = CommandLine(options, program);
+    std::optional<Options> arguments = DryRunArguments(options, program, dryRun, error);
+    if (!arguments) {
+        return badOptions(error);
+    }
+    std::string commandLine = CommandLine(*arguments, program);
     log.Line("directories", "working " + dos::GetCurrentDirectory() + ", Windows " +
                                 kernelConfig.windowsDirectory + ", temporary " +
                                 kernelConfig.tempDirectory);
@@ -310,17 +353,40 @@ int Run(const Program& program, int argc, char** argv) {
                               ": cannot be written: " + transcript.failure());
         return status == kExitSucceeded ? kExitFailed : status;
     };
+    // A dry run tells what it would have done, and its copies go.
+    auto showPlan = [&](std::string& text) {
+        if (!options.dryRun) {
+            return;
+        }
+        Plan plan = dryRun.Compare();
+        dryRun.Remove();
+        for (const std::string& line : PlanText(plan)) {
+            std::cout << line << '\n';
+            log.Line("plan", line);
+        }
+        std::cout.flush();
+        for (const Plan::Entry& e : plan.entries) {
+            transcript.Plan(e.action, e.path, e.size);
+        }
+        for (const Plan::ProfileLine& p : plan.profileLines) {
+            transcript.PlanProfile(p.section, p.key, p.value, p.was);
+        }
+        text = "dry run, nothing was changed: " + text;
+    };
     if (atTerminal) {
         // The person may have ended the program (Ctrl+C): that is not a batch run giving up.
         int status = ExitStatus(outcome);
         terminalDriver.Ended(status);
+        std::string text = OutcomeText(outcome, record, shownDrives);
+        showPlan(text);
         transcript.End(status);
-        return finish(withTranscript(status), OutcomeText(outcome, record, fileSystem.config()));
+        return finish(withTranscript(status), text);
     }
     progressLine.End();
     outcome = BatchRunOutcome(std::move(outcome), driver, windowManager.endedForLackOfInput());
     auto [status, text] =
-        BatchOutcome(outcome, record, fileSystem.config(), driver, rules, options.strictAnswers);
+        BatchOutcome(outcome, record, shownDrives, driver, rules, options.strictAnswers);
+    showPlan(text);
     if (!options.quiet || status != kExitSucceeded) {
         Complain(program, text);
     }

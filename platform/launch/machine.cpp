@@ -166,8 +166,9 @@ std::optional<dos::Config> DriveConfig(const Options& options, std::string& erro
     return config;
 }
 
-bool PrepareMachine(const Options& options, const Program& program, win::KernelConfig& kernel,
-                    std::string& error) {
+bool PrepareMachine(
+    const Options& options, const Program& program, win::KernelConfig& kernel, std::string& error,
+    const std::function<std::filesystem::path(const std::filesystem::path&)>& hostPlace) {
     // The working directory.
     if (options.workingDirectory) {
         std::optional<std::string> dir = Directory(*options.workingDirectory);
@@ -183,7 +184,7 @@ bool PrepareMachine(const Options& options, const Program& program, win::KernelC
         std::filesystem::path here = std::filesystem::current_path(ec);
         std::optional<std::string> dir;
         if (!ec) {
-            dir = dos::DosPathOf(here);
+            dir = dos::DosPathOf(hostPlace ? hostPlace(here) : here);
         }
         // The nearest directory above that DOS can name, else C:\.
         while (dir && !SelectDirectory(*dir)) {

@@ -328,6 +328,13 @@ constexpr OptionSpec kOptions[] = {
          o.strictAnswers = true;
          return true;
      }},
+    {"--dry-run", "",
+     "change nothing: run on scratch copies of the drives, then print what the run would create, "
+     "replace and delete and the WIN.INI lines it would change",
+     [](Options& o, std::string_view, const std::string&, std::string&) {
+         o.dryRun = true;
+         return true;
+     }},
     {"--progress", "",
      "in a batch run: one line on standard error, when it is a terminal, shows the file being "
      "worked on and how far the work has come",

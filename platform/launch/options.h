@@ -35,6 +35,7 @@ struct Options {
     bool quiet = false;                                  // --quiet
     bool strictAnswers = false;                          // --strict-answers
     std::optional<std::string> log;                      // --log
+    bool dryRun = false;                                 // --dry-run
     bool help = false;                                   // -h, --help
     bool version = false;                                // --version
     std::vector<std::string> arguments;                  // the program's own

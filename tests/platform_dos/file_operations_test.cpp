@@ -185,5 +185,66 @@ TEST_F(DosTest, MakeAndRemoveDirectories) {
     EXPECT_EQ(LastError(), Error::NotFound);
 }
 
+TEST_F(DosTest, AWriteProtectedHostDirectoryIsOnlyRead) {
+    // A hard-disk drive and a diskette drive over host directories, both only read.
+    fs::path d = dir("d"), a = dir("a");
+    for (const fs::path& root : {d, a}) {
+        WriteHostFile(root / "README.TXT", "read me");
+        WriteHostFile(root / "SETUP.EXE", "setup");
+        fs::create_directories(root / "DATA");
+    }
+    Config config;
+    config.drives['D'] = d;
+    config.floppies['A'].diskettes = {a};
+    config.writeProtected = {'A', 'D'};
+    Start(std::move(config));
+    struct Case {
+        const char* what;
+        bool (*change)(char drive);
+    };
+    const Case cases[] = {
+        {"create",
+         [](char x) {
+             return Open(std::string(1, x) + ":\\NEW.TXT", kReadWrite | kCreate) != kNoHandle;
+         }},
+        {"open to write",
+         [](char x) { return Open(std::string(1, x) + ":\\README.TXT", kWrite) != kNoHandle; }},
+        {"truncate",
+         [](char x) {
+             return Open(std::string(1, x) + ":\\README.TXT", kRead | kTruncate) != kNoHandle;
+         }},
+        {"remove", [](char x) { return Remove(std::string(1, x) + ":\\README.TXT"); }},
+        {"rename",
+         [](char x) {
+             return Rename(std::string(1, x) + ":\\README.TXT", std::string(1, x) + ":\\B.TXT");
+         }},
+        {"replace",
+         [](char x) {
+             return Replace(std::string(1, x) + ":\\README.TXT",
+                            std::string(1, x) + ":\\SETUP.EXE");
+         }},
+        {"make a directory", [](char x) { return MakeDirectory(std::string(1, x) + ":\\NEWDIR"); }},
+        {"remove a directory",
+         [](char x) { return RemoveDirectory(std::string(1, x) + ":\\DATA"); }},
+        {"read-only attribute",
+         [](char x) { return SetReadOnly(std::string(1, x) + ":\\README.TXT", true); }},
+    };
+    for (char drive : {'A', 'D'}) {
+        for (const Case& c : cases) {
+            EXPECT_FALSE(c.change(drive)) << drive << ": " << c.what;
+            EXPECT_EQ(LastError(), Error::WriteProtect) << drive << ": " << c.what;
+        }
+        EXPECT_EQ(ReadDosFile(std::string(1, drive) + ":\\README.TXT"), "read me");
+    }
+    for (const fs::path& root : {d, a}) {
+        EXPECT_EQ(ReadHostFile(root / "README.TXT"), "read me");
+        EXPECT_FALSE(fs::exists(root / "NEW.TXT"));
+        EXPECT_FALSE(fs::exists(root / "NEWDIR"));
+        EXPECT_TRUE(fs::is_directory(root / "DATA"));
+    }
+    // The other drives are written as ever.
+    EXPECT_TRUE(MakeDirectory("C:\\NEWDIR"));
+}
+
 }  // namespace
 }  // namespace dos::testing

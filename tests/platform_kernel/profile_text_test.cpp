@@ -115,6 +115,13 @@ TEST(ProfileKeys, ListsTheKeyLinesOfTheFirstSectionInFileOrder) {
     EXPECT_TRUE(ListKeys("", "Vantrel").empty());
 }
 
+TEST(ProfileSections, ListsEachSectionOnceInFileOrderAsSpelled) {
+    EXPECT_EQ(ListSections(kFile),
+              (std::vector<std::string>{"windows", "Vantrel", "Extra", "Comments"}));
+    EXPECT_EQ(ListSections("k=v\n[ A ]\n[a]\n  [B"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(ListSections("").empty());
+}
+
 TEST(ProfileKeys, IgnoresLinesBeforeTheFirstSection) {
     EXPECT_EQ(FindValue("Data=x\n[S]\nk=v\n", "", "Data"), std::nullopt);
     EXPECT_EQ(FindValue("Data=x\n[S]\nk=v\n", "S", "k"), "v");

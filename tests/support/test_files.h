@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vt::testing {
 
@@ -10,5 +11,7 @@ namespace vt::testing {
 std::string ReadFile(const std::filesystem::path& path);
 // Writes the bytes, making the directories above the file when missing.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+// The lines of a text, without their newlines.
+std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace vt::testing

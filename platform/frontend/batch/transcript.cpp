@@ -129,6 +129,21 @@ void Transcript::Wait(std::string_view window,
     WriteLine(line);
 }
 
+void Transcript::Plan(std::string_view action, std::string_view path,
+                      std::optional<uint64_t> size) {
+    WriteLine("{\"event\":\"plan\",\"action\":" + JsonString(action) + ",\"path\":" +
+              JsonString(path) + (size ? ",\"size\":" + std::to_string(*size) : "") + "}");
+}
+
+void Transcript::PlanProfile(std::string_view section, std::string_view key,
+                             const std::optional<std::string>& value,
+                             const std::optional<std::string>& was) {
+    auto text = [](const std::optional<std::string>& v) { return v ? JsonString(*v) : "null"; };
+    WriteLine("{\"event\":\"plan\",\"action\":\"win.ini\",\"section\":" + JsonString(section) +
+              ",\"key\":" + JsonString(key) + ",\"value\":" + text(value) +
+              ",\"was\":" + text(was) + "}");
+}
+
 void Transcript::End(int status) {
     WriteLine("{\"event\":\"end\",\"status\":" + std::to_string(status) + "}");
 }

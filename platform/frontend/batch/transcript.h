@@ -4,6 +4,8 @@
 //   {"event":"box","caption":C,"text":T,"style":S,"answer":"OK"}
 //   {"event":"wait","window":NAME,"controls":{"ID":TEXT,...},"actions":[...]}
 //   {"event":"diskette","drive":"A","number":N,"source":SRC,"label":L}
+//   {"event":"plan","action":A,"path":P,"size":N}
+//   {"event":"plan","action":"win.ini","section":S,"key":K,"value":V,"was":W}
 //   {"event":"end","status":N}
 //
 // A diskette event is written when a diskette image goes in (N counts from 1; SRC is the image
@@ -13,6 +15,10 @@
 // A wait whose rule could not be carried out (no such control, a disabled one) also has
 // "failed":[...] with the action that could not be given (the run was stopped there).
 //
+// A dry run writes its plan before the end: A is "create", "replace" or "delete" (with the
+// file's size; "delete" the size it had) or "mkdir" or "rmdir" (no size); a WIN.INI line has its
+// new value and the old one, null for a line that is new (was) or removed (value).
+//
 // Texts are the program's bytes as shown (Windows-1252): each byte is written as the Unicode
 // character it stands for, in UTF-8, with JSON's escapes for quotes, backslashes and control
 // characters, so every line parses as JSON and the bytes can be recovered exactly.
@@ -20,6 +26,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +50,12 @@ class Transcript {
     void Wait(std::string_view window, const std::vector<std::pair<int, std::string>>& controls,
               const std::vector<std::string>& actions, const std::vector<std::string>& failed = {});
     void Diskette(char drive, int number, std::string_view source, std::string_view label);
+    // One line of a dry run's plan: a file or directory (size: none for directories).
+    void Plan(std::string_view action, std::string_view path, std::optional<uint64_t> size);
+    // One WIN.INI line a dry run would change: value nullopt when removed, was when new.
+    void PlanProfile(std::string_view section, std::string_view key,
+                     const std::optional<std::string>& value,
+                     const std::optional<std::string>& was);
     void End(int status);
 
     // Empty while every line was written; else the host's reason the first failed line gives
