@@ -58,9 +58,9 @@ enum class ErrorCode : uint16_t {
     NoDirectories = 53,         // "No directory information ..."
     NoDiskettes = 54,           // "No diskette information ..."
     SectionOutOfSequence = 55,  // "Information section out of sequence."
-    InvalidDrive = 56,          // "Invalid drive specification - %s"
+    InvalidDrive = 56,          // a path that does not begin with a drive letter and colon
     NoSuchDrive = 57,           // "Non-existent drive specified - %s"
-    BadPathCharacter = 58,      // "Invalid character in path specification - %s."
+    BadPathCharacter = 58,      // a directory name holding a character DOS refuses
     DirectoryNameTooLong = 59,  // "Directory name %s is too long."
     SourceDrive = 60,           // "Cannot install to source drive - %s"
     TooManyDirectories = 61,

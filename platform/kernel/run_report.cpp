@@ -37,4 +37,10 @@ void ReportProfileChanged(const ProfileChanged& change) {
     }
 }
 
+void ReportDisketteUnusable(const DisketteUnusable& diskette) {
+    if (RunObserver* o = Observer()) {
+        o->Diskette(diskette);
+    }
+}
+
 }  // namespace platform

@@ -40,6 +40,13 @@ struct ProfileChanged {
     std::string after;
 };
 
+// A diskette put in a drive that cannot be read (a damaged image): the drive stays empty.
+struct DisketteUnusable {
+    char drive = 0;
+    int number = 0;      // from 1, in the drive's list
+    std::string reason;  // the image and why
+};
+
 class RunObserver {
   public:
     virtual ~RunObserver() = default;
@@ -47,11 +54,13 @@ class RunObserver {
     virtual void Wait(const WaitAnswered&) {}
     virtual void File(const FileInstalled&) {}
     virtual void Profile(const ProfileChanged&) {}
+    virtual void Diskette(const DisketteUnusable&) {}
 };
 
 void ReportBox(const BoxAnswered& box);
 void ReportWait(const WaitAnswered& wait);
 void ReportFileInstalled(const FileInstalled& file);
 void ReportProfileChanged(const ProfileChanged& change);
+void ReportDisketteUnusable(const DisketteUnusable& diskette);
 
 }  // namespace platform

@@ -63,6 +63,15 @@ void RunRecord::Wait(const platform::WaitAnswered& wait) {
     }
 }
 
+void RunRecord::Diskette(const platform::DisketteUnusable& diskette) {
+    std::string line = "diskette " + std::to_string(diskette.number) + " in drive " +
+                       std::string(1, diskette.drive) + ": cannot be used: " + diskette.reason;
+    Narrate(line);
+    if (log_ != nullptr) {
+        log_->Line("diskette", line);
+    }
+}
+
 void RunRecord::File(const platform::FileInstalled& file) {
     ++filesInstalled_;
     if (!file.destination.empty()) {

@@ -29,6 +29,7 @@ class RunRecord : public platform::RunObserver {
     void Wait(const platform::WaitAnswered& wait) override;
     void File(const platform::FileInstalled& file) override;
     void Profile(const platform::ProfileChanged& change) override;
+    void Diskette(const platform::DisketteUnusable& diskette) override;
 
     // "installed 17 files on C: (/host/c)"; without installed files the hard-disk drives of
     // the run ("succeeded; drives C: (/host/c), D: (/srv/d)").

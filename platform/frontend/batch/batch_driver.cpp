@@ -1,7 +1,5 @@
 #include "platform/frontend/batch/batch_driver.h"
 
-#include <iostream>
-
 #include <iterator>
 #include <optional>
 
@@ -192,8 +190,7 @@ void BatchDriver::Insert(char drive, int index) {
         fileSystem_->InsertDiskette(drive, index);
         // An image that cannot be read leaves the drive empty: said once, in one line.
         if (std::string problem = fileSystem_->DisketteProblem(drive); !problem.empty()) {
-            std::cerr << "diskette " << (index + 1) << " in drive " << drive
-                      << ": cannot be used: " << problem << '\n';
+            platform::ReportDisketteUnusable({drive, index + 1, std::move(problem)});
         }
         ReportImage(drive, index);
     }

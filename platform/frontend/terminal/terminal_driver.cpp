@@ -7,6 +7,7 @@
 
 #include "platform/frontend/batch/batch_driver.h"
 #include "platform/kernel/progress.h"
+#include "platform/kernel/run_report.h"
 #include "platform/user/input.h"
 #include "platform/user/tree.h"
 #include "platform/user/window_manager.h"
@@ -273,6 +274,11 @@ std::optional<batch::Action> TerminalDriver::Diskettes() {
     message_ = index < 0 ? " Drive " + std::string(1, drive) + ": is empty."
                          : " Diskette " + std::to_string(index + 1) + " is in drive " +
                                std::string(1, drive) + ":.";
+    if (std::string problem = fileSystem_->DisketteProblem(drive); !problem.empty()) {
+        // A damaged image leaves the drive empty: the person is told why.
+        message_ = " Diskette " + std::to_string(index + 1) + " cannot be used: " + problem;
+        platform::ReportDisketteUnusable({drive, index + 1, std::move(problem)});
+    }
     if (index < 0) {
         unrecorded_ = true;  // a response file cannot empty a drive
         return std::nullopt;
