@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/dos/file_system_impl.h"
+#include "platform/dos/image/dos_time.h"
 
 namespace dos {
 
@@ -18,35 +19,9 @@ struct SearchState {
 namespace {
 
 constexpr uint32_t kMaxSize = 0xFFFFFFFFu;
-constexpr int kFirstYear = 1980;  // DOS dates count years from here, 7 bits
-constexpr int kLastYear = kFirstYear + 127;
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
-}
-
-// DOS packed date and time of a host time, in local time; clamped to the years DOS can hold.
-void PackTime(time_t when, uint16_t& date, uint16_t& time) {
-    struct tm local {};
-    if (::localtime_r(&when, &local) == nullptr) {
-        date = static_cast<uint16_t>((1 << 5) | 1);
-        time = 0;
-        return;
-    }
-    int year = local.tm_year + 1900;
-    if (year < kFirstYear) {
-        date = static_cast<uint16_t>((1 << 5) | 1);  // 1 January 1980, midnight
-        time = 0;
-        return;
-    }
-    if (year > kLastYear) {
-        date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-        time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-        return;
-    }
-    date = static_cast<uint16_t>(((year - kFirstYear) << 9) | ((local.tm_mon + 1) << 5) |
-                                 local.tm_mday);
-    time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
 // Fills the next entry of a search into data; false when none is left.
@@ -198,7 +173,7 @@ int FindFirst(std::string_view pattern, unsigned attrib, FindData& data) {
         if (!listedEntry.leaves && detail::ModeReadOnly(st.st_mode)) {
             entry.attrib |= kAttrReadOnly;
         }
-        PackTime(st.st_mtime, entry.date, entry.time);
+        image::PackDosTime(st.st_mtime, entry.date, entry.time);
         entry.name = std::move(listedEntry.name);
         state->entries.push_back(std::move(entry));
     }

@@ -12,8 +12,11 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ascii/ascii_case.h"
+#include "platform/dos/image/container_image.h"
+#include "platform/dos/image/dos_time.h"
 #include "platform/dos/image/fat_layout.h"
-#include "platform/dos/image/tree_volume.h"
+#include "platform/dos/image/little_endian.h"
 #include "tools/instpack/dos_name.h"
 
 namespace instpack {
@@ -38,14 +41,6 @@ struct Node {
     uint32_t clusters = 0;
 };
 
-void Put16(std::vector<std::byte>& b, std::size_t at, uint32_t v) {
-    b[at] = static_cast<std::byte>(v & 0xFF);
-    b[at + 1] = static_cast<std::byte>((v >> 8) & 0xFF);
-}
-void Put32(std::vector<std::byte>& b, std::size_t at, uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
 void PutText(std::vector<std::byte>& b, std::size_t at, std::string_view text, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) {
         b[at + i] = static_cast<std::byte>(i < text.size() ? text[i] : ' ');
@@ -135,10 +130,9 @@ void Allocate(std::vector<Node>& nodes, uint32_t clusterBytes, uint32_t& next) {
 
 void SetFat12(std::vector<std::byte>& fat, uint32_t cluster, uint32_t value) {
     std::size_t at = cluster + cluster / 2;
-    uint32_t old =
-        std::to_integer<uint32_t>(fat[at]) | (std::to_integer<uint32_t>(fat[at + 1]) << 8);
+    uint32_t old = dos::image::Word(fat, at);
     uint32_t v = (cluster & 1) != 0 ? (old & 0x000F) | (value << 4) : (old & 0xF000) | value;
-    Put16(fat, at, v);
+    dos::image::PutWord(fat, at, v);
 }
 
 void WriteEntry(std::vector<std::byte>& b, std::size_t at, std::string_view name11, uint8_t attrib,
@@ -147,11 +141,11 @@ void WriteEntry(std::vector<std::byte>& b, std::size_t at, std::string_view name
     b[at + 11] = static_cast<std::byte>(attrib);
     uint16_t date = 0;
     uint16_t time = 0;
-    dos::image::DosTimeOf(mtime, date, time);
-    Put16(b, at + 22, time);
-    Put16(b, at + 24, date);
-    Put16(b, at + 26, cluster);
-    Put32(b, at + 28, size);
+    dos::image::PackDosTime(mtime, date, time);
+    dos::image::PutWord(b, at + 22, time);
+    dos::image::PutWord(b, at + 24, date);
+    dos::image::PutWord(b, at + 26, cluster);
+    dos::image::PutDoubleWord(b, at + 28, size);
 }
 
 struct Image {
@@ -204,7 +198,7 @@ bool WriteNodes(Image& img, const std::vector<Node>& nodes, std::size_t at, std:
 void LinkParents(Image& img, const std::vector<Node>& nodes, uint32_t parent) {
     for (const Node& n : nodes) {
         if (n.directory) {
-            Put16(img.bytes, ClusterOffset(img, n.firstCluster) + 32 + 26, parent);
+            dos::image::PutWord(img.bytes, ClusterOffset(img, n.firstCluster) + 32 + 26, parent);
             LinkParents(img, n.children, n.firstCluster);
         }
     }
@@ -217,18 +211,18 @@ void WriteBootSector(Image& img, const std::optional<std::string>& label, uint32
     b[1] = std::byte{0x3C};
     b[2] = std::byte{0x90};
     PutText(b, 3, "INSTPACK", 8);
-    Put16(b, 11, kSector);
+    dos::image::PutWord(b, 11, kSector);
     b[13] = static_cast<std::byte>(f.sectorsPerCluster);
-    Put16(b, 14, 1);
+    dos::image::PutWord(b, 14, 1);
     b[16] = std::byte{2};
-    Put16(b, 17, f.rootEntries);
-    Put16(b, 19, f.totalSectors);
+    dos::image::PutWord(b, 17, f.rootEntries);
+    dos::image::PutWord(b, 19, f.totalSectors);
     b[21] = static_cast<std::byte>(f.media);
-    Put16(b, 22, f.sectorsPerFat);
-    Put16(b, 24, f.sectorsPerTrack);
-    Put16(b, 26, f.heads);
+    dos::image::PutWord(b, 22, f.sectorsPerFat);
+    dos::image::PutWord(b, 24, f.sectorsPerTrack);
+    dos::image::PutWord(b, 26, f.heads);
     b[38] = std::byte{0x29};
-    Put32(b, 39, serial);
+    dos::image::PutDoubleWord(b, 39, serial);
     PutText(b, 43, label ? *label : "NO NAME", 11);
     PutText(b, 54, "FAT12", 8);
     b[510] = std::byte{0x55};
@@ -244,22 +238,6 @@ uint32_t SerialOf(const std::vector<std::byte>& bytes) {
     return h;
 }
 
-bool EndsWithNoCase(const std::string& s, std::string_view end) {
-    if (s.size() < end.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        char c = s[s.size() - end.size() + i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != end[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool WriteRaw(const fs::path& path, const std::vector<std::byte>& bytes, std::string& why) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -272,12 +250,9 @@ bool WriteRaw(const fs::path& path, const std::vector<std::byte>& bytes, std::st
     return true;
 }
 
-void Silent(const char*) {}
-void SilentEnd() {}
-
 // Copies a raw image into an ImageDisk container through libdsk.
 bool WriteImageDisk(const fs::path& raw, const fs::path& output, std::string& why) {
-    dsk_reportfunc_set(Silent, SilentEnd);
+    dos::image::SilenceLibdsk();
     DSK_PDRIVER in = nullptr;
     DSK_PDRIVER out = nullptr;
     auto fail = [&](const std::string& what, dsk_err_t err) {
@@ -355,12 +330,7 @@ bool WriteDisketteImage(const ImageRequest& request, std::string& why) {
         why = "--label TEXT must be 1 to 11 characters";
         return false;
     }
-    std::string label;
-    if (request.label) {
-        for (char c : *request.label) {
-            label += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        }
-    }
+    const std::string label = request.label ? ascii::Upper(*request.label) : std::string();
     std::error_code ec;
     if (!fs::is_directory(request.directory, ec)) {
         why = request.directory.string() + ": not a directory";
@@ -419,7 +389,7 @@ bool WriteDisketteImage(const ImageRequest& request, std::string& why) {
     fs::path temp = request.output;
     temp += ".part";
     bool ok = WriteRaw(temp, img.bytes, why);
-    if (ok && EndsWithNoCase(request.output.string(), ".imd")) {
+    if (ok && ascii::Upper(request.output.extension().string()) == ".IMD") {
         fs::path imd = request.output;
         imd += ".imd.part";
         ok = WriteImageDisk(temp, imd, why);

@@ -22,11 +22,6 @@ namespace {
 void Silent(const char*) {}
 void SilentEnd() {}
 
-void SilenceLibdsk() {
-    static std::once_flag once;
-    std::call_once(once, [] { dsk_reportfunc_set(Silent, SilentEnd); });
-}
-
 // Closes a libdsk driver on every way out.
 struct Driver {
     DSK_PDRIVER handle = nullptr;
@@ -52,6 +47,11 @@ const char* DriverName(ContainerKind kind) {
 }
 
 }  // namespace
+
+void SilenceLibdsk() {
+    static std::once_flag once;
+    std::call_once(once, [] { dsk_reportfunc_set(Silent, SilentEnd); });
+}
 
 ContainerKind DetectContainer(std::span<const std::byte> head) {
     auto at = [&](std::size_t i) { return i < head.size() ? std::to_integer<int>(head[i]) : -1; };

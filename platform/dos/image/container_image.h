@@ -14,6 +14,10 @@ namespace dos::image {
 
 enum class ContainerKind { None, ImageDisk, TeleDisk, CopyQm };
 
+// Keeps libdsk from reporting its progress on the terminal (it does unless told otherwise);
+// every user of libdsk calls this first.
+void SilenceLibdsk();
+
 // The container a file is, from its first bytes.
 ContainerKind DetectContainer(std::span<const std::byte> head);
 const char* ContainerName(ContainerKind kind);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/ascii/ascii_case.h"
 #include "platform/dos/image/archive_reader.h"
 #include "platform/dos/image/container_image.h"
 #include "platform/dos/image/disk_image.h"
@@ -22,10 +23,6 @@ namespace {
 
 // The bytes that tell an image's kind: its boot sector and the start of its first FAT.
 inline constexpr std::size_t kHeadBytes = 1024;
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -218,8 +215,8 @@ bool NaturalLess(const std::string& a, const std::string& b) {
             j = ej;
             continue;
         }
-        char x = Lower(a[i]);
-        char y = Lower(b[j]);
+        char x = ascii::ToLower(a[i]);
+        char y = ascii::ToLower(b[j]);
         if (x != y) {
             return x < y;
         }

@@ -2,19 +2,11 @@
 
 #include <array>
 
+#include "platform/dos/image/little_endian.h"
+
 namespace dos::image {
 
 namespace {
-
-uint32_t U8(std::span<const std::byte> b, std::size_t at) {
-    return std::to_integer<uint32_t>(b[at]);
-}
-uint32_t U16(std::span<const std::byte> b, std::size_t at) {
-    return U8(b, at) | (U8(b, at + 1) << 8);
-}
-uint32_t U32(std::span<const std::byte> b, std::size_t at) {
-    return U16(b, at) | (U16(b, at + 2) << 16);
-}
 
 bool PowerOfTwo(uint32_t v) {
     return v != 0 && (v & (v - 1)) == 0;
@@ -71,16 +63,16 @@ bool Settle(FatLayout& layout, uint64_t imageBytes, std::string& why) {
 
 std::optional<FatLayout> FromBootSector(std::span<const std::byte> b, std::string& why) {
     FatLayout layout;
-    layout.bytesPerSector = U16(b, 11);
-    layout.sectorsPerCluster = U8(b, 13);
-    layout.reservedSectors = U16(b, 14);
-    layout.fatCount = U8(b, 16);
-    layout.rootEntries = U16(b, 17);
-    layout.totalSectors = U16(b, 19);
-    layout.media = static_cast<uint8_t>(U8(b, 21));
-    layout.sectorsPerFat = U16(b, 22);
+    layout.bytesPerSector = Word(b, 11);
+    layout.sectorsPerCluster = Byte(b, 13);
+    layout.reservedSectors = Word(b, 14);
+    layout.fatCount = Byte(b, 16);
+    layout.rootEntries = Word(b, 17);
+    layout.totalSectors = Word(b, 19);
+    layout.media = static_cast<uint8_t>(Byte(b, 21));
+    layout.sectorsPerFat = Word(b, 22);
     if (layout.totalSectors == 0) {
-        layout.totalSectors = U32(b, 32);
+        layout.totalSectors = DoubleWord(b, 32);
     }
     if (!PowerOfTwo(layout.bytesPerSector) || layout.bytesPerSector < 128 ||
         layout.bytesPerSector > 4096) {
@@ -96,10 +88,10 @@ std::optional<FatLayout> FromBootSector(std::span<const std::byte> b, std::strin
         why = "the boot sector gives a bad geometry";
         return std::nullopt;
     }
-    if (U8(b, 38) == 0x29) {
+    if (Byte(b, 38) == 0x29) {
         std::string label;
         for (std::size_t i = 43; i < 54; ++i) {
-            label += static_cast<char>(U8(b, i));
+            label += static_cast<char>(Byte(b, i));
         }
         while (!label.empty() && label.back() == ' ') {
             label.pop_back();
@@ -113,12 +105,12 @@ std::optional<FatLayout> FromBootSector(std::span<const std::byte> b, std::strin
 
 // Whether a boot sector carries a parameter block: a jump at its start and sane values.
 bool HasParameterBlock(std::span<const std::byte> b) {
-    uint32_t jump = U8(b, 0);
+    uint32_t jump = Byte(b, 0);
     if (jump != 0xEB && jump != 0xE9) {
         return false;
     }
-    uint32_t bps = U16(b, 11);
-    uint32_t media = U8(b, 21);
+    uint32_t bps = Word(b, 11);
+    uint32_t media = Byte(b, 21);
     return PowerOfTwo(bps) && bps >= 128 && bps <= 4096 && (media == 0xF0 || media >= 0xF8);
 }
 
@@ -146,8 +138,8 @@ std::optional<FatLayout> ReadFatLayout(std::span<const std::byte> image, uint64_
             why = "the image has no boot sector and no FAT";
             return std::nullopt;
         }
-        uint8_t media = static_cast<uint8_t>(U8(image, 512));
-        if (U8(image, 513) != 0xFF || U8(image, 514) != 0xFF) {
+        uint8_t media = static_cast<uint8_t>(Byte(image, 512));
+        if (Byte(image, 513) != 0xFF || Byte(image, 514) != 0xFF) {
             why = "the image has no valid boot sector";
             return std::nullopt;
         }

@@ -3,32 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii/ascii_case.h"
+#include "platform/dos/image/little_endian.h"
+
 namespace dos::image {
 
 namespace {
 
-uint32_t U8(std::span<const std::byte> b, std::size_t at) {
-    return std::to_integer<uint32_t>(b[at]);
-}
-uint32_t U16(std::span<const std::byte> b, std::size_t at) {
-    return U8(b, at) | (U8(b, at + 1) << 8);
-}
-uint32_t U32(std::span<const std::byte> b, std::size_t at) {
-    return U16(b, at) | (U16(b, at + 2) << 16);
-}
-
 constexpr uint8_t kAttrLabel = 0x08;
 constexpr uint8_t kAttrLongName = 0x0F;
 constexpr std::size_t kEntryBytes = 32;
-
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Upper(x) == Upper(y); });
-}
 
 std::string Trimmed(std::span<const std::byte> raw) {
     std::string s;
@@ -72,11 +56,11 @@ std::unique_ptr<FatVolume> FatVolume::Open(DiskImage image, std::string& why) {
         volume.image_.bytes().subspan(layout->rootOffset(), layout->rootBytes());
     for (std::size_t at = 0; at + kEntryBytes <= root.size(); at += kEntryBytes) {
         std::span<const std::byte> e = root.subspan(at, kEntryBytes);
-        uint32_t first = U8(e, 0);
+        uint32_t first = Byte(e, 0);
         if (first == 0) {
             break;
         }
-        uint8_t attrib = static_cast<uint8_t>(U8(e, 11));
+        uint8_t attrib = static_cast<uint8_t>(Byte(e, 11));
         if (first != 0xE5 && attrib != kAttrLongName && (attrib & kAttrLabel) != 0) {
             volume.label_ = Trimmed(e.subspan(0, 11));
             break;
@@ -93,10 +77,10 @@ uint32_t FatVolume::NextCluster(uint32_t cluster) const {
     std::span<const std::byte> b = image_.bytes();
     if (layout_.kind == FatKind::Fat12) {
         uint64_t at = fatOffset_ + cluster + cluster / 2;
-        uint32_t v = U16(b, at);
+        uint32_t v = Word(b, at);
         return (cluster & 1) != 0 ? v >> 4 : v & 0xFFF;
     }
-    return U16(b, fatOffset_ + uint64_t{cluster} * 2);
+    return Word(b, fatOffset_ + uint64_t{cluster} * 2);
 }
 
 VolumeStatus FatVolume::DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out) const {
@@ -137,11 +121,11 @@ VolumeStatus FatVolume::ListCluster(uint32_t firstCluster, std::vector<VolumeEnt
     std::span<const std::byte> all(raw);
     for (std::size_t at = 0; at + kEntryBytes <= all.size(); at += kEntryBytes) {
         std::span<const std::byte> e = all.subspan(at, kEntryBytes);
-        uint32_t first = U8(e, 0);
+        uint32_t first = Byte(e, 0);
         if (first == 0) {
             break;  // the end of the directory
         }
-        uint8_t attrib = static_cast<uint8_t>(U8(e, 11));
+        uint8_t attrib = static_cast<uint8_t>(Byte(e, 11));
         if (first == 0xE5 || attrib == kAttrLongName || (attrib & kAttrLabel) != 0) {
             continue;
         }
@@ -156,10 +140,10 @@ VolumeStatus FatVolume::ListCluster(uint32_t firstCluster, std::vector<VolumeEnt
         VolumeEntry entry;
         entry.name = ext.empty() ? base : base + "." + ext;
         entry.attrib = attrib;
-        entry.time = static_cast<uint16_t>(U16(e, 22));
-        entry.date = static_cast<uint16_t>(U16(e, 24));
-        entry.ref = U16(e, 26);
-        entry.size = entry.isDirectory() ? 0 : U32(e, 28);
+        entry.time = static_cast<uint16_t>(Word(e, 22));
+        entry.date = static_cast<uint16_t>(Word(e, 24));
+        entry.ref = Word(e, 26);
+        entry.size = entry.isDirectory() ? 0 : DoubleWord(e, 28);
         out.push_back(std::move(entry));
     }
     return VolumeStatus::Ok;
@@ -177,8 +161,9 @@ VolumeStatus FatVolume::Find(std::span<const std::string> path, VolumeEntry& out
         if (VolumeStatus s = ListCluster(current.ref, entries); s != VolumeStatus::Ok) {
             return s;
         }
-        auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const VolumeEntry& e) { return SameName(e.name, part); });
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const VolumeEntry& e) {
+            return ascii::EqualNoCase(e.name, part);
+        });
         if (it == entries.end()) {
             return VolumeStatus::NotFound;
         }

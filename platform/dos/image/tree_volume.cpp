@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii/ascii_case.h"
+#include "platform/dos/image/dos_time.h"
+
 namespace dos::image {
 
 namespace {
-
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Upper(x) == Upper(y); });
-}
 
 std::optional<std::vector<std::string>> Split(const std::string& path) {
     std::vector<std::string> parts;
@@ -41,17 +35,6 @@ std::optional<std::vector<std::string>> Split(const std::string& path) {
 
 }  // namespace
 
-void DosTimeOf(std::time_t t, uint16_t& date, uint16_t& time) {
-    std::tm tm{};
-    if (t <= 0 || localtime_r(&t, &tm) == nullptr || tm.tm_year < 80 || tm.tm_year > 207) {
-        date = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
-        time = 0;
-        return;
-    }
-    date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-}
-
 TreeVolume::TreeVolume(std::vector<TreeFile> files, std::string label) : label_(std::move(label)) {
     nodes_.push_back(Node{});
     nodes_[0].entry.attrib = 0x10;
@@ -71,7 +54,7 @@ TreeVolume::TreeVolume(std::vector<TreeFile> files, std::string label) : label_(
 
 uint32_t TreeVolume::Child(uint32_t dir, const std::string& name) const {
     for (uint32_t c : nodes_[dir].children) {
-        if (SameName(nodes_[c].entry.name, name)) {
+        if (ascii::EqualNoCase(nodes_[c].entry.name, name)) {
             return c;
         }
     }
@@ -98,7 +81,7 @@ uint32_t TreeVolume::AddPath(const std::vector<std::string>& parts, bool directo
         Node n;
         n.entry.name = parts[i];
         n.entry.attrib = (last && !directory) ? 0x20 : 0x10;
-        DosTimeOf(mtime, n.entry.date, n.entry.time);
+        PackDosTime(mtime, n.entry.date, n.entry.time);
         n.entry.ref = static_cast<uint32_t>(nodes_.size());
         nodes_.push_back(std::move(n));
         c = static_cast<uint32_t>(nodes_.size() - 1);

@@ -44,7 +44,4 @@ class TreeVolume final : public Volume {
     std::string label_;
 };
 
-// The DOS packed date and time of a host time, in local time.
-void DosTimeOf(std::time_t t, uint16_t& date, uint16_t& time);
-
 }  // namespace dos::image
