@@ -116,21 +116,20 @@ bool ReadData(Reader& r, uint64_t limit, bool stopAtLimit, std::vector<std::byte
     }
 }
 
-}  // namespace
-
-std::optional<ArchiveListing> ListArchive(const std::filesystem::path& path, std::size_t headBytes,
-                                          std::string& why) {
+// Calls visit for each member of an archive in order (a compressed image is one member without
+// a name): the reader stands at the member's data, `file` says whether it has any. Returns the
+// kind (None, without a visit, when the file is not an archive), or nullopt with the reason
+// when the archive cannot be read or a visit fails.
+using Visit = std::function<bool(Reader& r, ArchiveMember& member, bool file, uint64_t& total,
+                                 std::string& why)>;
+std::optional<ArchiveKind> VisitMembers(const std::filesystem::path& path, const Visit& visit,
+                                        std::string& why) {
     Reader r;
     archive_entry* entry = nullptr;
     bool empty = false;
     std::optional<ArchiveKind> kind = Start(r, path, entry, empty, why);
-    if (!kind) {
-        return std::nullopt;
-    }
-    ArchiveListing listing;
-    listing.kind = *kind;
-    if (*kind == ArchiveKind::None || empty) {
-        return listing;
+    if (!kind || *kind == ArchiveKind::None || empty) {
+        return kind;
     }
     if (archive_read_has_encrypted_entries(r.get()) > 0) {
         why = "the archive is encrypted";
@@ -139,26 +138,44 @@ std::optional<ArchiveListing> ListArchive(const std::filesystem::path& path, std
     uint64_t total = 0;
     for (;;) {
         ArchiveMember m = Describe(entry, *kind);
-        if (IsFile(entry, *kind) && headBytes > 0) {
-            if (!ReadData(r, headBytes, true, m.head, total, why)) {
-                return std::nullopt;
-            }
-        }
-        if (IsFile(entry, *kind) || m.directory) {
-            listing.members.push_back(std::move(m));
+        if (!visit(r, m, IsFile(entry, *kind), total, why)) {
+            return std::nullopt;
         }
         if (*kind == ArchiveKind::CompressedImage) {
-            break;
+            return kind;
         }
         int status = archive_read_next_header(r.get(), &entry);
         if (status == ARCHIVE_EOF) {
-            break;
+            return kind;
         }
         if (status < ARCHIVE_WARN) {
             why = r.error();
             return std::nullopt;
         }
     }
+}
+
+}  // namespace
+
+std::optional<ArchiveListing> ListArchive(const std::filesystem::path& path, std::size_t headBytes,
+                                          std::string& why) {
+    ArchiveListing listing;
+    std::optional<ArchiveKind> kind = VisitMembers(
+        path,
+        [&](Reader& r, ArchiveMember& m, bool file, uint64_t& total, std::string& error) {
+            if (file && headBytes > 0 && !ReadData(r, headBytes, true, m.head, total, error)) {
+                return false;
+            }
+            if (file || m.directory) {
+                listing.members.push_back(std::move(m));
+            }
+            return true;
+        },
+        why);
+    if (!kind) {
+        return std::nullopt;
+    }
+    listing.kind = *kind;
     return listing;
 }
 
@@ -166,40 +183,25 @@ bool ReadArchiveMembers(
     const std::filesystem::path& path, const std::function<bool(const ArchiveMember&)>& want,
     const std::function<void(const ArchiveMember&, std::vector<std::byte>)>& take,
     std::string& why) {
-    Reader r;
-    archive_entry* entry = nullptr;
-    bool empty = false;
-    std::optional<ArchiveKind> kind = Start(r, path, entry, empty, why);
-    if (!kind) {
-        return false;
-    }
-    if (*kind == ArchiveKind::None) {
-        why = "not an archive";
-        return false;
-    }
-    uint64_t total = 0;
-    while (!empty) {
-        ArchiveMember m = Describe(entry, *kind);
-        if (IsFile(entry, *kind) && want(m)) {
+    std::optional<ArchiveKind> kind = VisitMembers(
+        path,
+        [&](Reader& r, ArchiveMember& m, bool file, uint64_t& total, std::string& error) {
+            if (!file || !want(m)) {
+                return true;
+            }
             std::vector<std::byte> data;
-            if (!ReadData(r, kMaxImageBytes, false, data, total, why)) {
+            if (!ReadData(r, kMaxImageBytes, false, data, total, error)) {
                 return false;
             }
             take(m, std::move(data));
-        }
-        if (*kind == ArchiveKind::CompressedImage) {
-            break;
-        }
-        int status = archive_read_next_header(r.get(), &entry);
-        if (status == ARCHIVE_EOF) {
-            break;
-        }
-        if (status < ARCHIVE_WARN) {
-            why = r.error();
-            return false;
-        }
+            return true;
+        },
+        why);
+    if (kind && *kind == ArchiveKind::None) {
+        why = "not an archive";
+        return false;
     }
-    return true;
+    return kind.has_value();
 }
 
 }  // namespace dos::image
