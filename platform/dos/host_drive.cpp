@@ -345,10 +345,9 @@ UniqueFd HostDrive::OpenDirectory(std::string_view relative) const {
 }
 
 bool HostDrive::Locate(const std::vector<std::string>& parts, HostEntry& out) const {
-    out = HostEntry{};
-    out.relative = ".";
-    out.parentRelative = ".";
-    out.name = ".";
+    // Built whole, not assigned piece by piece: GCC 12 takes literal assignments to a string just
+    // emptied for overlapping copies (-Wrestrict) in optimised builds.
+    out = HostEntry{.parts = {}, .relative = ".", .parentRelative = ".", .name = "."};
     UniqueFd dir = OpenDirectory(".");
     bool present = dir.valid();
     if (parts.empty()) {

@@ -395,8 +395,11 @@ void NoteMade(const std::string& host, const struct stat& st) {
 }  // namespace
 
 std::string PartialFileName(unsigned long owner, unsigned number) {
-    return "~" + Base36(owner, kOwnerDigits) + Base36(number, kNumberDigits) +
-           std::string(kPartialExtension);
+    std::string name(1, '~');
+    name += Base36(owner, kOwnerDigits);
+    name += Base36(number, kNumberDigits);
+    name += kPartialExtension;
+    return name;
 }
 
 namespace {

@@ -80,7 +80,8 @@ bool SameContents(const Node& a, const Node& b) {
 std::string DosPath(char letter, const fs::path& relative) {
     std::string out = std::string(1, letter) + ":";
     for (const fs::path& part : relative) {
-        out += "\\" + part.string();
+        out += '\\';
+        out += part.string();
     }
     return out;
 }
@@ -213,7 +214,12 @@ void RemoveLeftoverCopies(const fs::path& temp) {
 std::vector<std::string> PlanText(const Plan& plan) {
     std::vector<std::string> lines;
     for (const Plan::Entry& e : plan.entries) {
-        lines.push_back(e.action + " " + e.path + (e.size ? " " + std::to_string(*e.size) : ""));
+        std::string line = e.action + ' ' + e.path;
+        if (e.size) {
+            line += ' ';
+            line += std::to_string(*e.size);
+        }
+        lines.push_back(std::move(line));
     }
     for (const Plan::ProfileLine& p : plan.profileLines) {
         std::string line = "WIN.INI [" + p.section + "] " + p.key;

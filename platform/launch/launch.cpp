@@ -67,7 +67,8 @@ std::string CommandText(const Program& program, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
         bool plain = !arg.empty() && arg.find_first_of(" \t'\"\\") == std::string::npos;
-        out += " " + (plain ? arg : "'" + arg + "'");
+        out += ' ';
+        out += plain ? arg : '\'' + arg + '\'';
     }
     return out;
 }
@@ -80,7 +81,8 @@ std::string DriveMap(const dos::Config& config) {
     for (const auto& [letter, floppy] : config.floppies) {
         out += (out.empty() ? "" : ", ") + std::string(1, letter) + ": diskettes";
         for (std::size_t i = 0; i < floppy.diskettes.size(); ++i) {
-            out += (i == 0 ? " " : ",") + floppy.diskettes[i].string();
+            out += i == 0 ? ' ' : ',';
+            out += floppy.diskettes[i].string();
         }
     }
     return out;

@@ -51,7 +51,11 @@ void RunRecord::Box(const platform::BoxAnswered& box) {
     }
     Narrate(line);
     if (log_ != nullptr) {
-        log_->Line("box", "\"" + batch::PlainLine(box.caption) + "\" " + line);
+        std::string text(1, '"');
+        text += batch::PlainLine(box.caption);
+        text += "\" ";
+        text += line;
+        log_->Line("box", text);
     }
 }
 

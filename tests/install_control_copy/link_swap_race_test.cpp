@@ -61,7 +61,9 @@ class LinkSwapRaceTest : public ::testing::Test {
         fs::create_directory_symlink(root_ / "outside", swap());
         std::string files;
         for (int i = 0; i < kFiles; ++i) {
-            std::string name = "F" + std::to_string(i) + ".DAT";
+            std::string name(1, 'F');
+            name += std::to_string(i);
+            name += ".DAT";
             files += "(0, 1, \"" + name + "\", \"" + name + "\", NONE)\n";
             std::ofstream(root_ / "d1" / name, std::ios::binary) << std::string(1000, 'p');
         }

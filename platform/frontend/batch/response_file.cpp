@@ -375,7 +375,8 @@ std::string FormatRule(const Rule& rule) {
     }
     out += "dialog " + rule.name;
     for (const Action& action : rule.actions) {
-        out += " " + FormatAction(action);
+        out += ' ';
+        out += FormatAction(action);
     }
     return out;
 }

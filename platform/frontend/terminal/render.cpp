@@ -461,8 +461,10 @@ std::string ProgressBar(uint64_t done, uint64_t total, int width) {
     double part = static_cast<double>(done) / static_cast<double>(total);
     int filled = std::clamp(static_cast<int>(part * inner), 0, inner);
     int percent = std::clamp(static_cast<int>(part * 100), 0, 100);
-    std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                      std::string(static_cast<std::size_t>(inner - filled), ' ') + "]";
+    std::string bar(1, '[');
+    bar.append(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(inner - filled), ' ');
+    bar += ']';
     std::string number = std::to_string(percent) + "%";
     return bar + std::string(5 - number.size(), ' ') + number;
 }
