@@ -3,6 +3,7 @@
 # ends with each failure in full and the summary.
 #   scripts/test.sh              GCC (or $CXX), RelWithDebInfo, in build/
 #   scripts/test.sh --sanitize   GCC, Debug with AddressSanitizer and UBSan, in build-asan/
+#   scripts/test.sh --release    GCC, Release, in build-release/
 #   scripts/test.sh --clang      clang, Release, in build-clang/
 #   scripts/test.sh --fuzz       builds the libFuzzer targets with clang in build-fuzz/ and runs
 #                                each for FUZZ_SECONDS (20)
@@ -12,9 +13,9 @@ cd "$(dirname "$0")/.."
 source scripts/progress.sh
 mode=${1:-normal}
 case "$mode" in
-normal | --sanitize | --clang | --fuzz) ;;
+normal | --sanitize | --release | --clang | --fuzz) ;;
 *)
-    echo "usage: scripts/test.sh [--sanitize|--clang|--fuzz]" >&2
+    echo "usage: scripts/test.sh [--sanitize|--release|--clang|--fuzz]" >&2
     exit 2
     ;;
 esac
@@ -45,6 +46,11 @@ normal)
     vt_build build-asan build-asan
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         vt_ctest tests-asan build-asan
+    ;;
+--release)
+    configure build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DVT_BENCH=OFF
+    vt_build build-release build-release
+    vt_ctest tests-release build-release
     ;;
 --clang)
     configure build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
