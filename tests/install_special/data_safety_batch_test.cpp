@@ -136,17 +136,7 @@ class DataSafetyBatchTest : public ::testing::Test {
     }
 
     std::vector<std::string> Boxes() const {
-        std::ifstream in(root_ / "transcript.jsonl");
-        std::vector<std::string> texts;
-        for (std::string line; std::getline(in, line);) {
-            const std::string key = "\"text\":\"";
-            const auto at = line.find(key);
-            if (line.find("\"event\":\"box\"") != std::string::npos && at != std::string::npos) {
-                texts.push_back(
-                    line.substr(at + key.size(), line.find("\",\"style\"") - at - key.size()));
-            }
-        }
-        return texts;
+        return install::testing::TranscriptBoxTexts(root_ / "transcript.jsonl");
     }
 
     // Every file of drive C: under a final name is a whole file of the sample; temporary files

@@ -1,8 +1,12 @@
 // The files the bundled sample installs (relative to C:\VNOTES) and their originals (relative
-// to samples/vnotes).
+// to samples/vnotes), and the texts of the boxes a run's transcript shows.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace install::testing {
 
@@ -22,5 +26,20 @@ inline constexpr std::pair<const char*, const char*> kSampleFiles[] = {
     {"DATA/TEMPLATE.DAT", "data/TEMPLATE.DAT"},
     {"DATA/CARDS.DAT", "data/CARDS.DAT"},
     {"DATA/INDEX.DAT", "data/INDEX.DAT"}};
+
+// The texts of the message boxes of a transcript, in order (as written: JSON escapes kept).
+inline std::vector<std::string> TranscriptBoxTexts(const std::filesystem::path& transcript) {
+    std::ifstream in(transcript);
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(in, line);) {
+        const std::string key = "\"text\":\"";
+        const auto at = line.find(key);
+        if (line.find("\"event\":\"box\"") != std::string::npos && at != std::string::npos) {
+            texts.push_back(
+                line.substr(at + key.size(), line.find("\",\"style\"") - at - key.size()));
+        }
+    }
+    return texts;
+}
 
 }  // namespace install::testing

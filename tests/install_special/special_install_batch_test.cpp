@@ -68,17 +68,7 @@ class SpecialInstallBatchTest : public ::testing::Test {
     }
 
     std::vector<std::string> Boxes() const {
-        std::ifstream in(root_ / "transcript.jsonl");
-        std::vector<std::string> texts;
-        for (std::string line; std::getline(in, line);) {
-            const std::string key = "\"text\":\"";
-            const auto at = line.find(key);
-            if (line.find("\"event\":\"box\"") != std::string::npos && at != std::string::npos) {
-                texts.push_back(
-                    line.substr(at + key.size(), line.find("\",\"style\"") - at - key.size()));
-            }
-        }
-        return texts;
+        return install::testing::TranscriptBoxTexts(root_ / "transcript.jsonl");
     }
 
     std::vector<std::string> TreeOf(const fs::path& base) const {
