@@ -32,16 +32,23 @@ fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vt-demo.XXXXXX")
 mkdir -p "$scratch/C"
+
+# install_sample NAME: installs the sample from its images into C:, with transcript NAME.jsonl
+# and the output in NAME.txt, shown; the exit status is the installer's.
+install_sample() {
+    "$installer" --batch --floppy "A=$disks/disk1.img,$disks/disk2.img,$disks/disk3.img" \
+        --drive "C=$scratch/C" --answers samples/demo-answers.txt \
+        --transcript "$scratch/$1.jsonl" >"$scratch/$1.txt" 2>&1
+    local rc=$?
+    echo "install exited with status $rc"
+    sed 's/^/  | /' "$scratch/$1.txt"
+    return $rc
+}
+
 echo
 echo "== Installing the sample from the diskette images $disks/disk1.img..disk3.img into C: = $scratch/C"
-"$installer" --batch --floppy "A=$disks/disk1.img,$disks/disk2.img,$disks/disk3.img" --drive "C=$scratch/C" \
-    --answers samples/demo-answers.txt --transcript "$scratch/transcript.jsonl" \
-    >"$scratch/output.txt" 2>&1
+install_sample transcript
 status=$?
-echo "install exited with status $status"
-if [ -s "$scratch/output.txt" ]; then
-    sed 's/^/  | /' "$scratch/output.txt"
-fi
 
 echo
 echo "== What the installer showed and how it was answered"
@@ -98,12 +105,8 @@ echo "  temporary files left in C:\\TEMP: $leftover"
 
 echo
 echo "== Installing the sample a second time over the first: a re-installation"
-"$installer" --batch --floppy "A=$disks/disk1.img,$disks/disk2.img,$disks/disk3.img" --drive "C=$scratch/C" \
-    --answers samples/demo-answers.txt --transcript "$scratch/transcript2.jsonl" \
-    >"$scratch/output2.txt" 2>&1
+install_sample transcript2
 status2=$?
-echo "install exited with status $status2"
-sed 's/^/  | /' "$scratch/output2.txt"
 if grep -q '"Previous installation found."' "$scratch/transcript2.jsonl"; then
     echo "  the main window's status line read: Previous installation found."
 fi
