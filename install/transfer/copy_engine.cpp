@@ -16,13 +16,6 @@ namespace install {
 
 namespace {
 
-constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
-constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
-constexpr ErrorCode kCannotAppend = ErrorCode::CannotAppend;
-constexpr ErrorCode kReadFailed = ErrorCode::ReadFailed;
-constexpr ErrorCode kDiskFull = ErrorCode::DiskFull;
-constexpr ErrorCode kCannotMakeDirectory = ErrorCode::CannotMakeDirectory;
-
 // The bytes one step of the loop moves inside the host's kernel. They never pass through the
 // transfer buffer, so the buffer's 32767-byte bound does not apply; a whole number of pages,
 // since steps that begin inside a page copy far slower. Small enough that a cancel is seen
@@ -53,7 +46,7 @@ int CopyToPath(TransferContext& c, std::string_view source, std::string_view wri
                std::string_view shown, CopyMode mode) {
     dos::File in(dos::Open(source, dos::kRead));
     if (!in) {
-        ReportError(c.script, kCannotRead, {source});
+        ReportError(c.script, ErrorCode::CannotOpenInput, {source});
         return 0;
     }
     int64_t count = dos::Length(in.get());
@@ -67,7 +60,7 @@ int CopyToPath(TransferContext& c, std::string_view source, std::string_view wri
         out.reset(dos::Open(written, dos::kReadWrite));
         if (!out) {
             in.reset();
-            ReportError(c.script, kCannotAppend, {shown});
+            ReportError(c.script, ErrorCode::CannotAppend, {shown});
             return 0;
         }
         dos::Seek(out.get(), 0, dos::Whence::End);
@@ -75,7 +68,7 @@ int CopyToPath(TransferContext& c, std::string_view source, std::string_view wri
         out.reset(dos::Open(written, dos::kWrite | dos::kCreate | dos::kTruncate));
         if (!out) {
             in.reset();
-            ReportError(c.script, kCannotCreate, {shown});
+            ReportError(c.script, ErrorCode::CannotOpenOutput, {shown});
             return 0;
         }
     }
@@ -124,9 +117,9 @@ int CopyToPath(TransferContext& c, std::string_view source, std::string_view wri
     out.reset();
     if (cancel == 0) {
         if (readFailed) {
-            ReportError(c.script, kReadFailed, {source});
+            ReportError(c.script, ErrorCode::ReadFailed, {source});
         } else if (shortWrite) {
-            ReportError(c.script, kDiskFull, {shown});
+            ReportError(c.script, ErrorCode::DiskFull, {shown});
         }
     }
     if (!atEnd || cancel != 0) {
@@ -143,19 +136,21 @@ int CopyOneFile(TransferContext& c, std::string_view source, std::string_view de
         if (mode == CopyWhole) {
             return 1;
         }
-        ReportError(c.script, mode == AppendData ? kCannotAppend : kCannotCreate, {destination});
+        ReportError(c.script,
+                    mode == AppendData ? ErrorCode::CannotAppend : ErrorCode::CannotOpenOutput,
+                    {destination});
         return 0;
     }
     if (mode == AppendData) {
         return CopyToPath(c, source, destination, destination, mode);
     }
     if (!dos::File(dos::Open(source, dos::kRead))) {
-        ReportError(c.script, kCannotRead, {source});
+        ReportError(c.script, ErrorCode::CannotOpenInput, {source});
         return 0;
     }
     PartialFile partial;
     if (!partial.Begin(destination)) {
-        ReportError(c.script, kCannotCreate, {destination});
+        ReportError(c.script, ErrorCode::CannotOpenOutput, {destination});
         return 0;
     }
     if (CopyToPath(c, source, partial.path(), destination, mode) != 1) {
@@ -164,7 +159,7 @@ int CopyOneFile(TransferContext& c, std::string_view source, std::string_view de
         return 0;
     }
     if (!partial.Commit()) {
-        ReportError(c.script, kCannotCreate, {destination});
+        ReportError(c.script, ErrorCode::CannotOpenOutput, {destination});
         return 0;
     }
     return 1;
@@ -186,7 +181,7 @@ int32_t CopyBytes(TransferContext& c, std::string_view name, dos::Handle source,
                 std::min<int64_t>(kKernelBlock, std::max<int32_t>(count - copied, 0));
             dos::RangeCopy block = dos::CopyRange(source, destination, want);
             if (block.read < 0) {
-                ReportError(c.script, kReadFailed, {name});
+                ReportError(c.script, ErrorCode::ReadFailed, {name});
                 return -1;
             }
             if (block.read == 0) {
@@ -197,7 +192,7 @@ int32_t CopyBytes(TransferContext& c, std::string_view name, dos::Handle source,
                 break;
             }
             if (block.written < block.read) {
-                ReportError(c.script, kDiskFull, {name});
+                ReportError(c.script, ErrorCode::DiskFull, {name});
                 return -1;
             }
             copied += static_cast<int32_t>(block.written);
@@ -219,7 +214,7 @@ int MakeTempDirectory(ScriptState& s, char drive, std::string_view prefix, std::
     std::optional<std::string> made = win::GetTempFileName(drive, prefix, 0);
     if (!made) {
         std::string where = drive == 0 ? win::GetTempDirectory() : std::string{drive, ':'};
-        ReportError(s, kCannotMakeDirectory, {where});
+        ReportError(s, ErrorCode::CannotMakeDirectory, {where});
         return -1;
     }
     dos::Remove(*made);
@@ -229,7 +224,7 @@ int MakeTempDirectory(ScriptState& s, char drive, std::string_view prefix, std::
         path.resize(dot);
     }
     if (path.size() < kNumberDigits) {
-        ReportError(s, kCannotMakeDirectory, {path});
+        ReportError(s, ErrorCode::CannotMakeDirectory, {path});
         return -1;
     }
     const std::size_t field = path.size() - kNumberDigits;
@@ -237,7 +232,7 @@ int MakeTempDirectory(ScriptState& s, char drive, std::string_view prefix, std::
     std::from_chars(path.data() + field, path.data() + path.size(), n, 16);
     for (unsigned tries = 0; dos::Exists(path); ++tries) {
         if (tries == kNumberCount) {
-            ReportError(s, kCannotMakeDirectory, {path});
+            ReportError(s, ErrorCode::CannotMakeDirectory, {path});
             return -1;
         }
         n = (n + 1) % kNumberCount;
@@ -249,7 +244,7 @@ int MakeTempDirectory(ScriptState& s, char drive, std::string_view prefix, std::
         path.replace(field, kNumberDigits, digits.data(), kNumberDigits);
     }
     if (!win::MakeTemporaryDirectory(path)) {
-        ReportError(s, kCannotMakeDirectory, {path});
+        ReportError(s, ErrorCode::CannotMakeDirectory, {path});
         return -1;
     }
     out = path;

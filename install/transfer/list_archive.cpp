@@ -16,10 +16,6 @@ namespace install {
 
 namespace {
 
-constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
-constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
-constexpr ErrorCode kDiskFull = ErrorCode::DiskFull;
-constexpr ErrorCode kBadFormat = ErrorCode::BadPackedHeader;
 constexpr std::string_view kListPrefix = "INS";
 constexpr std::size_t kListReadBlock = 512;
 
@@ -164,24 +160,24 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive, std::st
     const std::string_view shown = shownArchive.empty() ? archive : shownArchive;
     std::optional<std::string> listName = win::GetTempFileName(0, kListPrefix, 0);
     if (!listName) {
-        ReportError(c.script, kCannotCreate, {win::GetTempDirectory()});
+        ReportError(c.script, ErrorCode::CannotOpenOutput, {win::GetTempDirectory()});
         return -1;
     }
     ListFile list(*listName);
     list.file.reset(dos::Open(list.path(), dos::kReadWrite | dos::kCreate | dos::kTruncate));
     if (!list.file) {
-        ReportError(c.script, kCannotCreate, {list.path()});
+        ReportError(c.script, ErrorCode::CannotOpenOutput, {list.path()});
         return -1;
     }
     const std::string base(directory);
     if (base.size() >= kMemberPathSize) {
-        ReportError(c.script, kBadFormat, {shown});
+        ReportError(c.script, ErrorCode::BadPackedHeader, {shown});
         return -1;
     }
 
     dos::File in(dos::Open(archive, dos::kRead));
     if (!in) {
-        ReportError(c.script, kCannotRead, {shown});
+        ReportError(c.script, ErrorCode::CannotOpenInput, {shown});
         return -1;
     }
     dos::Seek(in.get(), static_cast<int64_t>(kSpecialHeaderBytes), dos::Whence::Begin);
@@ -192,7 +188,7 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive, std::st
         std::array<std::byte, kListChunk> chunk{};
         const int64_t n = dos::Read(in.get(), chunk);
         if (n <= 0) {
-            ReportError(c.script, kBadFormat, {shown});
+            ReportError(c.script, ErrorCode::BadPackedHeader, {shown});
             return -1;
         }
         const auto read = std::span(chunk).first(static_cast<std::size_t>(n));
@@ -204,7 +200,7 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive, std::st
             return -1;
         }
         if (dos::Write(list.file.get(), read.first(before)) != static_cast<int64_t>(before)) {
-            ReportError(c.script, kDiskFull, {list.path()});
+            ReportError(c.script, ErrorCode::DiskFull, {list.path()});
             return -1;
         }
     }
@@ -217,14 +213,14 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive, std::st
         const std::optional<ListedMember> member = ParseListLine(line);
         if (!member || !IsPlainMemberName(member->name) ||
             base.size() + member->name.size() >= kMemberPathSize) {
-            ReportError(c.script, kBadFormat, {shown});
+            ReportError(c.script, ErrorCode::BadPackedHeader, {shown});
             return -1;
         }
         const std::string path = base + member->name;
         if (SameFile(path, archive) || SameFile(path, list.path()) ||
             SameFile(path, shownArchive)) {
             // The member would be written over the archive (or its list) while it is read.
-            ReportError(c.script, kBadFormat, {shown});
+            ReportError(c.script, ErrorCode::BadPackedHeader, {shown});
             return -1;
         }
         PartialFile partial;
@@ -233,7 +229,7 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive, std::st
             out.reset(dos::Open(partial.path(), dos::kWrite | dos::kTruncate));
         }
         if (!out) {
-            ReportError(c.script, kCannotCreate, {path});
+            ReportError(c.script, ErrorCode::CannotOpenOutput, {path});
             return -1;
         }
         const int32_t copied = CopyBytes(c, path, in.get(), out.get(), member->size);
@@ -243,11 +239,11 @@ int32_t ExtractListArchive(TransferContext& c, std::string_view archive, std::st
         out.reset();
         if (copied < member->size) {
             // The archive ends inside this member: it is damaged, and the member is not written.
-            ReportError(c.script, kBadFormat, {shown});
+            ReportError(c.script, ErrorCode::BadPackedHeader, {shown});
             return -1;
         }
         if (!partial.Commit()) {
-            ReportError(c.script, kCannotCreate, {path});
+            ReportError(c.script, ErrorCode::CannotOpenOutput, {path});
             return -1;
         }
         out.reset();

@@ -14,10 +14,6 @@ namespace install {
 
 namespace {
 
-constexpr ErrorCode kWrongVersion = ErrorCode::IncompatibleVersion;
-constexpr ErrorCode kUnknownType = ErrorCode::UnknownFileType;
-constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
-constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
 constexpr std::string_view kLocalCopyPrefix = "SPC";
 constexpr std::string_view kMembersPrefix = "PCK";
 
@@ -139,7 +135,7 @@ void CutToDirectory(std::string& path) {
 int16_t InstallSpecialFile(TransferContext& c, SplitState& split, const FileRecord& record,
                            std::string_view source, std::string& destination) {
     if (source.size() >= kSpecialPathSize) {
-        ReportError(c.script, kCannotRead, {source});
+        ReportError(c.script, ErrorCode::CannotOpenInput, {source});
         return 0;
     }
     std::string working(source);
@@ -148,12 +144,13 @@ int16_t InstallSpecialFile(TransferContext& c, SplitState& split, const FileReco
         return 0;
     }
     if (header.version() != kSpecialVersion) {
-        ReportError(c.script, kWrongVersion, {Text(record.Source), int{header.version()}});
+        ReportError(c.script, ErrorCode::IncompatibleVersion,
+                    {Text(record.Source), int{header.version()}});
         return 0;
     }
     const uint8_t type = header.fileType();
     if (!IsSpecialFileType(type)) {
-        ReportError(c.script, kUnknownType, {Text(record.Source), int{type}});
+        ReportError(c.script, ErrorCode::UnknownFileType, {Text(record.Source), int{type}});
         return 0;
     }
     if (type == kSplitFile || type == kSplitPackedFile) {
@@ -184,7 +181,7 @@ int16_t InstallSpecialFile(TransferContext& c, SplitState& split, const FileReco
         // given, which never takes that name and goes when the members are out.
         PartialFile unpacked;
         if (!unpacked.Begin(destination)) {
-            ReportError(c.script, kCannotCreate, {destination});
+            ReportError(c.script, ErrorCode::CannotOpenOutput, {destination});
             return 0;
         }
         const std::string shown = destination;

@@ -8,15 +8,12 @@
 
 namespace install {
 
-namespace {
-constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
-constexpr ErrorCode kReadFailed = ErrorCode::ReadFailed;
-}  // namespace
+namespace {}  // namespace
 
 int ReadSpecialHeader(ScriptState& s, std::string_view path, SpecialHeader& header) {
     dos::File in(dos::Open(path, dos::kRead));
     if (!in) {
-        ReportError(s, kCannotRead, {path});
+        ReportError(s, ErrorCode::CannotOpenInput, {path});
         return 0;
     }
     std::array<std::byte, kSpecialHeaderBytes> raw{};
@@ -30,7 +27,7 @@ int ReadSpecialHeader(ScriptState& s, std::string_view path, SpecialHeader& head
     }
     if (got < raw.size()) {
         in.reset();
-        ReportError(s, kReadFailed, {path});
+        ReportError(s, ErrorCode::ReadFailed, {path});
         return 0;
     }
     std::transform(raw.begin(), raw.end(), header.bytes.begin(),

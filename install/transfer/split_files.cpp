@@ -10,12 +10,7 @@
 
 namespace install {
 
-namespace {
-constexpr ErrorCode kOutOfSequence = ErrorCode::SegmentOutOfSequence;
-constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
-constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
-constexpr ErrorCode kCannotAppend = ErrorCode::CannotAppend;
-}  // namespace
+namespace {}  // namespace
 
 int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRecord& record,
                             std::string_view source, std::string_view destination,
@@ -24,16 +19,16 @@ int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRec
     const int n = header.segment() & kSegmentNumberMask;
     if (n == 0) {
         if (split.lastSegment != -1) {
-            ReportError(c.script, kOutOfSequence, {Text(record.Source)});
+            ReportError(c.script, ErrorCode::SegmentOutOfSequence, {Text(record.Source)});
             return 0;
         }
         if (!dos::Exists(source)) {
-            ReportError(c.script, kCannotRead, {source});
+            ReportError(c.script, ErrorCode::CannotOpenInput, {source});
             return 0;
         }
         PartialFile joined;
         if (!joined.Begin(destination)) {
-            ReportError(c.script, kCannotCreate, {destination});
+            ReportError(c.script, ErrorCode::CannotOpenOutput, {destination});
             return 0;
         }
         if (CopyToPath(c, source, joined.path(), destination,
@@ -46,14 +41,14 @@ int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRec
         split.lastSegment = 0;
     } else {
         if (split.splitType != type || n != split.lastSegment + 1) {
-            ReportError(c.script, kOutOfSequence, {Text(record.Source)});
+            ReportError(c.script, ErrorCode::SegmentOutOfSequence, {Text(record.Source)});
             return 0;
         }
         // A join whose copy failed before has lost its file, as an append to it would.
         const std::string shown =
             split.joined.active() ? split.joined.finalPath() : std::string(destination);
         if (!split.joined.active()) {
-            ReportError(c.script, kCannotAppend, {shown});
+            ReportError(c.script, ErrorCode::CannotAppend, {shown});
             return 0;
         }
         if (CopyToPath(c, source, split.joined.path(), shown, AppendData) != 1) {
@@ -72,7 +67,7 @@ int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRec
     const std::string final = joined.finalPath();
     if (type == kSplitFile) {
         if (!joined.Commit()) {
-            ReportError(c.script, kCannotCreate, {final});
+            ReportError(c.script, ErrorCode::CannotOpenOutput, {final});
             return 0;
         }
         c.Installed(final, type);
@@ -82,7 +77,7 @@ int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRec
     // The whole packed file is joined: unpack it beside the destination, then put it in place.
     PartialFile unpacked;
     if (!unpacked.Begin(final)) {
-        ReportError(c.script, kCannotCreate, {final});
+        ReportError(c.script, ErrorCode::CannotOpenOutput, {final});
         return 0;
     }
     if (UnpackToPath(c, joined.path(), final, unpacked.path(), final, header) != 1) {
@@ -90,7 +85,7 @@ int16_t InstallSplitSegment(TransferContext& c, SplitState& split, const FileRec
         return 0;
     }
     if (!unpacked.Commit()) {
-        ReportError(c.script, kCannotCreate, {final});
+        ReportError(c.script, ErrorCode::CannotOpenOutput, {final});
         return 0;
     }
     c.Installed(final, type);

@@ -17,13 +17,6 @@ namespace install {
 
 namespace {
 
-constexpr ErrorCode kCannotRead = ErrorCode::CannotOpenInput;
-constexpr ErrorCode kCannotCreate = ErrorCode::CannotOpenOutput;
-constexpr ErrorCode kReadFailed = ErrorCode::ReadFailed;
-constexpr ErrorCode kDiskFull = ErrorCode::DiskFull;
-constexpr ErrorCode kNoMemory = ErrorCode::NoMemory;
-constexpr ErrorCode kBadFormat = ErrorCode::BadPackedHeader;
-constexpr ErrorCode kUnknownCompression = ErrorCode::UnknownCompression;
 constexpr std::size_t kTableBlockBytes = 0x4000;  // each of the two tables
 constexpr int32_t kOutputWanted = 0x7FFF;
 
@@ -149,7 +142,8 @@ int UnpackToPath(TransferContext& c, std::string_view input, std::string_view sh
                  std::string_view written, std::string_view shown, const SpecialHeader& header,
                  bool* outputOpened) {
     if (header.compression() != kCompressionLzw) {
-        ReportError(c.script, kUnknownCompression, {shownInput, header.compression() * 256});
+        ReportError(c.script, ErrorCode::UnknownCompression,
+                    {shownInput, header.compression() * 256});
         return 0;
     }
     if (c.pump() != 0) {
@@ -157,7 +151,7 @@ int UnpackToPath(TransferContext& c, std::string_view input, std::string_view sh
     }
     dos::File in(dos::Open(input, dos::kRead));
     if (!in) {
-        ReportError(c.script, kCannotRead, {shownInput});
+        ReportError(c.script, ErrorCode::CannotOpenInput, {shownInput});
         return 0;
     }
     dos::Seek(in.get(), static_cast<int64_t>(kSpecialHeaderBytes), dos::Whence::Begin);
@@ -170,7 +164,7 @@ int UnpackToPath(TransferContext& c, std::string_view input, std::string_view sh
     }
     if (!out) {
         in.reset();
-        ReportError(c.script, kCannotCreate, {shown});
+        ReportError(c.script, ErrorCode::CannotOpenOutput, {shown});
         return 0;
     }
 
@@ -197,7 +191,7 @@ int UnpackToPath(TransferContext& c, std::string_view input, std::string_view sh
     in.reset();
     out.reset();
     if (noMemory) {
-        ReportError(c.script, kNoMemory);
+        ReportError(c.script, ErrorCode::NoMemory);
     } else {
         switch (outcome) {
             case Outcome::Complete:
@@ -205,13 +199,13 @@ int UnpackToPath(TransferContext& c, std::string_view input, std::string_view sh
             case Outcome::Cancelled:
                 break;
             case Outcome::ReadFailed:
-                ReportError(c.script, kReadFailed, {shownInput});
+                ReportError(c.script, ErrorCode::ReadFailed, {shownInput});
                 break;
             case Outcome::WriteFailed:
-                ReportError(c.script, kDiskFull, {shown});
+                ReportError(c.script, ErrorCode::DiskFull, {shown});
                 break;
             case Outcome::BadStream:
-                ReportError(c.script, kBadFormat, {shownInput});
+                ReportError(c.script, ErrorCode::BadPackedHeader, {shownInput});
                 break;
         }
     }
@@ -226,7 +220,7 @@ int UnpackFile(TransferContext& c, std::string_view input, std::string_view outp
     }
     PartialFile partial;
     if (!partial.Begin(output)) {
-        ReportError(c.script, kCannotCreate, {output});
+        ReportError(c.script, ErrorCode::CannotOpenOutput, {output});
         return 0;
     }
     bool opened = false;
@@ -237,7 +231,7 @@ int UnpackFile(TransferContext& c, std::string_view input, std::string_view outp
         return 0;
     }
     if (!partial.Commit()) {
-        ReportError(c.script, kCannotCreate, {output});
+        ReportError(c.script, ErrorCode::CannotOpenOutput, {output});
         return 0;
     }
     return 1;
