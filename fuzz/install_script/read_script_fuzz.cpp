@@ -30,9 +30,9 @@ namespace {
 constexpr std::size_t kHeapLimit = 256 * 1024;
 
 // Counts the boxes of one input and checks each against the message buffer.
-class BoxCounter : public ui::FrontEnd {
+class BoxCounter : public frontend::FrontEnd {
   public:
-    int AnswerBox(const ui::BoxRequest& box) override {
+    int AnswerBox(const frontend::BoxRequest& box) override {
         if (box.text.size() >= install::kErrorMessageSize) {
             std::fprintf(stderr, "box of %zu characters\n", box.text.size());
             std::abort();
@@ -40,7 +40,7 @@ class BoxCounter : public ui::FrontEnd {
         ++boxes;
         return win::IDOK;
     }
-    ui::WaitAnswer Wait(const ui::WaitRequest&) override { return ui::WaitAnswer::End; }
+    frontend::WaitAnswer Wait(const frontend::WaitRequest&) override { return frontend::WaitAnswer::End; }
 
     int boxes = 0;
 };
@@ -70,10 +70,10 @@ struct Machine {
         kc.memoryLimit = kHeapLimit;
         kernel = std::make_unique<win::Kernel>(kc);
         scopedKernel = std::make_unique<win::ScopedKernel>(*kernel);
-        ui::SetFrontEnd(&counter);
+        frontend::SetFrontEnd(&counter);
     }
     ~Machine() {
-        ui::SetFrontEnd(nullptr);
+        frontend::SetFrontEnd(nullptr);
         scopedKernel.reset();
         kernel.reset();
         scopedFs.reset();

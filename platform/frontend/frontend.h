@@ -11,7 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/user/user.h"
 
-namespace ui {
+namespace frontend {
 
 struct BoxRequest {
     win::HWND owner = 0;       // may be a window of a previous instance
@@ -50,4 +50,4 @@ class FrontEnd {
 void SetFrontEnd(FrontEnd* frontEnd);
 FrontEnd* CurrentFrontEnd();
 
-}  // namespace ui
+}  // namespace frontend

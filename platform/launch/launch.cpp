@@ -315,7 +315,7 @@ int Run(const Program& program, int argc, char** argv) {
     batch::BatchDriver driver(rules ? &*rules : nullptr, options.transcript ? &transcript : nullptr,
                               &fileSystem);
     terminal::TerminalDriver terminalDriver(&fileSystem, options.record ? &recorder : nullptr);
-    ui::SetFrontEnd(atTerminal ? static_cast<ui::FrontEnd*>(&terminalDriver) : &driver);
+    frontend::SetFrontEnd(atTerminal ? static_cast<frontend::FrontEnd*>(&terminalDriver) : &driver);
     // While the program works, the terminal draws its progress; a batch run shows it with
     // --progress.
     batch::ProgressLine progressLine(STDERR_FILENO);
@@ -329,7 +329,7 @@ int Run(const Program& program, int argc, char** argv) {
     record.SetBeforeLine([&progressLine] { progressLine.End(); });
     struct Restore {
         ~Restore() {
-            ui::SetFrontEnd(nullptr);
+            frontend::SetFrontEnd(nullptr);
             win::SetResources(nullptr);
         }
     } restore;

@@ -2,7 +2,7 @@
 #include "platform/frontend/frontend.h"
 #include "platform/user/diskette_request.h"
 
-namespace ui {
+namespace frontend {
 
 namespace {
 FrontEnd* currentFrontEnd = nullptr;
@@ -16,12 +16,12 @@ FrontEnd* CurrentFrontEnd() {
     return currentFrontEnd;
 }
 
-}  // namespace ui
+}  // namespace frontend
 
 namespace win {
 
 void RequestDiskette(const dos::DisketteRequest& request) {
-    if (ui::FrontEnd* frontEnd = ui::CurrentFrontEnd()) {
+    if (frontend::FrontEnd* frontEnd = frontend::CurrentFrontEnd()) {
         frontEnd->DisketteRequested(request);
     }
 }

@@ -53,7 +53,7 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     std::vector<int> buttons = ButtonsOf(type);
     int defaultButton = DefaultButtonOf(type, buttons);
 
-    ui::BoxRequest request;
+    frontend::BoxRequest request;
     request.owner = owner;
     HWND ownerTop = TopLevelOf(owner);
     if (ownerTop != 0) {
@@ -87,7 +87,7 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     } restore{ownerTop, previousActive, disabledOwner};
 
     int answer = defaultButton;
-    if (ui::FrontEnd* frontEnd = ui::CurrentFrontEnd()) {
+    if (frontend::FrontEnd* frontEnd = frontend::CurrentFrontEnd()) {
         answer = frontEnd->AnswerBox(request);
     }
     if (m.boxesEnded) {

@@ -90,9 +90,9 @@ void EndRunForLackOfInput() {
 
 namespace {
 
-ui::WaitRequest CurrentWaitRequest() {
+frontend::WaitRequest CurrentWaitRequest() {
     auto& m = Manager();
-    ui::WaitRequest request;
+    frontend::WaitRequest request;
     HWND window = m.active;
     if (window == 0 && !m.modalStack.empty()) {
         window = m.modalStack.back();
@@ -205,12 +205,12 @@ bool GetMessage(MSG& msg, HWND filter, UINT first, UINT last) {
             m.fruitlessWaits = 0;
             return msg.message != WM_QUIT;
         }
-        ui::FrontEnd* frontEnd = ui::CurrentFrontEnd();
-        ui::WaitAnswer answer = ui::WaitAnswer::End;
+        frontend::FrontEnd* frontEnd = frontend::CurrentFrontEnd();
+        frontend::WaitAnswer answer = frontend::WaitAnswer::End;
         if (frontEnd != nullptr) {
             answer = frontEnd->Wait(CurrentWaitRequest());
         }
-        if (answer == ui::WaitAnswer::End || ++m.fruitlessWaits >= kMaxFruitlessWaits) {
+        if (answer == frontend::WaitAnswer::End || ++m.fruitlessWaits >= kMaxFruitlessWaits) {
             m.fruitlessWaits = 0;
             EndRunForLackOfInput();
         }

@@ -47,22 +47,22 @@ std::filesystem::path FreshDirectory() {
     return dir;
 }
 
-class TestFrontEnd : public ui::FrontEnd {
+class TestFrontEnd : public frontend::FrontEnd {
   public:
-    int AnswerBox(const ui::BoxRequest& box) override {
+    int AnswerBox(const frontend::BoxRequest& box) override {
         boxes.push_back(box);
         return win::IDOK;
     }
-    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override {
+    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override {
         ++waits;
         if (onWait && waits < 10) {
             onWait(wait);
-            return ui::WaitAnswer::Input;
+            return frontend::WaitAnswer::Input;
         }
-        return ui::WaitAnswer::End;
+        return frontend::WaitAnswer::End;
     }
-    std::vector<ui::BoxRequest> boxes;
-    std::function<void(const ui::WaitRequest&)> onWait;
+    std::vector<frontend::BoxRequest> boxes;
+    std::function<void(const frontend::WaitRequest&)> onWait;
     int waits = 0;
 };
 
@@ -101,10 +101,10 @@ class MainWindowTest : public ::testing::Test {
         windows_ = std::make_unique<win::WindowManager>();
         scopedWindows_ = std::make_unique<win::ScopedWindowManager>(*windows_);
         win::SetResources(&InstallResources());
-        ui::SetFrontEnd(&frontEnd_);
+        frontend::SetFrontEnd(&frontEnd_);
     }
     void TearDown() override {
-        ui::SetFrontEnd(nullptr);
+        frontend::SetFrontEnd(nullptr);
         win::SetResources(nullptr);
         scopedWindows_.reset();
         windows_.reset();
@@ -138,7 +138,7 @@ class MainWindowTest : public ::testing::Test {
     // Runs the installer; at its first wait calls inspect with the main window, then cancels.
     int RunAndCancel(InstallerState& st, const std::function<void(win::HWND)>& inspect,
                      std::string_view commandLine = "") {
-        frontEnd_.onWait = [&](const ui::WaitRequest& wait) {
+        frontEnd_.onWait = [&](const frontend::WaitRequest& wait) {
             if (frontEnd_.waits == 1) {
                 inspect(wait.window);
             }
@@ -314,7 +314,7 @@ TEST_F(MainWindowTest, CancelDuringAPumpOnlyRequestsAndTheWindowStays) {
     Machine machine(root_);
     InstallerState st;
     bool pumped = false;
-    frontEnd_.onWait = [&](const ui::WaitRequest& wait) {
+    frontEnd_.onWait = [&](const frontend::WaitRequest& wait) {
         win::HWND w = wait.window;
         if (!pumped) {
             pumped = true;
@@ -342,7 +342,7 @@ TEST_F(MainWindowTest, InstallStoresTheEditedPathsAndAsksForTheSourceWithTheSwit
     InstallerState st;
     std::string stored;
     std::vector<std::string> waited;
-    frontEnd_.onWait = [&](const ui::WaitRequest& wait) {
+    frontEnd_.onWait = [&](const frontend::WaitRequest& wait) {
         win::HWND w = wait.window;
         waited.push_back(wait.templateName);
         if (waited.size() > 1) {

@@ -17,10 +17,10 @@ using testing::CopyMachine;
 
 // Clicks Install at the first wait of the main window, and posts Cancel while the diskette box
 // is answered, so that it is queued when the copy starts pumping.
-class CancellingFrontEnd : public ui::FrontEnd {
+class CancellingFrontEnd : public frontend::FrontEnd {
   public:
     explicit CancellingFrontEnd(InstallerState& st) : st_(st) {}
-    int AnswerBox(const ui::BoxRequest& box) override {
+    int AnswerBox(const frontend::BoxRequest& box) override {
         boxes.push_back(box.text);
         if (box.text.find("(INFO 209)") != std::string::npos) {
             // As closing the window does: the Cancel command, posted.
@@ -28,12 +28,12 @@ class CancellingFrontEnd : public ui::FrontEnd {
         }
         return win::IDOK;
     }
-    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override {
+    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override {
         if (++waits == 1 && wait.window == st_.installerWindow) {
             win::input::Click(win::GetDlgItem(wait.window, win::IDOK));
-            return ui::WaitAnswer::Input;
+            return frontend::WaitAnswer::Input;
         }
-        return ui::WaitAnswer::End;
+        return frontend::WaitAnswer::End;
     }
     std::vector<std::string> boxes;
     int waits = 0;
@@ -54,9 +54,9 @@ TEST(CancelRunTest, CancelDuringACopyDeletesThePartialFileAndEnds) {
                             "(0, 0, \"BIG.DAT\", \"BIG.DAT\", NONE)\n"));
     InstallerState st;
     CancellingFrontEnd frontEnd(st);
-    ui::SetFrontEnd(&frontEnd);
+    frontend::SetFrontEnd(&frontEnd);
     RunInstaller(st, win::CurrentInstance(), win::PreviousInstance(), "");
-    ui::SetFrontEnd(&m.frontEnd());
+    frontend::SetFrontEnd(&m.frontEnd());
     EXPECT_EQ(st.cancelRequest, 1);
     EXPECT_EQ(frontEnd.boxes,
               std::vector<std::string>{

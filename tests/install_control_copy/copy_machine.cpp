@@ -22,7 +22,7 @@ std::filesystem::path FreshDirectory() {
 
 }  // namespace
 
-int AnsweringFrontEnd::AnswerBox(const ui::BoxRequest& box) {
+int AnsweringFrontEnd::AnswerBox(const frontend::BoxRequest& box) {
     ShownBox shown{box.text, box.style, askedFor};
     if (dos::HasCurrent() && insertRequested && shown.diskette) {
         dos::Current().InsertDiskette(shown.diskette->drive, shown.diskette->number);
@@ -36,12 +36,12 @@ int AnsweringFrontEnd::AnswerBox(const ui::BoxRequest& box) {
     return answer;
 }
 
-ui::WaitAnswer AnsweringFrontEnd::Wait(const ui::WaitRequest& wait) {
+frontend::WaitAnswer AnsweringFrontEnd::Wait(const frontend::WaitRequest& wait) {
     ++waits;
     if (onWait && waits < 20 && onWait(wait)) {
-        return ui::WaitAnswer::Input;
+        return frontend::WaitAnswer::Input;
     }
-    return ui::WaitAnswer::End;
+    return frontend::WaitAnswer::End;
 }
 
 CopyMachine::CopyMachine(MachineOptions options) : root_(FreshDirectory()) {
@@ -77,7 +77,7 @@ CopyMachine::CopyMachine(MachineOptions options) : root_(FreshDirectory()) {
     windows_ = std::make_unique<win::WindowManager>();
     scopedWindows_ = std::make_unique<win::ScopedWindowManager>(*windows_);
     win::SetResources(&InstallResources());
-    ui::SetFrontEnd(&frontEnd_);
+    frontend::SetFrontEnd(&frontEnd_);
     state_ = std::make_unique<InstallerState>();
     state_->instance = win::CurrentInstance();
     state_->script.messages.instance = win::CurrentInstance();
@@ -87,7 +87,7 @@ CopyMachine::CopyMachine(MachineOptions options) : root_(FreshDirectory()) {
 
 CopyMachine::~CopyMachine() {
     state_.reset();
-    ui::SetFrontEnd(nullptr);
+    frontend::SetFrontEnd(nullptr);
     win::SetResources(nullptr);
     scopedWindows_.reset();
     windows_.reset();

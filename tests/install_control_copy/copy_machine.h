@@ -28,17 +28,17 @@ struct ShownBox {
     std::optional<dos::DisketteRequest> diskette;  // asked for when the box came
 };
 
-class AnsweringFrontEnd : public ui::FrontEnd {
+class AnsweringFrontEnd : public frontend::FrontEnd {
   public:
-    int AnswerBox(const ui::BoxRequest& box) override;
-    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override;
+    int AnswerBox(const frontend::BoxRequest& box) override;
+    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override;
     void DisketteRequested(const dos::DisketteRequest& request) override { askedFor = request; }
 
     std::vector<ShownBox> boxes;
     std::optional<dos::DisketteRequest> askedFor;  // the diskette the program asked for last
     std::deque<int> answers;                       // taken in order; when empty, OK (IDOK)
     // Called at each wait of a dialog; returns false to end.
-    std::function<bool(const ui::WaitRequest&)> onWait;
+    std::function<bool(const frontend::WaitRequest&)> onWait;
     int waits = 0;
     bool insertRequested = true;  // insert the diskette asked for before answering, as a changer
 };

@@ -58,7 +58,7 @@ TEST_P(RuleTest, ActsOnTheRuleAndTheAnswers) {
     m.state().reinstallMode = c.reinstall ? 1 : 0;
     m.frontEnd().answers.assign(c.answers.begin(), c.answers.end());
     std::size_t step = 0;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         if (wait.templateName != "INSTALLSAVEDIR" || step >= c.dialog.size()) {
             return false;
         }
@@ -351,7 +351,7 @@ TEST(PrepareDirectoriesTest, ASaveDirectoryThatIsTheDirectoryUnderAnotherDriveIs
     m.frontEnd().answers = {win::IDYES};
     const std::vector<std::string> typed = {"D:\\APP", "D:\\APP\\SUB", "C:\\KEEP"};
     std::size_t step = 0;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         if (wait.templateName != "INSTALLSAVEDIR" || step >= typed.size()) {
             return false;
         }

@@ -106,18 +106,18 @@ TEST(FileInstallationTest, DataNotFoundIsAskedAgainUntilCancelled) {
 }
 
 // Passes boxes on, and puts the second diskette in after the second box.
-class SwappingFrontEnd : public ui::FrontEnd {
+class SwappingFrontEnd : public frontend::FrontEnd {
   public:
     SwappingFrontEnd(testing::AnsweringFrontEnd& inner, dos::FileSystem& fs)
         : inner_(inner), fs_(fs) {}
-    int AnswerBox(const ui::BoxRequest& box) override {
+    int AnswerBox(const frontend::BoxRequest& box) override {
         int answer = inner_.AnswerBox(box);
         if (inner_.boxes.size() == 2) {
             fs_.InsertDiskette('A', 1);
         }
         return answer;
     }
-    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override { return inner_.Wait(wait); }
+    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override { return inner_.Wait(wait); }
 
   private:
     testing::AnsweringFrontEnd& inner_;
@@ -130,9 +130,9 @@ TEST(FileInstallationTest, DataNotFoundIsAskedAgainUntilFound) {
     ASSERT_TRUE(m.ReadScript(Script(kDirs, "(0, 0, \"*.DAT\", \"\", NONE)\n")));
     m.frontEnd().insertRequested = false;
     SwappingFrontEnd swapping(m.frontEnd(), m.fs());
-    ui::SetFrontEnd(&swapping);
+    frontend::SetFrontEnd(&swapping);
     EXPECT_EQ(InstallAll(m), -1);
-    ui::SetFrontEnd(&m.frontEnd());
+    frontend::SetFrontEnd(&m.frontEnd());
     ASSERT_EQ(m.frontEnd().boxes.size(), 2u);
     EXPECT_EQ(m.frontEnd().boxes[1].text, kNotFound);
     EXPECT_EQ(m.Read("C/APP/LATE.DAT"), "late");

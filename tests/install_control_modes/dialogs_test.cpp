@@ -141,7 +141,7 @@ TEST(OptionsDialogTest, ChoicesGreyAndRestoreRows) {
     m.WriteScript(ThreeDirectories("NONE", "NEW_OPTIONAL_YES", "NEW_OPTIONAL_NO"));
     InstallerState& st = m.state();
     int step = 0;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         const win::HWND w = wait.window;
         switch (step++) {
             case 0:
@@ -198,7 +198,7 @@ TEST(OptionsDialogTest, CancelChangesNothing) {
     m.WriteScript(ThreeDirectories("NONE", "NEW_OPTIONAL_YES", "NEW_OPTIONAL_NO"));
     InstallerState& st = m.state();
     int step = 0;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         const win::HWND w = wait.window;
         switch (step++) {
             case 0:
@@ -233,7 +233,7 @@ TEST(OptionsDialogTest, NoOptionalDirectoryDisablesOptions) {
     ModesMachine m;
     m.WriteScript(ThreeDirectories("NONE", "NONE", "REINSTALL_OPTIONAL_NO"));
     bool seen = false;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         seen = true;
         EXPECT_FALSE(win::IsWindowEnabled(win::GetDlgItem(wait.window, ID_OPTIONS)));
         ExpectRow(wait.window, 2, true, "C:\\DIR2");
@@ -254,7 +254,7 @@ TEST(OptionsDialogTest, FiveDirectoriesKeepTheDialogSize) {
     }
     m.WriteScript(s + "\n[diskette]\n(\"Disk 1\")\n");
     int step = 0;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         const win::HWND w = wait.window;
         switch (step++) {
             case 0:
@@ -317,7 +317,7 @@ TEST_P(HelpTest, ShowsTheTextReadOnly) {
     int step = 0;
     std::string shown;
     win::HWND optionsDialog = 0;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         const win::HWND w = wait.window;
         if (wait.templateName == "QXINSTALL") {
             if (step++ == 0) {
@@ -386,7 +386,7 @@ TEST(HelpTextTest, NoMemoryClosesTheHelpDialogAtOnce) {
     m.WriteScript(ThreeDirectories("NONE", "NONE", "NONE"));
     std::unique_ptr<win::GlobalBlock> hog;
     std::vector<std::string> windows;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         windows.push_back(wait.templateName);
         if (windows.size() == 1) {
             hog = std::make_unique<win::GlobalBlock>(win::GMEM_FIXED, win::GlobalCompact(0) - 1000);
@@ -478,7 +478,7 @@ TEST_P(RuntimeSourceTest, AsksForTheDrive) {
     InstallerState& st = m.state();
     SetText(st.sourceDrive, "C:");
     std::size_t step = 0;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         if (step >= c.steps.size()) {
             ADD_FAILURE() << "unexpected wait of " << wait.templateName;
             return false;
@@ -548,7 +548,7 @@ TEST(RuntimeSourceChoiceTest, RadioButtonsAreCheckedByTheDialog) {
     ASSERT_EQ(m.ReadScript(ThreeDirectories("NONE", "NONE", "NONE")), 1);
     InstallerState& st = m.state();
     int step = 0;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         const win::HWND w = wait.window;
         if (step++ == 0) {
             return Click(win::GetDlgItem(w, ID_DRIVE_OTHER));
@@ -570,7 +570,7 @@ TEST(AboutBoxTest, SystemMenuItemOpensTheBox) {
     InstallerState& st = m.state();
     int step = 0;
     std::vector<std::string> texts;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         const win::HWND w = wait.window;
         switch (step++) {
             case 0: {

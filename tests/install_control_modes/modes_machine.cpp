@@ -24,7 +24,7 @@ std::filesystem::path FreshDirectory() {
 
 }  // namespace
 
-int ScriptedFrontEnd::AnswerBox(const ui::BoxRequest& box) {
+int ScriptedFrontEnd::AnswerBox(const frontend::BoxRequest& box) {
     boxes.push_back(box);
     if (answers.empty()) {
         return win::IDOK;
@@ -34,12 +34,12 @@ int ScriptedFrontEnd::AnswerBox(const ui::BoxRequest& box) {
     return answer;
 }
 
-ui::WaitAnswer ScriptedFrontEnd::Wait(const ui::WaitRequest& wait) {
+frontend::WaitAnswer ScriptedFrontEnd::Wait(const frontend::WaitRequest& wait) {
     waits.push_back(wait.templateName);
     if (!onWait || waits.size() > kWaitLimit) {
-        return ui::WaitAnswer::End;
+        return frontend::WaitAnswer::End;
     }
-    return onWait(wait) ? ui::WaitAnswer::Input : ui::WaitAnswer::End;
+    return onWait(wait) ? frontend::WaitAnswer::Input : frontend::WaitAnswer::End;
 }
 
 ModesMachine::ModesMachine(MachineOptions options) : root_(FreshDirectory()) {
@@ -65,7 +65,7 @@ ModesMachine::ModesMachine(MachineOptions options) : root_(FreshDirectory()) {
     windows_ = std::make_unique<win::WindowManager>();
     scopedWindows_ = std::make_unique<win::ScopedWindowManager>(*windows_);
     win::SetResources(&InstallResources());
-    ui::SetFrontEnd(&frontEnd_);
+    frontend::SetFrontEnd(&frontEnd_);
     state_ = std::make_unique<InstallerState>();
     state_->instance = win::CurrentInstance();
     state_->script.messages.instance = win::CurrentInstance();
@@ -73,7 +73,7 @@ ModesMachine::ModesMachine(MachineOptions options) : root_(FreshDirectory()) {
 
 ModesMachine::~ModesMachine() {
     state_.reset();
-    ui::SetFrontEnd(nullptr);
+    frontend::SetFrontEnd(nullptr);
     win::SetResources(nullptr);
     scopedWindows_.reset();
     windows_.reset();

@@ -22,15 +22,15 @@
 
 namespace install::testing {
 
-class ScriptedFrontEnd : public ui::FrontEnd {
+class ScriptedFrontEnd : public frontend::FrontEnd {
   public:
-    int AnswerBox(const ui::BoxRequest& box) override;
-    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override;
+    int AnswerBox(const frontend::BoxRequest& box) override;
+    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override;
 
-    std::vector<ui::BoxRequest> boxes;
+    std::vector<frontend::BoxRequest> boxes;
     std::deque<int> answers;  // the buttons pressed in the boxes, in order; then OK
     // Called at each wait with the waiting window; returning false ends the program.
-    std::function<bool(const ui::WaitRequest&)> onWait;
+    std::function<bool(const frontend::WaitRequest&)> onWait;
     std::vector<std::string> waits;  // the template names of the windows that waited
 };
 

@@ -45,7 +45,7 @@ TEST(PromptDialogTest, ABadAnswerIsRefusedAndAGoodOneTaken) {
     InstallerState& st = m.state();
     int step = 0;
     win::HWND dialog = 0;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         const win::HWND w = wait.window;
         switch (step++) {
             case 0: {
@@ -111,7 +111,7 @@ TEST_P(ResponseFormatTest, TheAnswerMustMatch) {
     InstallerState& st = m.state();
     int prompts = 0;
     bool mainWindow = false;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         const win::HWND w = wait.window;
         if (wait.templateName == "QXINSTALL") {
             mainWindow = true;
@@ -175,7 +175,7 @@ TEST_P(PromptAskedTest, OnlyInItsKindsOfInstallation) {
     }
     m.WriteScript(Script(Prompt("Serial", "", "A1", c.options), "LOOK_FOR_EXE"));
     std::vector<std::string> windows;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         windows.push_back(wait.templateName);
         return Click(win::GetDlgItem(wait.window, win::IDOK));  // OK, then Install
     };
@@ -202,7 +202,7 @@ TEST(PromptDialogTest, CancelEndsTheInstaller) {
     ModesMachine m;
     m.WriteScript(Script(Prompt("Serial", "", "A1")));
     std::vector<std::string> windows;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         windows.push_back(wait.templateName);
         return Click(win::GetDlgItem(wait.window, win::IDCANCEL));
     };
@@ -217,7 +217,7 @@ TEST(PromptDialogTest, SaveStickShowsTheRememberedAnswer) {
     m.WriteFile('C', "WINDOWS/WIN.INI", "[Vantrel]\r\nSerial=REMEMBERED-1\r\n");
     m.WriteScript(Script(Prompt("Serial", "", "default", "SAVE_STICK")));
     std::string shown;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         if (wait.templateName == "INSTALLPROMPT") {
             shown = win::GetDlgItemText(wait.window, ID_ANSWER, 100);
         }
@@ -232,7 +232,7 @@ TEST(PromptDialogTest, WithoutSaveStickTheScriptAnswerShows) {
     m.WriteFile('C', "WINDOWS/WIN.INI", "[Vantrel]\r\nSerial=REMEMBERED-1\r\n");
     m.WriteScript(Script(Prompt("Serial", "", "default", "USE_STICK")));
     std::string shown;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         if (wait.templateName == "INSTALLPROMPT") {
             shown = win::GetDlgItemText(wait.window, ID_ANSWER, 100);
         }

@@ -111,7 +111,7 @@ TEST(ReadSettingsAtStartTest, TheEditFieldsShowTheRememberedPaths) {
     m.WriteFile('C', "WINDOWS/WIN.INI", kSection);
     m.WriteScript(Script("Vantrel", "INI_DIR", "USE_STICK"));
     std::string row0, row1;
-    m.frontEnd().onWait = [&](const ui::WaitRequest& wait) {
+    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
         row0 = win::GetDlgItemText(wait.window, ID_DIREDIT, 200);
         row1 = win::GetDlgItemText(wait.window, ID_DIREDIT + 1, 200);
         return false;

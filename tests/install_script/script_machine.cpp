@@ -30,13 +30,13 @@ ScriptMachine::ScriptMachine(std::optional<std::size_t> memoryLimit) : root_(Fre
     kernel_ = std::make_unique<win::Kernel>(kc);
     scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
     win::SetResources(&InstallResources());
-    ui::SetFrontEnd(&recorder_);
+    frontend::SetFrontEnd(&recorder_);
     state_ = std::make_unique<ScriptState>();
 }
 
 ScriptMachine::~ScriptMachine() {
     state_.reset();
-    ui::SetFrontEnd(nullptr);
+    frontend::SetFrontEnd(nullptr);
     win::SetResources(nullptr);
     scopedKernel_.reset();
     kernel_.reset();

@@ -16,15 +16,15 @@
 
 namespace install::testing {
 
-class BoxRecorder : public ui::FrontEnd {
+class BoxRecorder : public frontend::FrontEnd {
   public:
-    int AnswerBox(const ui::BoxRequest& box) override {
+    int AnswerBox(const frontend::BoxRequest& box) override {
         boxes.push_back(box);
         return answer;
     }
-    ui::WaitAnswer Wait(const ui::WaitRequest&) override { return ui::WaitAnswer::End; }
+    frontend::WaitAnswer Wait(const frontend::WaitRequest&) override { return frontend::WaitAnswer::End; }
 
-    std::vector<ui::BoxRequest> boxes;
+    std::vector<frontend::BoxRequest> boxes;
     int answer = 1;  // OK
 };
 

@@ -47,12 +47,12 @@ SpecialMachine::SpecialMachine(MachineOptions options)
     kernel_ = std::make_unique<win::Kernel>(kc);
     scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
     win::SetResources(&InstallResources());
-    ui::SetFrontEnd(&recorder_);
+    frontend::SetFrontEnd(&recorder_);
 }
 
 SpecialMachine::~SpecialMachine() {
     script_.reset();
-    ui::SetFrontEnd(nullptr);
+    frontend::SetFrontEnd(nullptr);
     win::SetResources(nullptr);
     scopedKernel_.reset();
     kernel_.reset();

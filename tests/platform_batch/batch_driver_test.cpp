@@ -31,7 +31,7 @@ class BatchDriverTest : public testing::Test {
         useWindows_ = std::make_unique<win::ScopedWindowManager>(windows_);
     }
     void TearDown() override {
-        ui::SetFrontEnd(nullptr);
+        frontend::SetFrontEnd(nullptr);
         useWindows_.reset();
         useFileSystem_.reset();
         fileSystem_.reset();
@@ -44,7 +44,7 @@ class BatchDriverTest : public testing::Test {
         EXPECT_TRUE(parsed.file) << (parsed.error ? parsed.error->message : "");
         rules_ = parsed.file ? std::move(*parsed.file) : ResponseFile{};
         driver_ = std::make_unique<BatchDriver>(&rules_, nullptr, fileSystem_.get());
-        ui::SetFrontEnd(driver_.get());
+        frontend::SetFrontEnd(driver_.get());
         return *driver_;
     }
 
@@ -145,7 +145,7 @@ TEST_F(BatchDriverTest, ABoxRuleWhoseButtonTheBoxHasNotStopsTheRunWhenNothingEls
               "(it has OK, Cancel); the run is stopped");
     EXPECT_TRUE(Ended());  // nothing more is answered
     // Asked once more all the same, the driver ends the run again.
-    EXPECT_EQ(driver.AnswerBox(ui::BoxRequest{0, "", "Any other box", "Test", MB_OK}), IDOK);
+    EXPECT_EQ(driver.AnswerBox(frontend::BoxRequest{0, "", "Any other box", "Test", MB_OK}), IDOK);
     std::vector<const Rule*> unused = driver.UnusedRules();
     ASSERT_EQ(unused.size(), 1u);
     EXPECT_EQ(unused[0]->line, 3);
@@ -180,7 +180,7 @@ TEST_F(BatchDriverTest, TheAskedForDisketteGoesInBeforeTheBox) {
 
 TEST_F(BatchDriverTest, AWaitWithoutAWindowEndsTheProgram) {
     BatchDriver& driver = Driver("");
-    EXPECT_EQ(driver.Wait(ui::WaitRequest{}), ui::WaitAnswer::End);
+    EXPECT_EQ(driver.Wait(frontend::WaitRequest{}), frontend::WaitAnswer::End);
     EXPECT_TRUE(driver.gaveUp());
 }
 

@@ -186,13 +186,13 @@ TEST_F(DialogTest, ModalDialogReturnsTheEndDialogValueAndGivesActivationBack) {
     HWND mainEdit = GetDlgItem(main, 101);
     ASSERT_EQ(GetFocus(), mainEdit);
     Log().clear();
-    frontEnd_.steps.push_back([&](const ui::WaitRequest& wait) {
+    frontEnd_.steps.push_back([&](const frontend::WaitRequest& wait) {
         EXPECT_EQ(wait.templateName, "Ask");
         EXPECT_EQ(wait.window, modalSeen);
         EXPECT_FALSE(IsWindowEnabled(main));
         EXPECT_EQ(win::tree::ModalWindow(), modalSeen);
         PostMessage(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);  // Enter: the default button
-        return ui::WaitAnswer::Input;
+        return frontend::WaitAnswer::Input;
     });
     EXPECT_EQ(DialogBox(1, "Ask", main, AskProc), 10);
     EXPECT_TRUE(ownerDisabledDuringDialog);
@@ -219,10 +219,10 @@ TEST_F(DialogTest, NestedModalLoops) {
     mainForModal = main;
     ShowWindow(main, SW_SHOW);
     std::vector<std::string> waitedIn;
-    auto pressOk = [&](const ui::WaitRequest& wait) {
+    auto pressOk = [&](const frontend::WaitRequest& wait) {
         waitedIn.push_back(wait.templateName);
         PostMessage(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
-        return ui::WaitAnswer::Input;
+        return frontend::WaitAnswer::Input;
     };
     frontEnd_.steps = {pressOk, pressOk};
     EXPECT_EQ(DialogBox(1, "Ask", main, OuterProc), 11);

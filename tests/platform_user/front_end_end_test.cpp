@@ -103,7 +103,7 @@ TEST_F(FrontEndEndTest, EndDestroysTheWindowsAndQuitsWithOne) {
 }
 
 TEST_F(FrontEndEndTest, WithoutAFrontEndTheFirstWaitEnds) {
-    ui::SetFrontEnd(nullptr);
+    frontend::SetFrontEnd(nullptr);
     EXPECT_EQ(RunLoop(), 1);
     EXPECT_FALSE(IsWindow(main_));
 }
@@ -129,7 +129,7 @@ TEST_F(FrontEndEndTest, AFrontEndThatEndsTheRunAtABoxEndsItByOrdinaryReturns) {
     openerResult = -5;
     openerSawMainAlive = false;
     boxAnswers[0] = boxAnswers[1] = -5;
-    frontEnd_.boxAnswer = [](const ui::BoxRequest&) {
+    frontEnd_.boxAnswer = [](const frontend::BoxRequest&) {
         input::EndRun();
         return IDYES;
     };
@@ -154,7 +154,7 @@ TEST_F(FrontEndEndTest, AFrontEndThatEndsTheRunAtABoxEndsItByOrdinaryReturns) {
 
 TEST_F(FrontEndEndTest, AFrontEndThatGivesNothingCannotKeepTheProgramWaiting) {
     for (int i = 0; i < 100; ++i) {
-        frontEnd_.steps.push_back([](const ui::WaitRequest&) { return ui::WaitAnswer::Input; });
+        frontEnd_.steps.push_back([](const frontend::WaitRequest&) { return frontend::WaitAnswer::Input; });
     }
     EXPECT_EQ(RunLoop(), 1);
     EXPECT_LT(frontEnd_.waits.size(), 100u);

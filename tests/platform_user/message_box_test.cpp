@@ -28,12 +28,12 @@ TEST_F(MessageBoxTest, StylesGiveTheirButtonsAndDefault) {
         {MB_RETRYCANCEL | MB_ICONHAND, IDRETRY, IDCANCEL},
     };
     for (const BoxCase& c : cases) {
-        ui::SetFrontEnd(nullptr);
+        frontend::SetFrontEnd(nullptr);
         EXPECT_EQ(MessageBox(0, "text", "caption", c.style), c.defaultAnswer) << c.style;
-        ui::SetFrontEnd(&frontEnd_);
-        frontEnd_.boxAnswer = [](const ui::BoxRequest&) { return 99; };
+        frontend::SetFrontEnd(&frontEnd_);
+        frontEnd_.boxAnswer = [](const frontend::BoxRequest&) { return 99; };
         EXPECT_EQ(MessageBox(0, "text", "caption", c.style), c.badAnswerMapsTo) << c.style;
-        frontEnd_.boxAnswer = [](const ui::BoxRequest&) { return IDNO; };
+        frontEnd_.boxAnswer = [](const frontend::BoxRequest&) { return IDNO; };
         int expected = (c.style & 0xF) == MB_YESNO || (c.style & 0xF) == MB_YESNOCANCEL
                            ? IDNO
                            : c.badAnswerMapsTo;
@@ -49,7 +49,7 @@ TEST_F(MessageBoxTest, TheFrontEndSeesTheBoxAndTheOwnerIsDisabledMeanwhile) {
     Log().clear();
     bool disabledDuringBox = false;
     HWND activeDuringBox = 1;
-    frontEnd_.boxAnswer = [&](const ui::BoxRequest&) {
+    frontEnd_.boxAnswer = [&](const frontend::BoxRequest&) {
         disabledDuringBox = !IsWindowEnabled(owner);
         activeDuringBox = GetActiveWindow();
         return IDCANCEL;
@@ -57,7 +57,7 @@ TEST_F(MessageBoxTest, TheFrontEndSeesTheBoxAndTheOwnerIsDisabledMeanwhile) {
     EXPECT_EQ(MessageBox(owner, "Disk full.\rTry again?", "Install", MB_OKCANCEL | MB_ICONHAND),
               IDCANCEL);
     ASSERT_EQ(frontEnd_.boxes.size(), 1u);
-    const ui::BoxRequest& box = frontEnd_.boxes[0];
+    const frontend::BoxRequest& box = frontEnd_.boxes[0];
     EXPECT_EQ(box.owner, owner);
     EXPECT_EQ(box.ownerCaption, "Install Demo");
     EXPECT_EQ(box.text, "Disk full.\rTry again?");
@@ -74,7 +74,7 @@ TEST_F(MessageBoxTest, TheFrontEndSeesTheBoxAndTheOwnerIsDisabledMeanwhile) {
 }
 
 TEST_F(MessageBoxTest, AnOwnerOfAnotherInstanceIsPassedOn) {
-    frontEnd_.boxAnswer = [](const ui::BoxRequest&) { return IDOK; };
+    frontEnd_.boxAnswer = [](const frontend::BoxRequest&) { return IDOK; };
     EXPECT_EQ(
         MessageBox(0x1234, "Install is already running.", "Install", MB_OK | MB_ICONEXCLAMATION),
         IDOK);

@@ -17,15 +17,15 @@ std::vector<Logged> LoggedOf(win::UINT message) {
     return out;
 }
 
-int ScriptedFrontEnd::AnswerBox(const ui::BoxRequest& box) {
+int ScriptedFrontEnd::AnswerBox(const frontend::BoxRequest& box) {
     boxes.push_back(box);
     return boxAnswer(box);
 }
 
-ui::WaitAnswer ScriptedFrontEnd::Wait(const ui::WaitRequest& wait) {
+frontend::WaitAnswer ScriptedFrontEnd::Wait(const frontend::WaitRequest& wait) {
     waits.push_back(wait);
     if (steps.empty()) {
-        return ui::WaitAnswer::End;
+        return frontend::WaitAnswer::End;
     }
     Step step = std::move(steps.front());
     steps.pop_front();
@@ -33,20 +33,20 @@ ui::WaitAnswer ScriptedFrontEnd::Wait(const ui::WaitRequest& wait) {
 }
 
 ScriptedFrontEnd::Step Give(std::function<void()> input) {
-    return [input = std::move(input)](const ui::WaitRequest&) {
+    return [input = std::move(input)](const frontend::WaitRequest&) {
         input();
-        return ui::WaitAnswer::Input;
+        return frontend::WaitAnswer::Input;
     };
 }
 
 UserTest::UserTest() {
     Log().clear();
-    ui::SetFrontEnd(&frontEnd_);
+    frontend::SetFrontEnd(&frontEnd_);
     win::SetResources(&resources_);
 }
 
 UserTest::~UserTest() {
-    ui::SetFrontEnd(nullptr);
+    frontend::SetFrontEnd(nullptr);
     win::SetResources(nullptr);
     Log().clear();
 }

@@ -29,16 +29,16 @@ std::vector<Logged> LoggedOf(win::UINT message);
 // A front end driven by the test: each wait runs the next scripted step (which gives input
 // and returns the answer); without steps it answers End. Boxes are recorded and answered by
 // `boxAnswer` (0: the front end gives an answer that is no button).
-class ScriptedFrontEnd : public ui::FrontEnd {
+class ScriptedFrontEnd : public frontend::FrontEnd {
   public:
-    using Step = std::function<ui::WaitAnswer(const ui::WaitRequest&)>;
-    int AnswerBox(const ui::BoxRequest& box) override;
-    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override;
+    using Step = std::function<frontend::WaitAnswer(const frontend::WaitRequest&)>;
+    int AnswerBox(const frontend::BoxRequest& box) override;
+    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override;
 
     std::deque<Step> steps;
-    std::vector<ui::WaitRequest> waits;
-    std::vector<ui::BoxRequest> boxes;
-    std::function<int(const ui::BoxRequest&)> boxAnswer = [](const ui::BoxRequest&) {
+    std::vector<frontend::WaitRequest> waits;
+    std::vector<frontend::BoxRequest> boxes;
+    std::function<int(const frontend::BoxRequest&)> boxAnswer = [](const frontend::BoxRequest&) {
         return win::IDOK;
     };
 };

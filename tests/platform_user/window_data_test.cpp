@@ -100,10 +100,10 @@ TEST_F(WindowDataTest, APropertyGivenAtCreationIsThereFromTheFirstMessage) {
 
     // A modal dialog the same way: its procedure finds the data from WM_CREATE to the end.
     SeenProps().clear();
-    frontEnd_.steps.push_back([](const ui::WaitRequest& wait) {
+    frontEnd_.steps.push_back([](const frontend::WaitRequest& wait) {
         EndDialog(wait.window, 7);
         PostMessage(wait.window, WM_NULL, 0, 0);  // the loop looks again once a message comes
-        return ui::WaitAnswer::Input;
+        return frontend::WaitAnswer::Input;
     });
     EXPECT_EQ(DialogBox(1, "PROPDLG", d, nullptr, WindowProp{kName, &data}), 7);
     ASSERT_FALSE(SeenProps().empty());

@@ -20,14 +20,14 @@
 namespace vtlconv1::testing {
 namespace {
 
-class RecordingFrontEnd : public ui::FrontEnd {
+class RecordingFrontEnd : public frontend::FrontEnd {
   public:
-    int AnswerBox(const ui::BoxRequest& box) override {
+    int AnswerBox(const frontend::BoxRequest& box) override {
         boxes.push_back(box);
         return answer;
     }
-    ui::WaitAnswer Wait(const ui::WaitRequest&) override { return ui::WaitAnswer::End; }
-    std::vector<ui::BoxRequest> boxes;
+    frontend::WaitAnswer Wait(const frontend::WaitRequest&) override { return frontend::WaitAnswer::End; }
+    std::vector<frontend::BoxRequest> boxes;
     int answer = win::IDOK;
 };
 
@@ -37,7 +37,7 @@ class PipelineTest : public DataDirTest {
         DataDirTest::SetUp();
         manager_ = std::make_unique<win::WindowManager>();
         scopedManager_ = std::make_unique<win::ScopedWindowManager>(*manager_);
-        ui::SetFrontEnd(&frontEnd_);
+        frontend::SetFrontEnd(&frontEnd_);
         win::SetResources(&ProgramResources());
         win::WNDCLASS wc;
         wc.lpfnWndProc = WNDPROC;
@@ -49,7 +49,7 @@ class PipelineTest : public DataDirTest {
     }
     void TearDown() override {
         win::SetResources(nullptr);
-        ui::SetFrontEnd(nullptr);
+        frontend::SetFrontEnd(nullptr);
         scopedManager_.reset();
         manager_.reset();
         DataDirTest::TearDown();

@@ -31,28 +31,28 @@ struct Box {
 };
 
 // Each wait runs the next step with the waiting window; without steps the program ends.
-class Person : public ui::FrontEnd {
+class Person : public frontend::FrontEnd {
   public:
-    int AnswerBox(const ui::BoxRequest& box) override {
+    int AnswerBox(const frontend::BoxRequest& box) override {
         boxes.push_back({box.text, box.caption, box.style});
         if (onBox) {
             onBox(box);
         }
         return boxAnswer;
     }
-    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override {
+    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override {
         ++waits;
         if (steps.empty()) {
-            return ui::WaitAnswer::End;
+            return frontend::WaitAnswer::End;
         }
         auto step = std::move(steps.front());
         steps.pop_front();
         step(wait.window);
-        return ui::WaitAnswer::Input;
+        return frontend::WaitAnswer::Input;
     }
 
     std::deque<std::function<void(win::HWND)>> steps;
-    std::function<void(const ui::BoxRequest&)> onBox;
+    std::function<void(const frontend::BoxRequest&)> onBox;
     std::vector<Box> boxes;
     int boxAnswer = win::IDOK;
     int waits = 0;
@@ -70,10 +70,10 @@ class VtlImageWindowTest : public ::testing::Test {
     explicit VtlImageWindowTest(uint16_t version = 0x0A03) : kernel_(KernelConfigFor(version)) {
         fs::create_directories(drive_.host() / "WINDOWS");
         fs::create_directories(drive_.host() / "DATA");
-        ui::SetFrontEnd(&person_);
+        frontend::SetFrontEnd(&person_);
         win::SetResources(&ProgramResources());
     }
-    ~VtlImageWindowTest() override { ui::SetFrontEnd(nullptr); }
+    ~VtlImageWindowTest() override { frontend::SetFrontEnd(nullptr); }
 
     static win::KernelConfig KernelConfigFor(uint16_t version) {
         win::KernelConfig c;
@@ -123,7 +123,7 @@ TEST_F(VtlImageOldWindowsTest, RefusesWindowsOlderThanThree) {
 TEST_F(VtlImageOldWindowsTest, TheMainWindowHoldsTheStateForTheRunOnly) {
     ImageConverterState state;
     win::HWND owner = 0;
-    person_.onBox = [&](const ui::BoxRequest& box) {
+    person_.onBox = [&](const frontend::BoxRequest& box) {
         owner = box.owner;
         EXPECT_EQ(StateOf(box.owner), &state);
         EXPECT_EQ(StateOf(win::GetDlgItem(box.owner, 2020)), nullptr);
@@ -164,7 +164,7 @@ TEST_F(VtlImageWindowTest, WindowGoesFromReadyThroughConvertingToDone) {
         EXPECT_EQ(win::GetFocus(), win::GetDlgItem(w, 2020));
         win::input::Click(win::GetDlgItem(w, 1));
     });
-    person_.onBox = [this](const ui::BoxRequest& box) {
+    person_.onBox = [this](const frontend::BoxRequest& box) {
         if (person_.boxes.size() != 2) {
             return;
         }

@@ -217,7 +217,7 @@ void BatchDriver::DisketteRequested(const dos::DisketteRequest& request) {
     Insert(request.drive, request.number);
 }
 
-int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
+int BatchDriver::AnswerBox(const frontend::BoxRequest& box) {
     if (stop_ && stop_->kind == Stop::Kind::Refused) {
         return EndRun(box);  // the run was refused: nothing more is answered
     }
@@ -257,7 +257,7 @@ int BatchDriver::AnswerBox(const ui::BoxRequest& box) {
     return answer;
 }
 
-int BatchDriver::EndRun(const ui::BoxRequest& box) {
+int BatchDriver::EndRun(const frontend::BoxRequest& box) {
     if (transcript_ != nullptr) {
         transcript_->Box(box.caption, box.text, box.style, "end");
     }
@@ -408,7 +408,7 @@ bool BatchDriver::PressCancel(win::HWND window, std::string& done) {
     return win::input::Close(window);
 }
 
-ui::WaitAnswer BatchDriver::Wait(const ui::WaitRequest& wait) {
+frontend::WaitAnswer BatchDriver::Wait(const frontend::WaitRequest& wait) {
     std::optional<win::tree::WindowView> view = win::tree::View(wait.window);
     std::string name = wait.templateName;
     Controls controls;
@@ -432,21 +432,21 @@ ui::WaitAnswer BatchDriver::Wait(const ui::WaitRequest& wait) {
 
     std::vector<std::string> done;
     std::vector<std::string> failed;
-    ui::WaitAnswer answer = ui::WaitAnswer::Input;
+    frontend::WaitAnswer answer = frontend::WaitAnswer::Input;
     bool giveUp = streak >= kGiveUpRepeat || events_ > kMaxEvents;
     if (!view) {
         done.push_back("end");
-        answer = ui::WaitAnswer::End;
+        answer = frontend::WaitAnswer::End;
     } else if (stop_ && stop_->kind == Stop::Kind::Refused) {
         done.push_back("end");  // the run was refused: nothing more is answered
-        answer = ui::WaitAnswer::End;
+        answer = frontend::WaitAnswer::End;
     } else if (giveUp) {
         gaveUp_ = true;
         std::string cancel;
         if (streak > kGiveUpRepeat || events_ > kMaxEvents + 1 ||
             !PressCancel(wait.window, cancel)) {
             done.push_back("end");
-            answer = ui::WaitAnswer::End;
+            answer = frontend::WaitAnswer::End;
         } else {
             done.push_back(cancel);
         }
@@ -469,7 +469,7 @@ ui::WaitAnswer BatchDriver::Wait(const ui::WaitRequest& wait) {
                 StopRun(Stop::Kind::Refused, Where(*rule) + "dialog " + name + ": " + text + ": " +
                                                  *why + "; the run is stopped");
                 done.push_back("end");
-                answer = ui::WaitAnswer::End;
+                answer = frontend::WaitAnswer::End;
                 break;
             }
         }
@@ -481,10 +481,10 @@ ui::WaitAnswer BatchDriver::Wait(const ui::WaitRequest& wait) {
             done.push_back(pressed);
         } else {
             done.push_back("end");
-            answer = ui::WaitAnswer::End;
+            answer = frontend::WaitAnswer::End;
         }
     }
-    if (answer == ui::WaitAnswer::End) {
+    if (answer == frontend::WaitAnswer::End) {
         // The program is ended: nothing more could be given.
         StopRun(Stop::Kind::GaveUp, "the batch run gave up on window " + PlainLine(name) +
                                         ": it could neither be answered nor closed");

@@ -38,14 +38,14 @@ inline constexpr int kGiveUpRepeat = 4;
 // were, so that a program going round in a wider circle cannot run forever.
 inline constexpr int kMaxEvents = 10000;
 
-class BatchDriver : public ui::FrontEnd {
+class BatchDriver : public frontend::FrontEnd {
   public:
     // rules and transcript may be null (no response file, no transcript); fileSystem is the
     // machine's, for the diskette changer (may be null).
     BatchDriver(const ResponseFile* rules, Transcript* transcript, dos::FileSystem* fileSystem);
 
-    int AnswerBox(const ui::BoxRequest& box) override;
-    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override;
+    int AnswerBox(const frontend::BoxRequest& box) override;
+    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override;
     void DisketteRequested(const dos::DisketteRequest& request) override;
     void Ended(int status) override;
 
@@ -74,7 +74,7 @@ class BatchDriver : public ui::FrontEnd {
                                          std::map<win::HWND, bool>& checked);
     void StopRun(Stop::Kind kind, std::string reason);
     // Ends the run at this box (the transcript says "end"); returns the box's cancel answer.
-    int EndRun(const ui::BoxRequest& box);
+    int EndRun(const frontend::BoxRequest& box);
     std::string Where(const Rule& rule) const;
     std::string LastBoxNote() const;  // "; the last box was ..." when a box was shown
     bool PressDefault(win::HWND window, std::string& done);

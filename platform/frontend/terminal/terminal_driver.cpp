@@ -16,7 +16,7 @@ namespace terminal {
 
 namespace {
 
-std::string WindowName(const ui::WaitRequest& wait) {
+std::string WindowName(const frontend::WaitRequest& wait) {
     if (!wait.templateName.empty()) {
         return wait.templateName;
     }
@@ -290,7 +290,7 @@ std::optional<batch::Action> TerminalDriver::Diskettes() {
     return insert;
 }
 
-int TerminalDriver::AnswerBox(const ui::BoxRequest& request) {
+int TerminalDriver::AnswerBox(const frontend::BoxRequest& request) {
     BoxOverlay box;
     box.caption = request.caption;
     box.text = request.text;
@@ -348,11 +348,11 @@ int TerminalDriver::AnswerBox(const ui::BoxRequest& request) {
     return answer;
 }
 
-ui::WaitAnswer TerminalDriver::Wait(const ui::WaitRequest& wait) {
+frontend::WaitAnswer TerminalDriver::Wait(const frontend::WaitRequest& wait) {
     unrecorded_ = false;
     if (quit_ || !OpenScreen()) {
         quit_ = true;
-        return ui::WaitAnswer::End;
+        return frontend::WaitAnswer::End;
     }
     std::string name = WindowName(wait);
     for (;;) {
@@ -376,7 +376,7 @@ ui::WaitAnswer TerminalDriver::Wait(const ui::WaitRequest& wait) {
             std::vector<batch::Action> actions = ActionsOfClick(h);
             if (win::input::Click(h)) {
                 Record(name, actions);
-                return ui::WaitAnswer::Input;
+                return frontend::WaitAnswer::Input;
             }
             continue;
         }
@@ -387,13 +387,13 @@ ui::WaitAnswer TerminalDriver::Wait(const ui::WaitRequest& wait) {
                 continue;
             case InputAction::Kind::Quit:
                 quit_ = true;
-                return ui::WaitAnswer::End;
+                return frontend::WaitAnswer::End;
             case InputAction::Kind::SystemMenu:
                 if (SystemMenu(wait.window, name)) {
-                    return ui::WaitAnswer::Input;
+                    return frontend::WaitAnswer::Input;
                 }
                 if (quit_) {
-                    return ui::WaitAnswer::End;
+                    return frontend::WaitAnswer::End;
                 }
                 continue;
             case InputAction::Kind::Diskettes:
@@ -401,7 +401,7 @@ ui::WaitAnswer TerminalDriver::Wait(const ui::WaitRequest& wait) {
                     carried_.push_back(*insert);
                 }
                 if (quit_) {
-                    return ui::WaitAnswer::End;
+                    return frontend::WaitAnswer::End;
                 }
                 continue;
             case InputAction::Kind::KeyDown:
@@ -420,7 +420,7 @@ ui::WaitAnswer TerminalDriver::Wait(const ui::WaitRequest& wait) {
                 if (typedInto != 0) {
                     typed_.insert(typedInto);  // its text is read when the next rule is made
                 }
-                return ui::WaitAnswer::Input;
+                return frontend::WaitAnswer::Input;
             }
         }
     }

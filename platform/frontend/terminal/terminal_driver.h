@@ -27,15 +27,15 @@
 
 namespace terminal {
 
-class TerminalDriver : public ui::FrontEnd, public platform::ProgressListener {
+class TerminalDriver : public frontend::FrontEnd, public platform::ProgressListener {
   public:
     // fileSystem: the machine's, for the diskette changer (may be null); recorder: where what
     // the person does is written (may be null).
     TerminalDriver(dos::FileSystem* fileSystem, Recorder* recorder);
     ~TerminalDriver() override;
 
-    int AnswerBox(const ui::BoxRequest& box) override;
-    ui::WaitAnswer Wait(const ui::WaitRequest& wait) override;
+    int AnswerBox(const frontend::BoxRequest& box) override;
+    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override;
     void DisketteRequested(const dos::DisketteRequest& request) override;
     void Ended(int status) override;
     // Long work goes on: the screen is drawn again, busy, with the file it is on.
