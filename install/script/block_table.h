@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "platform/kernel/kernel.h"
+#include "platform/machine/machine.h"
 
 namespace install {
 
@@ -31,9 +32,9 @@ inline win::HGLOBAL NewBlock(std::span<const std::byte> bytes) {
     return h;
 }
 
-// Releases a block when a kernel is there to take it back.
+// Releases a block when a machine is there to take it back.
 inline void ReleaseBlock(win::HGLOBAL& h) {
-    if (h != 0 && win::HasCurrentKernel()) {
+    if (h != 0 && machine::HasCurrent()) {
         win::GlobalFree(h);
     }
     h = 0;

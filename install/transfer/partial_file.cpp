@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
+#include "platform/machine/machine.h"
 
 namespace install {
 
@@ -52,8 +53,8 @@ bool PartialFile::Commit() {
 }
 
 void PartialFile::Discard() {
-    // (A run that ends without its file system leaves the file to the list of temporary files.)
-    if (!path_.empty() && dos::HasCurrent()) {
+    // (A run that ends without its machine leaves the file to the list of temporary files.)
+    if (!path_.empty() && machine::HasCurrent()) {
         dos::Remove(path_);
         path_.clear();
     }

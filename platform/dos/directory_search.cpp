@@ -101,7 +101,7 @@ int FindOnImage(const detail::Resolved& dir, std::string_view last, unsigned att
 
 int FindFirst(std::string_view pattern, unsigned attrib, FindData& data) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     data.state.reset();
 
     // Take the last part off: the directory is resolved, the last part is the wildcard pattern.

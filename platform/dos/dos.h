@@ -3,8 +3,8 @@
 // Programs name files by DOS path: a drive letter and colon, backslash separators (a forward
 // slash is accepted too), names of at most 8 characters and an extension of at most 3. Names
 // resolve without regard to case: an existing name keeps its host spelling, a new one is spelled
-// as the program wrote it. Every call works on the file system installed as current (see
-// FileSystem and ScopedFileSystem); launch installs one per run, tests build their own.
+// as the program wrote it. Every call works on the file system of the current machine
+// (platform/machine); launch builds one per run, tests build their own.
 //
 // Failures are reported as DOS did: -1 (or false) and an error kept in LastError(). No call
 // throws; host I/O errors become these failures.
@@ -262,31 +262,12 @@ class FileSystem {
     // the last diskette inserted could not be used ("" when it could).
     std::string DisketteLabel(char drive) const;
     std::string DisketteProblem(char drive) const;
-    void RequestDiskette(DisketteRequest request);
-    std::optional<DisketteRequest> PendingRequest() const;
-    void ClearRequest();
 
     struct Impl;
     Impl& impl() { return *impl_; }
 
   private:
     std::unique_ptr<Impl> impl_;
-};
-
-// The file system the free functions above work on. Aborts with a message when none is set.
-FileSystem& Current();
-bool HasCurrent();
-
-// Installs a file system as current for its lifetime (and restores the previous one after).
-class ScopedFileSystem {
-  public:
-    explicit ScopedFileSystem(FileSystem& fs);
-    ~ScopedFileSystem();
-    ScopedFileSystem(const ScopedFileSystem&) = delete;
-    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
-
-  private:
-    FileSystem* previous_;
 };
 
 // Closes a handle when it goes out of scope.

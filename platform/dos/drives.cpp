@@ -69,12 +69,12 @@ void AccountBytes(FileSystem::Impl& fs, char letter, int64_t delta) {
 
 int GetDrive() {
     detail::Succeed();
-    return Current().impl().defaultDrive - 'A' + 1;
+    return detail::Files().defaultDrive - 'A' + 1;
 }
 
 bool SetDrive(int drive) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     char letter = LetterOf(drive);
     if (letter == 0 || detail::FindDrive(impl, letter) == nullptr) {
         return detail::Fail(Error::BadDrive);
@@ -86,7 +86,7 @@ bool SetDrive(int drive) {
 bool DriveExists(int drive) {
     detail::Succeed();
     char letter = LetterOf(drive);
-    return letter != 0 && detail::FindDrive(Current().impl(), letter) != nullptr;
+    return letter != 0 && detail::FindDrive(detail::Files(), letter) != nullptr;
 }
 
 std::optional<uint32_t> FreeSpace(int drive) {
@@ -96,7 +96,7 @@ std::optional<uint32_t> FreeSpace(int drive) {
         detail::Fail(Error::BadDrive);
         return std::nullopt;
     }
-    std::optional<uint64_t> bytes = detail::AvailableBytes(Current().impl(), letter);
+    std::optional<uint64_t> bytes = detail::AvailableBytes(detail::Files(), letter);
     if (!bytes) {
         return std::nullopt;
     }
@@ -105,7 +105,7 @@ std::optional<uint32_t> FreeSpace(int drive) {
 
 std::string GetCurrentDirectory() {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     DriveState* drive = detail::FindDrive(impl, impl.defaultDrive);
     return detail::FormatPath(impl.defaultDrive,
                               drive != nullptr ? drive->workingDir : std::vector<std::string>{});
@@ -113,7 +113,7 @@ std::string GetCurrentDirectory() {
 
 bool ChangeDirectory(std::string_view path) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     std::optional<detail::Resolved> r = detail::Resolve(impl, path);
     if (!r) {
         return false;

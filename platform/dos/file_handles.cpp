@@ -86,7 +86,7 @@ Handle OpenOnImage(FileSystem::Impl& impl, const detail::Resolved& r, unsigned f
 
 Handle Open(std::string_view path, unsigned flags) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     unsigned access = flags & kAccessMask;
     if (access == kAccessMask) {
         detail::Fail(Error::Invalid);
@@ -186,7 +186,7 @@ Handle Create(std::string_view path) {
 
 int64_t Read(Handle h, std::span<std::byte> buffer) {
     detail::Succeed();
-    OpenFile* file = detail::FindOpenFile(Current().impl(), h);
+    OpenFile* file = detail::FindOpenFile(detail::Files(), h);
     if (file == nullptr) {
         detail::Fail(Error::BadHandle);
         return -1;
@@ -228,7 +228,7 @@ int64_t Read(Handle h, std::span<std::byte> buffer) {
 
 int64_t Write(Handle h, std::span<const std::byte> data) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     OpenFile* file = detail::FindOpenFile(impl, h);
     if (file == nullptr) {
         detail::Fail(Error::BadHandle);
@@ -297,7 +297,7 @@ int64_t Write(Handle h, std::span<const std::byte> data) {
 
 int64_t Seek(Handle h, int64_t offset, Whence whence) {
     detail::Succeed();
-    OpenFile* file = detail::FindOpenFile(Current().impl(), h);
+    OpenFile* file = detail::FindOpenFile(detail::Files(), h);
     if (file == nullptr) {
         detail::Fail(Error::BadHandle);
         return -1;
@@ -338,7 +338,7 @@ int64_t Seek(Handle h, int64_t offset, Whence whence) {
 
 int64_t Length(Handle h) {
     detail::Succeed();
-    OpenFile* file = detail::FindOpenFile(Current().impl(), h);
+    OpenFile* file = detail::FindOpenFile(detail::Files(), h);
     if (file == nullptr) {
         detail::Fail(Error::BadHandle);
         return -1;
@@ -351,7 +351,7 @@ int64_t Length(Handle h) {
 
 bool SetLength(Handle h, int64_t length) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     OpenFile* file = detail::FindOpenFile(impl, h);
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
@@ -381,7 +381,7 @@ bool SetLength(Handle h, int64_t length) {
 
 bool Flush(Handle h) {
     detail::Succeed();
-    OpenFile* file = detail::FindOpenFile(Current().impl(), h);
+    OpenFile* file = detail::FindOpenFile(detail::Files(), h);
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
@@ -396,7 +396,7 @@ bool Flush(Handle h) {
 
 bool StartFlush(Handle h) {
     detail::Succeed();
-    const OpenFile* file = detail::FindOpenFile(Current().impl(), h);
+    const OpenFile* file = detail::FindOpenFile(detail::Files(), h);
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
@@ -409,7 +409,7 @@ bool StartFlush(Handle h) {
 
 bool Close(Handle h) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     if (detail::FindOpenFile(impl, h) == nullptr) {
         return detail::Fail(Error::BadHandle);
     }

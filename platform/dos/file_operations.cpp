@@ -16,7 +16,7 @@ constexpr mode_t kReadBits = S_IRUSR | S_IRGRP | S_IROTH;
 
 // Resolves a path that must name an existing entry (NotFound otherwise).
 std::optional<detail::Resolved> ResolveExisting(std::string_view path) {
-    std::optional<detail::Resolved> r = detail::Resolve(Current().impl(), path);
+    std::optional<detail::Resolved> r = detail::Resolve(detail::Files(), path);
     if (r && !r->exists) {
         detail::Fail(Error::NotFound);
         return std::nullopt;
@@ -116,7 +116,7 @@ bool SetReadOnly(std::string_view path, bool readOnly) {
 
 bool Remove(std::string_view path) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     std::optional<detail::Resolved> r = ResolveExisting(path);
     if (!r) {
         return false;
@@ -144,7 +144,7 @@ bool Remove(std::string_view path) {
 
 bool Rename(std::string_view from, std::string_view to) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     std::optional<detail::Resolved> source = ResolveExisting(from);
     if (!source) {
         return false;
@@ -203,7 +203,7 @@ namespace {
 // held releases it.
 bool ReplaceHolding(std::string_view from, std::string_view to, HeldFiles* held) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     std::optional<detail::Resolved> source = ResolveExisting(from);
     if (!source) {
         return false;
@@ -278,7 +278,7 @@ bool Replace(std::string_view from, std::string_view to, HeldFiles& held) {
 
 bool MakeDirectory(std::string_view path) {
     detail::Succeed();
-    std::optional<detail::Resolved> r = detail::Resolve(Current().impl(), path);
+    std::optional<detail::Resolved> r = detail::Resolve(detail::Files(), path);
     if (!r) {
         return false;
     }
@@ -299,7 +299,7 @@ bool MakeDirectory(std::string_view path) {
 
 bool RemoveDirectory(std::string_view path) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     std::optional<detail::Resolved> r = ResolveExisting(path);
     if (!r) {
         return false;

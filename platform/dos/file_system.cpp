@@ -1,5 +1,5 @@
 // The file system object: the drive map built from the configuration, the diskette changer,
-// the current file system, and the error of the last call.
+// and the error of the last call.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +18,6 @@ namespace {
 
 Error lastError = Error::None;
 int lastHostError = 0;  // the host's errno behind lastError, 0 when the host was not asked
-FileSystem* current = nullptr;
 
 // Sets a drive's host directory (its descriptor is opened once the directory exists).
 void SetRoot(DriveState& drive, const std::filesystem::path& dir) {
@@ -207,11 +206,7 @@ FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
     detail::Succeed();
 }
 
-FileSystem::~FileSystem() {
-    if (current == this) {
-        current = nullptr;
-    }
-}
+FileSystem::~FileSystem() = default;
 
 const Config& FileSystem::config() const {
     return impl_->config;
@@ -283,39 +278,6 @@ std::string FileSystem::DisketteLabel(char drive) const {
 std::string FileSystem::DisketteProblem(char drive) const {
     auto it = impl_->drives.find(DriveLetter(drive));
     return it == impl_->drives.end() ? std::string() : it->second.problem;
-}
-
-void FileSystem::RequestDiskette(DisketteRequest request) {
-    request.drive = DriveLetter(request.drive);
-    impl_->request = std::move(request);
-}
-
-std::optional<DisketteRequest> FileSystem::PendingRequest() const {
-    return impl_->request;
-}
-
-void FileSystem::ClearRequest() {
-    impl_->request.reset();
-}
-
-FileSystem& Current() {
-    if (current == nullptr) {
-        std::fputs("dos: no file system is installed\n", stderr);
-        std::abort();
-    }
-    return *current;
-}
-
-bool HasCurrent() {
-    return current != nullptr;
-}
-
-ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(current) {
-    current = &fs;
-}
-
-ScopedFileSystem::~ScopedFileSystem() {
-    current = previous_;
 }
 
 }  // namespace dos

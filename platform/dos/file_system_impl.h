@@ -21,6 +21,7 @@
 #include "platform/dos/host_drive.h"
 #include "platform/dos/image_drive.h"
 #include "platform/dos/unique_fd.h"
+#include "platform/machine/machine.h"
 
 namespace dos {
 
@@ -60,10 +61,14 @@ struct FileSystem::Impl {
     std::map<char, DriveState> drives;
     char defaultDrive = 'C';
     std::array<std::unique_ptr<OpenFile>, kMaxOpenFiles> handles;
-    std::optional<DisketteRequest> request;
 };
 
 namespace detail {
+
+// The inside of the current machine's file system.
+inline FileSystem::Impl& Files() {
+    return machine::Current().files().impl();
+}
 
 // The error kept for LastError(), with the host's reason (an errno value, 0 for none) kept for
 // LastHostError(). Every file service starts with Succeed() and sets a failure with Fail() or

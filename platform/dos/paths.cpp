@@ -188,7 +188,7 @@ UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st) {
 
 std::optional<std::string> FullPath(std::string_view path) {
     detail::Succeed();
-    std::optional<detail::DosPath> parsed = detail::ParsePath(Current().impl(), path);
+    std::optional<detail::DosPath> parsed = detail::ParsePath(detail::Files(), path);
     if (!parsed) {
         return std::nullopt;
     }
@@ -197,7 +197,7 @@ std::optional<std::string> FullPath(std::string_view path) {
 
 std::optional<fs::path> HostPath(std::string_view path) {
     detail::Succeed();
-    std::optional<detail::Resolved> r = detail::Resolve(Current().impl(), path);
+    std::optional<detail::Resolved> r = detail::Resolve(detail::Files(), path);
     if (!r) {
         return std::nullopt;
     }
@@ -228,7 +228,7 @@ std::optional<std::string> DosPathOf(const fs::path& host) {
     if (ec) {
         p = absolute.lexically_normal();
     }
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     for (auto& entry : impl.drives) {
         entry.second.host.Settle();
     }

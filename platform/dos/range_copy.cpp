@@ -148,7 +148,7 @@ RangeCopy CopyFromImage(Handle from, Handle to, int64_t count) {
 
 RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     OpenFile* source = detail::FindOpenFile(impl, from);
     OpenFile* dest = detail::FindOpenFile(impl, to);
     if (source == nullptr) {

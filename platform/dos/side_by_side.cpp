@@ -56,7 +56,7 @@ int SyncError(int fd) {
 
 bool FlushTogether(std::span<const Handle> handles) {
     detail::Succeed();
-    FileSystem::Impl& impl = Current().impl();
+    FileSystem::Impl& impl = detail::Files();
     std::vector<int> fds;
     fds.reserve(handles.size());
     for (Handle h : handles) {

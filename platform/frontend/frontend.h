@@ -45,9 +45,4 @@ class FrontEnd {
     virtual void Ended(int) {}
 };
 
-// The front end of this run; launch sets it. Without one, a box gets its default button and a
-// wait ends the program.
-void SetFrontEnd(FrontEnd* frontEnd);
-FrontEnd* CurrentFrontEnd();
-
 }  // namespace frontend

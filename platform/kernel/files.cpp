@@ -3,6 +3,7 @@
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_impl.h"
+#include "platform/machine/machine.h"
 
 namespace win {
 
@@ -23,7 +24,7 @@ bool IsFile(std::string_view path) {
 
 // The directories a bare name is looked for in, after the working directory.
 std::vector<std::string> SearchDirectories() {
-    const KernelConfig& config = CurrentKernel().config();
+    const KernelConfig& config = machine::Current().kernel().config();
     const std::string windows = GetWindowsDirectory();
     const std::string system = JoinDosPath(windows, kSystemSubdirectory);
     std::vector<std::string> dirs = {windows, system};

@@ -1,12 +1,13 @@
 // GlobalAlloc and the other global memory calls, on the current kernel's heap.
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_impl.h"
+#include "platform/machine/machine.h"
 
 namespace win {
 
 namespace {
 GlobalHeap& Heap() {
-    return CurrentKernel().impl().heap;
+    return machine::Current().kernel().impl().heap;
 }
 }  // namespace
 

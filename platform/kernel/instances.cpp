@@ -5,6 +5,7 @@
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_impl.h"
+#include "platform/machine/machine.h"
 
 namespace win {
 
@@ -14,9 +15,6 @@ constexpr std::string_view kMachineDrive = "C:\\";
 }  // namespace
 
 bool Kernel::StartInstance() {
-    if (!dos::HasCurrent()) {
-        return false;
-    }
     std::optional<std::filesystem::path> machine = dos::HostPath(kMachineDrive);
     if (!machine) {
         return false;
@@ -24,20 +22,20 @@ bool Kernel::StartInstance() {
     return impl_->instances.Start(*machine, impl_->config.programName);
 }
 
-HINSTANCE CurrentInstance() {
-    return CurrentKernel().impl().instances.Current();
+HINSTANCE ThisInstance() {
+    return machine::Current().kernel().impl().instances.Current();
 }
 
 HINSTANCE PreviousInstance() {
-    return CurrentKernel().impl().instances.Previous();
+    return machine::Current().kernel().impl().instances.Previous();
 }
 
 void PublishInstanceData(std::string_view variable, uint16_t value) {
-    CurrentKernel().impl().instances.Publish(variable, value);
+    machine::Current().kernel().impl().instances.Publish(variable, value);
 }
 
 std::optional<uint16_t> GetInstanceData(HINSTANCE previous, std::string_view variable) {
-    return CurrentKernel().impl().instances.Read(previous, variable);
+    return machine::Current().kernel().impl().instances.Read(previous, variable);
 }
 
 }  // namespace win

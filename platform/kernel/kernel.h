@@ -39,7 +39,7 @@ uint16_t GetModuleHandle(std::string_view name);
 // instance is 1 and there is no previous one. Instances are found across processes: the machine
 // is the host directory of drive C:, and a program is its KernelConfig::programName, matched
 // without regard to case.
-HINSTANCE CurrentInstance();
+HINSTANCE ThisInstance();
 HINSTANCE PreviousInstance();
 // A 16-bit variable of the program's data that a later instance may read (the stand-in for
 // the instance-data copy): the first instance publishes, for example, its main window handle.
@@ -243,7 +243,7 @@ class Kernel {
 
     const KernelConfig& config() const;
     // Claims the instance of programName on this machine (the drive C: host directory keys the
-    // machine); sets CurrentInstance and PreviousInstance. Returns false on a host failure.
+    // machine); sets ThisInstance and PreviousInstance. Returns false on a host failure.
     bool StartInstance();
 
     struct Impl;
@@ -251,20 +251,6 @@ class Kernel {
 
   private:
     std::unique_ptr<Impl> impl_;
-};
-
-Kernel& CurrentKernel();
-bool HasCurrentKernel();
-
-class ScopedKernel {
-  public:
-    explicit ScopedKernel(Kernel& k);
-    ~ScopedKernel();
-    ScopedKernel(const ScopedKernel&) = delete;
-    ScopedKernel& operator=(const ScopedKernel&) = delete;
-
-  private:
-    Kernel* previous_;
 };
 
 }  // namespace win

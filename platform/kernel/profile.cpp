@@ -13,6 +13,7 @@
 #include "platform/kernel/profile_lock.h"
 #include "platform/kernel/profile_text.h"
 #include "platform/kernel/run_report.h"
+#include "platform/machine/machine.h"
 
 namespace win {
 
@@ -78,7 +79,7 @@ std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reas
 
 // WIN.INI read whole; a failure keeps its reason for ProfileError().
 WholeFile ReadProfile(std::string_view path) {
-    std::string& failure = CurrentKernel().impl().profileError;
+    std::string& failure = machine::Current().kernel().impl().profileError;
     failure.clear();
     std::optional<ProfileTarget> target = FindTarget(path, failure);
     if (!target) {
@@ -100,7 +101,7 @@ std::string WinIniPath() {
 }
 
 std::string ProfileError() {
-    return CurrentKernel().impl().profileError;
+    return machine::Current().kernel().impl().profileError;
 }
 
 std::string GetProfileString(std::string_view section, std::string_view key,
@@ -122,7 +123,7 @@ std::vector<std::string> GetProfileKeys(std::string_view section) {
 }
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
-    std::string& failure = CurrentKernel().impl().profileError;
+    std::string& failure = machine::Current().kernel().impl().profileError;
     failure.clear();
     std::optional<profile::Edit> check = profile::PlanWrite("", section, key, value);
     if (!check) {

@@ -1,19 +1,13 @@
 #include "platform/kernel/progress.h"
 
+#include "platform/machine/machine.h"
+
 namespace platform {
 
 namespace {
 
-struct ProgressState {
-    Progress progress;
-    ProgressListener* listener = nullptr;
-    std::chrono::steady_clock::time_point next{};
-    bool pulsing = false;  // the listener is running: pulses it causes are not passed on
-};
-
 ProgressState& State() {
-    static ProgressState state;
-    return state;
+    return machine::Current().progress();
 }
 
 }  // namespace
@@ -32,7 +26,7 @@ void ClearProgress() {
     State().progress = Progress{};
 }
 
-const Progress& CurrentProgress() {
+const Progress& LatestProgress() {
     return State().progress;
 }
 

@@ -30,12 +30,20 @@ class ProgressListener {
 
 inline constexpr std::chrono::milliseconds kPulseInterval{200};
 
+// The progress of one machine: the latest report and who shows it.
+struct ProgressState {
+    Progress progress;
+    ProgressListener* listener = nullptr;
+    std::chrono::steady_clock::time_point next{};
+    bool pulsing = false;  // the listener is running: pulses it causes are not passed on
+};
+
 // The work is on file, done of total bytes (total 0: not known). A pulse.
 void ReportProgress(std::string_view file, uint64_t done, uint64_t total);
 // The work reported has ended: nothing is shown for it any more.
 void ClearProgress();
 // The latest report.
-const Progress& CurrentProgress();
+const Progress& LatestProgress();
 // A yield point of the platform: calls the listener when its interval has passed.
 void PulseProgress();
 
@@ -54,7 +62,7 @@ class FileProgress {
     uint64_t total_;
 };
 
-// The listener of the run (null for none); the scope puts back the one before.
+// The listener of the current machine (null for none); the scope puts back the one before.
 class ScopedProgressListener {
   public:
     explicit ScopedProgressListener(ProgressListener* listener);

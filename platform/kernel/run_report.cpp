@@ -1,14 +1,15 @@
-// Reports go to the observer of the current kernel (KernelConfig::observer), if any.
+// Reports go to the observer of the current machine's kernel (KernelConfig::observer), if any.
 #include "platform/kernel/run_report.h"
 
 #include "platform/kernel/kernel.h"
+#include "platform/machine/machine.h"
 
 namespace platform {
 
 namespace {
 
 RunObserver* Observer() {
-    return win::HasCurrentKernel() ? win::CurrentKernel().config().observer : nullptr;
+    return machine::HasCurrent() ? machine::Current().kernel().config().observer : nullptr;
 }
 
 }  // namespace

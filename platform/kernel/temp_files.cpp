@@ -4,6 +4,7 @@
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_impl.h"
+#include "platform/machine/machine.h"
 
 namespace win {
 
@@ -90,7 +91,7 @@ std::optional<std::string> TempDirectoryFor(char driveLetter) {
 }  // namespace
 
 std::optional<std::string> CreateUniqueFile(std::string_view directory, std::string_view prefix) {
-    Kernel::Impl& impl = CurrentKernel().impl();
+    Kernel::Impl& impl = machine::Current().kernel().impl();
     // Made as a partial file, listed, then renamed to a free name: listed at every moment.
     std::optional<std::string> made = CreatePartialFile(JoinDosPath(directory, "NEW"));
     if (!made) {
@@ -110,7 +111,7 @@ std::optional<std::string> CreateUniqueFile(std::string_view directory, std::str
 }
 
 std::string GetTempDirectory() {
-    return WithoutTrailingBackslash(CurrentKernel().config().tempDirectory);
+    return WithoutTrailingBackslash(machine::Current().kernel().config().tempDirectory);
 }
 
 std::optional<std::string> GetTempFileName(char driveLetter, std::string_view prefix,

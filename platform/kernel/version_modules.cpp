@@ -1,6 +1,7 @@
 // GetVersion and the module presence test.
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_impl.h"
+#include "platform/machine/machine.h"
 
 namespace win {
 
@@ -12,11 +13,11 @@ constexpr uint16_t kFirstModuleHandle = 0x0100;
 }  // namespace
 
 uint16_t GetVersion() {
-    return CurrentKernel().config().version;
+    return machine::Current().kernel().config().version;
 }
 
 uint16_t GetModuleHandle(std::string_view name) {
-    const KernelConfig& config = CurrentKernel().config();
+    const KernelConfig& config = machine::Current().kernel().config();
     if (!config.runtime && EqualNoCase(name, kExecutiveModule)) {
         return kFirstModuleHandle;
     }

@@ -23,10 +23,11 @@
 #include "platform/kernel/progress.h"
 #include "platform/launch/dry_run.h"
 #include "platform/launch/help.h"
-#include "platform/launch/machine.h"
+#include "platform/launch/machine_setup.h"
 #include "platform/launch/options.h"
 #include "platform/launch/run_log.h"
 #include "platform/launch/run_record.h"
+#include "platform/machine/machine.h"
 #include "platform/user/user.h"
 #include "platform/user/window_manager.h"
 
@@ -267,8 +268,9 @@ int Run(const Program& program, int argc, char** argv) {
         return badOptions(error);
     }
     log.Line("drives", DriveMap(shownDrives) + (options.dryRun ? " (dry run: on copies)" : ""));
-    dos::FileSystem fileSystem(std::move(*drives));
-    dos::ScopedFileSystem useFileSystem(fileSystem);
+    machine::Machine machine(std::move(*drives));
+    machine::Scope useMachine(machine);
+    dos::FileSystem& fileSystem = machine.files();
     // The first diskette of each drive is read now: an image that cannot be used ends the run
     // before it starts.
     for (const auto& [letter, floppy] : fileSystem.config().floppies) {
@@ -299,23 +301,20 @@ int Run(const Program& program, int argc, char** argv) {
     RunRecord record(program.name, !atTerminal && !options.quiet, log.IsOpen() ? &log : nullptr);
     kernelConfig.observer = &record;
 
-    win::Kernel kernel(std::move(kernelConfig));
-    win::ScopedKernel useKernel(kernel);
-    if (!kernel.StartInstance()) {
+    machine.StartKernel(std::move(kernelConfig));
+    if (!machine.kernel().StartInstance()) {
         Complain(program, "the program's instance cannot be claimed");
         transcript.End(kExitFailed);
         return finish(kExitFailed, "the program's instance cannot be claimed");
     }
     // Temporary and partly written files of runs that were killed go before this one looks.
     win::RemoveLeftoverFiles();
-    win::WindowManager windowManager;
-    win::ScopedWindowManager useWindowManager(windowManager);
-    win::SetResources(program.resources);
+    machine.SetResources(program.resources);
 
     batch::BatchDriver driver(rules ? &*rules : nullptr, options.transcript ? &transcript : nullptr,
                               &fileSystem);
     terminal::TerminalDriver terminalDriver(&fileSystem, options.record ? &recorder : nullptr);
-    frontend::SetFrontEnd(atTerminal ? static_cast<frontend::FrontEnd*>(&terminalDriver) : &driver);
+    machine.SetFrontEnd(atTerminal ? static_cast<frontend::FrontEnd*>(&terminalDriver) : &driver);
     // While the program works, the terminal draws its progress; a batch run shows it with
     // --progress.
     batch::ProgressLine progressLine(STDERR_FILENO);
@@ -327,17 +326,11 @@ int Run(const Program& program, int argc, char** argv) {
     }
     platform::ScopedProgressListener listen(listener);
     record.SetBeforeLine([&progressLine] { progressLine.End(); });
-    struct Restore {
-        ~Restore() {
-            frontend::SetFrontEnd(nullptr);
-            win::SetResources(nullptr);
-        }
-    } restore;
 
     platform::Outcome outcome = platform::Outcome::Failed();
     if (program.run != nullptr) {
         try {
-            outcome = program.run(win::CurrentInstance(), win::PreviousInstance(), commandLine,
+            outcome = program.run(win::ThisInstance(), win::PreviousInstance(), commandLine,
                                   win::SW_SHOWNORMAL);
         } catch (const std::exception& e) {
             terminalDriver.Ended(kExitFailed);  // the terminal back before the message
@@ -385,7 +378,7 @@ int Run(const Program& program, int argc, char** argv) {
         return finish(withTranscript(status), text);
     }
     progressLine.End();
-    outcome = BatchRunOutcome(std::move(outcome), driver, windowManager.endedForLackOfInput());
+    outcome = BatchRunOutcome(std::move(outcome), driver, machine.windows().endedForLackOfInput());
     auto [status, text] =
         BatchOutcome(outcome, record, shownDrives, driver, rules, options.strictAnswers);
     showPlan(text);

@@ -68,7 +68,7 @@ HICON LoadIcon(HINSTANCE instance, std::string_view name) {
     if (instance == 0) {
         return SameName(name, "IDI_APPLICATION") || name == "#32512" ? kApplicationIcon : 0;
     }
-    const Resources* resources = CurrentResources();
+    const Resources* resources = ProgramResources();
     if (resources == nullptr) {
         return 0;
     }

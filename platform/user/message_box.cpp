@@ -5,6 +5,7 @@
 
 #include "platform/frontend/frontend.h"
 #include "platform/kernel/run_report.h"
+#include "platform/machine/machine.h"
 #include "platform/user/window_manager_impl.h"
 
 namespace win::user_detail {
@@ -87,7 +88,7 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     } restore{ownerTop, previousActive, disabledOwner};
 
     int answer = defaultButton;
-    if (frontend::FrontEnd* frontEnd = frontend::CurrentFrontEnd()) {
+    if (frontend::FrontEnd* frontEnd = machine::Current().frontEnd()) {
         answer = frontEnd->AnswerBox(request);
     }
     if (m.boxesEnded) {

@@ -15,6 +15,7 @@
 
 #include "platform/frontend/frontend.h"
 #include "platform/kernel/progress.h"
+#include "platform/machine/machine.h"
 #include "platform/user/window_manager_impl.h"
 
 namespace win::user_detail {
@@ -90,7 +91,7 @@ void EndRunForLackOfInput() {
 
 namespace {
 
-frontend::WaitRequest CurrentWaitRequest() {
+frontend::WaitRequest WaitRequestNow() {
     auto& m = Manager();
     frontend::WaitRequest request;
     HWND window = m.active;
@@ -205,10 +206,10 @@ bool GetMessage(MSG& msg, HWND filter, UINT first, UINT last) {
             m.fruitlessWaits = 0;
             return msg.message != WM_QUIT;
         }
-        frontend::FrontEnd* frontEnd = frontend::CurrentFrontEnd();
+        frontend::FrontEnd* frontEnd = machine::Current().frontEnd();
         frontend::WaitAnswer answer = frontend::WaitAnswer::End;
         if (frontEnd != nullptr) {
-            answer = frontEnd->Wait(CurrentWaitRequest());
+            answer = frontEnd->Wait(WaitRequestNow());
         }
         if (answer == frontend::WaitAnswer::End || ++m.fruitlessWaits >= kMaxFruitlessWaits) {
             m.fruitlessWaits = 0;

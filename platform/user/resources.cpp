@@ -1,17 +1,11 @@
 // The running program's resources: string table and dialog templates.
+#include "platform/machine/machine.h"
 #include "platform/user/window_manager_impl.h"
 
 namespace win {
 
-namespace {
-const Resources* currentResources = nullptr;
-}
-
-void SetResources(const Resources* resources) {
-    currentResources = resources;
-}
-
 std::string LoadString(HINSTANCE, UINT id, std::size_t size) {
+    const Resources* currentResources = user_detail::ProgramResources();
     if (currentResources == nullptr || size == 0) {
         return {};
     }
@@ -26,11 +20,12 @@ std::string LoadString(HINSTANCE, UINT id, std::size_t size) {
 
 namespace win::user_detail {
 
-const Resources* CurrentResources() {
-    return currentResources;
+const Resources* ProgramResources() {
+    return machine::Current().resources();
 }
 
 const DialogTemplate* FindTemplate(std::string_view name) {
+    const Resources* currentResources = ProgramResources();
     if (currentResources == nullptr) {
         return nullptr;
     }

@@ -314,8 +314,6 @@ struct Resources {
     std::vector<DialogTemplate> dialogs;
     std::vector<std::string> icons;  // icon resource names, matched without regard to case
 };
-// Resources of the running program (launch sets them).
-void SetResources(const Resources* resources);
 
 // The string's text cut to size - 1 characters; empty when there is no such string.
 std::string LoadString(HINSTANCE instance, UINT id, std::size_t size);

@@ -1,21 +1,15 @@
-// The window manager object, the current-manager pointer and the handle allocator.
+// The window manager object and the handle allocator.
 #include "platform/user/window_manager.h"
 
 #include <algorithm>
 
 #include "platform/ascii/ascii_case.h"
+#include "platform/machine/machine.h"
 #include "platform/user/window_manager_impl.h"
 
 namespace win {
 
 namespace {
-
-WindowManager* installedManager = nullptr;
-
-WindowManager& DefaultManager() {
-    static WindowManager manager;
-    return manager;
-}
 
 void AddPredefinedClass(WindowManager::Impl& impl, std::string_view name, WNDPROC proc,
                         user_detail::Builtin builtin, HCURSOR cursor) {
@@ -52,24 +46,12 @@ bool WindowManager::endedForLackOfInput() const {
     return impl_->ended;
 }
 
-WindowManager& CurrentWindowManager() {
-    return installedManager != nullptr ? *installedManager : DefaultManager();
-}
-
-ScopedWindowManager::ScopedWindowManager(WindowManager& manager) : previous_(installedManager) {
-    installedManager = &manager;
-}
-
-ScopedWindowManager::~ScopedWindowManager() {
-    installedManager = previous_;
-}
-
 }  // namespace win
 
 namespace win::user_detail {
 
 WindowManager::Impl& Manager() {
-    return CurrentWindowManager().impl();
+    return machine::Current().windows().impl();
 }
 
 Window* Find(HWND h) {

@@ -47,19 +47,4 @@ class WindowManager {
     std::unique_ptr<Impl> impl_;
 };
 
-// The installed manager, or the process-wide default one.
-WindowManager& CurrentWindowManager();
-
-// Installs a manager as current for a scope; the previous one comes back at its end.
-class ScopedWindowManager {
-  public:
-    explicit ScopedWindowManager(WindowManager& manager);
-    ~ScopedWindowManager();
-    ScopedWindowManager(const ScopedWindowManager&) = delete;
-    ScopedWindowManager& operator=(const ScopedWindowManager&) = delete;
-
-  private:
-    WindowManager* previous_;
-};
-
 }  // namespace win

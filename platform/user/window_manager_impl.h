@@ -175,7 +175,7 @@ void EndRunForLackOfInput();
 int RunModalLoop(HWND dialog);
 
 // Resources.
-const Resources* CurrentResources();
+const Resources* ProgramResources();  // the current machine's, null for none
 
 // The default handling of windows that are not dialogs.
 LRESULT GenericDefault(HWND h, UINT msg, WPARAM w, LPARAM l);

@@ -12,7 +12,7 @@ class CountingListener : public ProgressListener {
   public:
     bool Pulse() override {
         ++pulses;
-        seen = CurrentProgress();
+        seen = LatestProgress();
         ReportProgress("inner", 1, 2);  // a pulse from inside: not passed on
         return !seen.file.empty();
     }
@@ -36,10 +36,10 @@ TEST(ProgressTest, ReportsReachTheListenerAtMostOncePerInterval) {
         ReportProgress("C:\\APP\\BIG.DAT", 20, 100);
         PulseProgress();
         EXPECT_EQ(listener.pulses, 2);
-        EXPECT_EQ(CurrentProgress().done, 20u);
+        EXPECT_EQ(LatestProgress().done, 20u);
     }
     // Without a listener nothing is called, and the scope cleared the report.
-    EXPECT_TRUE(CurrentProgress().file.empty());
+    EXPECT_TRUE(LatestProgress().file.empty());
     ReportProgress("X", 1, 1);
     EXPECT_EQ(listener.pulses, 2);
     ClearProgress();
@@ -48,14 +48,14 @@ TEST(ProgressTest, ReportsReachTheListenerAtMostOncePerInterval) {
 TEST(ProgressTest, AFilesProgressEndsWithItsWork) {
     {
         FileProgress progress("C:\\A.TXT", 4096);
-        EXPECT_EQ(CurrentProgress().file, "C:\\A.TXT");
-        EXPECT_EQ(CurrentProgress().done, 0u);
+        EXPECT_EQ(LatestProgress().file, "C:\\A.TXT");
+        EXPECT_EQ(LatestProgress().done, 0u);
         progress.Done(1024);
-        EXPECT_EQ(CurrentProgress().done, 1024u);
-        EXPECT_EQ(CurrentProgress().total, 4096u);
+        EXPECT_EQ(LatestProgress().done, 1024u);
+        EXPECT_EQ(LatestProgress().total, 4096u);
     }
-    EXPECT_TRUE(CurrentProgress().file.empty());
-    EXPECT_EQ(CurrentProgress().total, 0u);
+    EXPECT_TRUE(LatestProgress().file.empty());
+    EXPECT_EQ(LatestProgress().total, 0u);
 }
 
 }  // namespace

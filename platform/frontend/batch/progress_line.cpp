@@ -85,7 +85,7 @@ void ProgressLine::Write(const std::string& text) {
 }
 
 bool ProgressLine::Pulse() {
-    const platform::Progress& progress = platform::CurrentProgress();
+    const platform::Progress& progress = platform::LatestProgress();
     if (!terminal_ || progress.file.empty()) {
         return false;
     }

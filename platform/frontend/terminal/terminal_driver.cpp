@@ -1,5 +1,7 @@
 #include "platform/frontend/terminal/terminal_driver.h"
 
+#include "platform/machine/machine.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
@@ -68,7 +70,7 @@ bool TerminalDriver::OpenScreen() {
 }
 
 Scene TerminalDriver::MakeScene() {
-    const win::WindowManagerConfig& config = win::CurrentWindowManager().config();
+    const win::WindowManagerConfig& config = machine::Current().windows().config();
     Scene scene = TakeScene(config.screenWidth, config.screenHeight);
     scene.diskettes = fileSystem_ != nullptr && !fileSystem_->config().floppies.empty();
     scene.message = message_;
@@ -99,7 +101,7 @@ bool TerminalDriver::Pulse() {
     // The program is at work: busy, and on the file it last reported.
     Scene scene = MakeScene();
     scene.busy = true;
-    const platform::Progress& progress = platform::CurrentProgress();
+    const platform::Progress& progress = platform::LatestProgress();
     if (!progress.file.empty()) {
         scene.progress = ProgressView{progress.file, progress.done, progress.total};
     }

@@ -1,4 +1,6 @@
-#include "platform/launch/machine.h"
+#include "platform/launch/machine_setup.h"
+
+#include "platform/machine/machine.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -176,7 +178,7 @@ bool PrepareMachine(
             error = "--cd " + *options.workingDirectory + ": no such directory";
             return false;
         }
-    } else if (program.startOnDisketteA && dos::Current().IsDisketteDrive('A') &&
+    } else if (program.startOnDisketteA && machine::Current().files().IsDisketteDrive('A') &&
                SelectDirectory("A:\\")) {
         // install starts from its first diskette.
     } else {
