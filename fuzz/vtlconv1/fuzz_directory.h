@@ -1,6 +1,7 @@
-// A data directory filled from fuzz input: drive C: is a host directory of this process, and
-// the input is cut into files of the given names (a byte choosing the name, a 16-bit length,
-// then the content), so every run sees random directory contents.
+// A data directory filled from fuzz input: drive C: of a machine of its own is a host
+// directory of this process, and the input is cut into files of the given names (a byte
+// choosing the name, a 16-bit length, then the content), so every run sees random directory
+// contents.
 #pragma once
 
 #include <unistd.h>
@@ -9,32 +10,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos.h"
-#include "platform/kernel/kernel.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace vtlconv1::fuzz {
 
 class FuzzDirectory {
   public:
-    explicit FuzzDirectory(std::vector<std::string> names) : names_(std::move(names)) {
-        root_ = std::filesystem::temp_directory_path() /
-                ("vtlconv1_fuzz_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_ / "DATA");
-        std::filesystem::create_directories(root_ / "WINDOWS");
-        std::filesystem::create_directories(root_ / "TEMP");
-        dos::Config config;
-        config.drives['C'] = root_;
-        fs_ = std::make_unique<dos::FileSystem>(config);
-        scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
-        win::KernelConfig kernelConfig;
-        kernelConfig.memoryLimit = 1 << 20;
-        kernel_ = std::make_unique<win::Kernel>(kernelConfig);
-        scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
-    }
+    explicit FuzzDirectory(std::vector<std::string> names)
+        : names_(std::move(names)), root_(MakeRoot()), machine_(Setup(root_)) {}
 
     // Empties the directory and writes the files the input describes.
     void Fill(const uint8_t* data, std::size_t size) {
@@ -59,12 +45,25 @@ class FuzzDirectory {
     std::string dir() const { return "C:\\DATA\\"; }
 
   private:
+    // A host directory of this process with the DATA, WINDOWS and TEMP directories in it.
+    static std::filesystem::path MakeRoot() {
+        std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                     ("vtlconv1_fuzz_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "DATA");
+        std::filesystem::create_directories(root / "WINDOWS");
+        std::filesystem::create_directories(root / "TEMP");
+        return root;
+    }
+    static vt::testing::MachineSetup Setup(const std::filesystem::path& root) {
+        vt::testing::MachineSetup setup;
+        setup.drives.drives['C'] = root;
+        setup.kernel.memoryLimit = 1 << 20;
+        return setup;
+    }
+
     std::vector<std::string> names_;
     std::filesystem::path root_;
-    std::unique_ptr<dos::FileSystem> fs_;
-    std::unique_ptr<dos::ScopedFileSystem> scopedFs_;
-    std::unique_ptr<win::Kernel> kernel_;
-    std::unique_ptr<win::ScopedKernel> scopedKernel_;
+    vt::testing::TestMachine machine_;  // current for the directory's lifetime
 };
 
 }  // namespace vtlconv1::fuzz

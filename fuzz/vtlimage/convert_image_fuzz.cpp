@@ -8,40 +8,50 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
-#include "platform/dos/dos.h"
+#include "tests/support/machine/test_machine.h"
 #include "vtlimage/bitmap/convert_image.h"
 
 namespace {
 
-struct Drive {
-    std::filesystem::path root;
-    std::unique_ptr<dos::FileSystem> fs;
-    std::unique_ptr<dos::ScopedFileSystem> scoped;
+// Drive C: of a machine of its own is a host directory of this process, removed at exit.
+class Drive {
+  public:
+    Drive() : root_(MakeRoot()) { machine_.emplace(Setup(root_)); }
     ~Drive() {
-        scoped.reset();
-        fs.reset();
+        machine_.reset();
         std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        std::filesystem::remove_all(root_, ec);
     }
+    Drive(const Drive&) = delete;
+    Drive& operator=(const Drive&) = delete;
+    const std::filesystem::path& root() const { return root_; }
+
+  private:
+    static std::filesystem::path MakeRoot() {
+        std::filesystem::path root =
+            std::filesystem::temp_directory_path() /
+            ("vtlimage-fuzz-" + std::to_string(static_cast<long>(::getpid())));
+        std::filesystem::create_directories(root);
+        return root;
+    }
+    static vt::testing::MachineSetup Setup(const std::filesystem::path& root) {
+        vt::testing::MachineSetup setup;
+        setup.drives.drives['C'] = root;
+        return setup;
+    }
+
+    std::filesystem::path root_;
+    std::optional<vt::testing::TestMachine> machine_;  // goes before its directory
 };
 
 Drive& TheDrive() {
     static Drive drive;
-    if (!drive.fs) {
-        drive.root = std::filesystem::temp_directory_path() /
-                     ("vtlimage-fuzz-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::create_directories(drive.root);
-        dos::Config config;
-        config.drives['C'] = drive.root;
-        drive.fs = std::make_unique<dos::FileSystem>(config);
-        drive.scoped = std::make_unique<dos::ScopedFileSystem>(*drive.fs);
-    }
     return drive;
 }
 
@@ -65,8 +75,8 @@ void Check(bool ok, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Drive& drive = TheDrive();
-    const std::filesystem::path image = drive.root / "00100002.013";
-    const std::filesystem::path temp = drive.root / "~sheep.dib";
+    const std::filesystem::path image = drive.root() / "00100002.013";
+    const std::filesystem::path temp = drive.root() / "~sheep.dib";
     {
         std::ofstream out(image, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
+#include "tests/support/machine/test_machine.h"
 #include "tests/support/read_only_mount.h"
 #include "tests/vtlconv1/sample_directory.h"
 
@@ -306,15 +306,11 @@ TEST_F(ConverterRunTest, ASecondInstanceIsRefused) {
     SampleDirectory sample = MakeSampleDirectory({});
     WriteSampleInput(sample, data());
     // This process stands for a first instance running on the same machine.
-    dos::Config config;
-    config.drives['C'] = root_;
-    dos::FileSystem files(config);
-    dos::ScopedFileSystem scopedFiles(files);
-    win::KernelConfig kernelConfig;
-    kernelConfig.programName = "vtlconv1";
-    win::Kernel kernel(kernelConfig);
-    win::ScopedKernel scopedKernel(kernel);
-    ASSERT_TRUE(kernel.StartInstance());
+    vt::testing::MachineSetup setup;
+    setup.drives.drives['C'] = root_;
+    setup.kernel.programName = "vtlconv1";
+    vt::testing::TestMachine machine(std::move(setup));
+    ASSERT_TRUE(machine.kernel().StartInstance());
     win::PublishInstanceData("mainWindow", 77);
 
     EXPECT_EQ(Run(), 1);

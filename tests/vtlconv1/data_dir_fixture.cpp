@@ -120,25 +120,18 @@ void DataDirTest::SetUp() {
     std::filesystem::create_directories(dataHost_);
     std::filesystem::create_directories(root_ / "WINDOWS");
     std::filesystem::create_directories(root_ / "TEMP");
-    dos::Config config;
-    config.drives['C'] = root_;
-    config.workingDirectory = "C:\\";
-    fs_ = std::make_unique<dos::FileSystem>(config);
-    scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
-    win::KernelConfig kernelConfig;
-    kernelConfig.programName = "vtlconv1";
+    vt::testing::MachineSetup setup;
+    setup.drives.drives['C'] = root_;
+    setup.drives.workingDirectory = "C:\\";
+    setup.kernel.programName = "vtlconv1";
     if (memoryLimit_ != 0) {
-        kernelConfig.memoryLimit = memoryLimit_;
+        setup.kernel.memoryLimit = memoryLimit_;
     }
-    kernel_ = std::make_unique<win::Kernel>(kernelConfig);
-    scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
+    machine_.emplace(std::move(setup));
 }
 
 void DataDirTest::TearDown() {
-    scopedKernel_.reset();
-    kernel_.reset();
-    scopedFs_.reset();
-    fs_.reset();
+    machine_.reset();
     std::error_code ignored;
     std::filesystem::permissions(dataHost_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);

@@ -1,5 +1,5 @@
-// A data directory on drive C: of a file system of its own, for the tests of the converter:
-// C: is a fresh host directory, the data directory is C:\DATA\.
+// A data directory on drive C: of a machine of its own, for the tests of the converter: C: is
+// a fresh host directory, the data directory is C:\DATA\.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,13 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos.h"
-#include "platform/kernel/kernel.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace vtlconv1::testing {
 
@@ -71,10 +70,7 @@ class DataDirTest : public ::testing::Test {
 
     std::filesystem::path root_;
     std::filesystem::path dataHost_;
-    std::unique_ptr<dos::FileSystem> fs_;
-    std::unique_ptr<dos::ScopedFileSystem> scopedFs_;
-    std::unique_ptr<win::Kernel> kernel_;
-    std::unique_ptr<win::ScopedKernel> scopedKernel_;
+    std::optional<vt::testing::TestMachine> machine_;  // current from SetUp to TearDown
     std::size_t memoryLimit_ = 0;  // 0: unlimited; set before SetUp to limit the heap
 };
 

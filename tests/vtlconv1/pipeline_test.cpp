@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend/frontend.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/user.h"
+#include "tests/support/machine/test_machine.h"
 #include "tests/vtlconv1/data_dir_fixture.h"
 #include "vtlconv1/pipeline/converter_state.h"
 #include "vtlconv1/pipeline/directory_tests.h"
@@ -20,25 +20,12 @@
 namespace vtlconv1::testing {
 namespace {
 
-class RecordingFrontEnd : public frontend::FrontEnd {
-  public:
-    int AnswerBox(const frontend::BoxRequest& box) override {
-        boxes.push_back(box);
-        return answer;
-    }
-    frontend::WaitAnswer Wait(const frontend::WaitRequest&) override { return frontend::WaitAnswer::End; }
-    std::vector<frontend::BoxRequest> boxes;
-    int answer = win::IDOK;
-};
-
 class PipelineTest : public DataDirTest {
   protected:
     void SetUp() override {
         DataDirTest::SetUp();
-        manager_ = std::make_unique<win::WindowManager>();
-        scopedManager_ = std::make_unique<win::ScopedWindowManager>(*manager_);
-        frontend::SetFrontEnd(&frontEnd_);
-        win::SetResources(&ProgramResources());
+        machine_->SetFrontEnd(&frontEnd_);
+        machine_->SetResources(&ProgramResources());
         win::WNDCLASS wc;
         wc.lpfnWndProc = WNDPROC;
         wc.lpszClassName = "Convert";
@@ -47,19 +34,10 @@ class PipelineTest : public DataDirTest {
         ASSERT_NE(window_, 0);
         state_.mainWindow = window_;
     }
-    void TearDown() override {
-        win::SetResources(nullptr);
-        frontend::SetFrontEnd(nullptr);
-        scopedManager_.reset();
-        manager_.reset();
-        DataDirTest::TearDown();
-    }
     std::string MessageArea() const { return win::GetDlgItemText(window_, ID_MESSAGES, 1024); }
     bool Enabled(int id) const { return win::IsWindowEnabled(win::GetDlgItem(window_, id)); }
 
-    RecordingFrontEnd frontEnd_;
-    std::unique_ptr<win::WindowManager> manager_;
-    std::unique_ptr<win::ScopedWindowManager> scopedManager_;
+    vt::testing::AnsweringFrontEnd frontEnd_;
     ConverterState state_;
     win::HWND window_ = 0;
 };
@@ -113,9 +91,9 @@ TEST_F(PipelineTest, EveryStepResultHasItsMessageAndDecision) {
             EXPECT_EQ(MessageArea(), "before");
         } else {
             ASSERT_EQ(frontEnd_.boxes.size(), 1u);
-            EXPECT_EQ(frontEnd_.boxes[0].text, c.message);
-            EXPECT_EQ(frontEnd_.boxes[0].caption, "Convert");
-            EXPECT_EQ(frontEnd_.boxes[0].style, win::MB_OK | win::MB_ICONEXCLAMATION);
+            EXPECT_EQ(frontEnd_.boxes[0].box.text, c.message);
+            EXPECT_EQ(frontEnd_.boxes[0].box.caption, "Convert");
+            EXPECT_EQ(frontEnd_.boxes[0].box.style, win::MB_OK | win::MB_ICONEXCLAMATION);
             EXPECT_EQ(MessageArea(), c.message);
         }
         // A stop leaves Cancel as the only way on; Convert stays disabled.

@@ -1,5 +1,5 @@
 // Test helpers: old planar images built from plane data, new images decoded back to pixels,
-// and a drive C: in a fresh temporary directory.
+// and a drive C: in a fresh temporary directory on a machine of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/kernel/kernel.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace vtlimage::testing {
 
@@ -184,26 +186,28 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-// Drive C: is a fresh temporary directory, installed as the current file system.
+// Drive C: is a fresh temporary directory, on a machine of its own that is current for the
+// drive's lifetime.
 class DriveC {
   public:
-    explicit DriveC(std::map<char, uint64_t> freeLimit = {})
-        : fs_(std::make_unique<dos::FileSystem>(MakeConfig(dir_.path(), std::move(freeLimit)))),
-          scoped_(std::make_unique<dos::ScopedFileSystem>(*fs_)) {}
+    explicit DriveC(std::map<char, uint64_t> freeLimit = {}, win::KernelConfig kernel = {})
+        : machine_(Setup(dir_.path(), std::move(freeLimit), std::move(kernel))) {}
     const std::filesystem::path& host() const { return dir_.path(); }
+    vt::testing::TestMachine& machine() { return machine_; }
 
   private:
-    static dos::Config MakeConfig(const std::filesystem::path& root,
-                                  std::map<char, uint64_t> freeLimit) {
-        dos::Config c;
-        c.drives['C'] = root;
-        c.freeLimit = std::move(freeLimit);
-        c.workingDirectory = "C:\\";
-        return c;
+    static vt::testing::MachineSetup Setup(const std::filesystem::path& root,
+                                           std::map<char, uint64_t> freeLimit,
+                                           win::KernelConfig kernel) {
+        vt::testing::MachineSetup setup;
+        setup.drives.drives['C'] = root;
+        setup.drives.freeLimit = std::move(freeLimit);
+        setup.drives.workingDirectory = "C:\\";
+        setup.kernel = std::move(kernel);
+        return setup;
     }
-    TempDir dir_;
-    std::unique_ptr<dos::FileSystem> fs_;
-    std::unique_ptr<dos::ScopedFileSystem> scoped_;
+    TempDir dir_;  // outlives the machine
+    vt::testing::TestMachine machine_;
 };
 
 }  // namespace vtlimage::testing

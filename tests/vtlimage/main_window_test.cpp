@@ -13,7 +13,6 @@
 #include "platform/kernel/run_outcome.h"
 #include "platform/user/input.h"
 #include "platform/user/user.h"
-#include "platform/user/window_manager.h"
 #include "tests/vtlimage/data_fixtures.h"
 #include "tests/vtlimage/image_fixtures.h"
 #include "vtlimage/resources/resources.h"
@@ -67,13 +66,12 @@ bool Enabled(win::HWND w, int id) {
 
 class VtlImageWindowTest : public ::testing::Test {
   protected:
-    explicit VtlImageWindowTest(uint16_t version = 0x0A03) : kernel_(KernelConfigFor(version)) {
+    explicit VtlImageWindowTest(uint16_t version = 0x0A03) : drive_({}, KernelConfigFor(version)) {
         fs::create_directories(drive_.host() / "WINDOWS");
         fs::create_directories(drive_.host() / "DATA");
-        frontend::SetFrontEnd(&person_);
-        win::SetResources(&ProgramResources());
+        drive_.machine().SetFrontEnd(&person_);
+        drive_.machine().SetResources(&ProgramResources());
     }
-    ~VtlImageWindowTest() override { frontend::SetFrontEnd(nullptr); }
 
     static win::KernelConfig KernelConfigFor(uint16_t version) {
         win::KernelConfig c;
@@ -99,12 +97,8 @@ class VtlImageWindowTest : public ::testing::Test {
     }
 
     platform::Outcome outcome_;  // of the last run
+    Person person_;              // outlives the machine that asks it
     DriveC drive_;
-    win::Kernel kernel_;
-    win::ScopedKernel kernelScope_{kernel_};
-    win::WindowManager manager_;
-    win::ScopedWindowManager managerScope_{manager_};
-    Person person_;
 };
 
 class VtlImageOldWindowsTest : public VtlImageWindowTest {
@@ -209,7 +203,7 @@ TEST_F(VtlImageWindowTest, WindowStandsAtTheTopCentredAcross) {
         // 240 by 108 dialog units of 2 pixels, below a caption bar.
         EXPECT_EQ(r.right - r.left, 480);
         EXPECT_EQ(r.top, 0);
-        EXPECT_EQ(r.left, (manager_.config().screenWidth - 480) / 2);
+        EXPECT_EQ(r.left, (drive_.machine().windows().config().screenWidth - 480) / 2);
         win::input::Click(win::GetDlgItem(w, 2));
     });
     EXPECT_EQ(RunProgram(""), 0);
