@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/user/diskette_request.h"
 #include "platform/user/user.h"
 #include "platform/user/window_manager.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace batch {
 namespace {
@@ -26,15 +28,10 @@ class BatchDriverTest : public testing::Test {
         dos::Config config;
         config.drives['C'] = root_ / "c";
         config.floppies['A'].diskettes = {root_ / "a1", root_ / "a2"};
-        fileSystem_ = std::make_unique<dos::FileSystem>(config);
-        useFileSystem_ = std::make_unique<dos::ScopedFileSystem>(*fileSystem_);
-        useWindows_ = std::make_unique<win::ScopedWindowManager>(windows_);
+        machine_.emplace(vt::testing::MachineSetup{.drives = std::move(config)});
     }
     void TearDown() override {
-        frontend::SetFrontEnd(nullptr);
-        useWindows_.reset();
-        useFileSystem_.reset();
-        fileSystem_.reset();
+        machine_.reset();
         fs::remove_all(root_);
     }
 
@@ -43,8 +40,8 @@ class BatchDriverTest : public testing::Test {
         ParseResult parsed = ParseResponseFile(rules, "rules.txt");
         EXPECT_TRUE(parsed.file) << (parsed.error ? parsed.error->message : "");
         rules_ = parsed.file ? std::move(*parsed.file) : ResponseFile{};
-        driver_ = std::make_unique<BatchDriver>(&rules_, nullptr, fileSystem_.get());
-        frontend::SetFrontEnd(driver_.get());
+        driver_ = std::make_unique<BatchDriver>(&rules_, nullptr, &machine_->files());
+        machine_->SetFrontEnd(driver_.get());
         return *driver_;
     }
 
@@ -56,15 +53,12 @@ class BatchDriverTest : public testing::Test {
     // get Cancel at once.
     bool Ended() {
         win::MSG msg;
-        return windows_.endedForLackOfInput() && !win::GetMessage(msg) &&
+        return machine_->windows().endedForLackOfInput() && !win::GetMessage(msg) &&
                msg.message == win::WM_QUIT && Box("after the end", win::MB_OK) == win::IDCANCEL;
     }
 
     fs::path root_;
-    std::unique_ptr<dos::FileSystem> fileSystem_;
-    std::unique_ptr<dos::ScopedFileSystem> useFileSystem_;
-    win::WindowManager windows_;
-    std::unique_ptr<win::ScopedWindowManager> useWindows_;
+    std::optional<vt::testing::TestMachine> machine_;
     ResponseFile rules_;
     std::unique_ptr<BatchDriver> driver_;
 };
@@ -94,7 +88,7 @@ TEST_F(BatchDriverTest, TheSameBoxAFourthTimeInARowIsCancelledThenEnded) {
     EXPECT_FALSE(driver.gaveUp());
     EXPECT_EQ(Box("Retry the copy?", MB_RETRYCANCEL), IDCANCEL);
     EXPECT_TRUE(driver.gaveUp());
-    EXPECT_FALSE(windows_.endedForLackOfInput());  // given up, not yet ended
+    EXPECT_FALSE(machine_->windows().endedForLackOfInput());  // given up, not yet ended
     EXPECT_EQ(Box("Retry the copy?", MB_RETRYCANCEL), IDCANCEL);
     EXPECT_TRUE(Ended());
 }
@@ -124,7 +118,7 @@ TEST_F(BatchDriverTest, ARunOfTooManyBoxesIsEnded) {
     EXPECT_FALSE(driver.gaveUp());
     EXPECT_EQ(Box("one more", win::MB_OKCANCEL), win::IDCANCEL);
     EXPECT_TRUE(driver.gaveUp());
-    EXPECT_FALSE(windows_.endedForLackOfInput());
+    EXPECT_FALSE(machine_->windows().endedForLackOfInput());
     EXPECT_EQ(Box("and another", win::MB_OKCANCEL), win::IDCANCEL);
     EXPECT_TRUE(Ended());
 }
@@ -166,16 +160,16 @@ TEST_F(BatchDriverTest, AGiveUpNamesTheBoxAndHowOftenItCame) {
 
 TEST_F(BatchDriverTest, TheAskedForDisketteGoesInBeforeTheBox) {
     Driver("");
-    EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 0);
+    EXPECT_EQ(machine_->files().InsertedDiskette('A'), 0);
     // The program's prompt says which diskette it asks for, then its box waits.
     win::RequestDiskette(dos::DisketteRequest{'A', 1, "Disk 2"});
-    EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 1);
+    EXPECT_EQ(machine_->files().InsertedDiskette('A'), 1);
     Box("Insert Disk 2", win::MB_OKCANCEL);
-    EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 1);
+    EXPECT_EQ(machine_->files().InsertedDiskette('A'), 1);
     // A diskette the list does not have leaves the drive as it is.
     win::RequestDiskette(dos::DisketteRequest{'A', 5, "Disk 6"});
     Box("Insert Disk 6", win::MB_OKCANCEL);
-    EXPECT_EQ(fileSystem_->InsertedDiskette('A'), 1);
+    EXPECT_EQ(machine_->files().InsertedDiskette('A'), 1);
 }
 
 TEST_F(BatchDriverTest, AWaitWithoutAWindowEndsTheProgram) {

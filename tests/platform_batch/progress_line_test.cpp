@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "tests/support/machine/test_machine.h"
+
 namespace batch {
 namespace {
 
@@ -32,6 +34,7 @@ TEST(ProgressTextTest, Cases) {
 }
 
 TEST(ProgressLineTest, NothingIsWrittenWhereThereIsNoTerminal) {
+    vt::testing::TestMachine m;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     {

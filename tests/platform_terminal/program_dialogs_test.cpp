@@ -13,6 +13,7 @@
 #include "platform/user/tree.h"
 #include "platform/user/user.h"
 #include "platform/user/window_manager.h"
+#include "tests/support/machine/test_machine.h"
 #include "vtlconv1/resources/resources.h"
 #include "vtlimage/resources/resources.h"
 
@@ -31,7 +32,7 @@ class ProgramDialogsTest : public testing::Test {
   protected:
     // Makes the dialog of a template, shown, its window class registered when it has one.
     win::HWND Show(const win::Resources& resources, const std::string& name) {
-        win::SetResources(&resources);
+        machine::Current().SetResources(&resources);
         for (const win::DialogTemplate& t : resources.dialogs) {
             if (t.name == name && !t.className.empty()) {
                 win::WNDCLASS wc;
@@ -45,15 +46,13 @@ class ProgramDialogsTest : public testing::Test {
         win::ShowWindow(dialog, win::SW_SHOWNORMAL);
         return dialog;
     }
-    ~ProgramDialogsTest() override { win::SetResources(nullptr); }
 
     Grid RenderNow(int columns = 80, int rows = 25) {
         Scene scene = TakeScene(640, 480);
         return Render(scene, state_, columns, rows);
     }
 
-    win::WindowManager windows_;
-    win::ScopedWindowManager useWindows_{windows_};
+    vt::testing::TestMachine machine_;
     RenderState state_;
 
     // The row and column where text first shows; (-1, -1) when it does not.
@@ -100,8 +99,7 @@ const Dialog kDialogs[] = {
 TEST_F(ProgramDialogsTest, ButtonLabelsArePaddedAlike) {
     for (const Dialog& d : kDialogs) {
         SCOPED_TRACE(d.name);
-        win::WindowManager windows;
-        win::ScopedWindowManager use(windows);
+        vt::testing::TestMachine fresh;
         win::HWND dialog = Show(*d.resources, d.name);
         Grid g = RenderNow();
         std::vector<win::HWND> children = win::tree::View(dialog)->children;
@@ -167,8 +165,7 @@ TEST_F(ProgramDialogsTest, RowsKeepTheirEvenSpacing) {
                           Case{install::kMainTemplateName, install::ID_DIREDIT},
                           Case{install::kMainTemplateName, install::ID_DIRLABEL}}) {
         SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.firstId));
-        win::WindowManager windows;
-        win::ScopedWindowManager use(windows);
+        vt::testing::TestMachine fresh;
         win::HWND dialog = Show(install::InstallResources(), c.name);
         for (int i = 0; i < 5; ++i) {
             win::SetDlgItemText(dialog, c.firstId + i, "Row" + std::to_string(i));
@@ -187,8 +184,7 @@ TEST_F(ProgramDialogsTest, RowsKeepTheirEvenSpacing) {
     // The two lines of one sentence (10 dialog units apart) stay together; the paragraph
     // before them (13 units up) keeps a blank row.
     {
-        win::WindowManager windows;
-        win::ScopedWindowManager use(windows);
+        vt::testing::TestMachine fresh;
         Show(install::InstallResources(), install::kRuntimeTemplateName);
         Grid g = RenderNow();
         int first = Find(g, "Please indicate which floppy drive you").first;
@@ -219,8 +215,7 @@ TEST_F(ProgramDialogsTest, AScrollBarOnlyWhereTheStyleAsksAndThereIsMoreToSee) {
                "new card.",
                false},
           Case{std::string(40 * 20, 'w'), true}}) {
-        win::WindowManager windows;
-        win::ScopedWindowManager use(windows);
+        vt::testing::TestMachine fresh;
         win::HWND prompt = Show(install::InstallResources(), install::kPromptTemplateName);
         win::SetDlgItemText(prompt, install::ID_QUESTION, c.question);
         Grid g = RenderNow();

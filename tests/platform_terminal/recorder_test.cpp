@@ -12,6 +12,7 @@
 #include "platform/user/input.h"
 #include "platform/user/tree.h"
 #include "platform/user/window_manager.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace terminal {
 namespace {
@@ -68,10 +69,8 @@ class RecorderTest : public testing::Test {
         bare.name = "BAREDLG";
         bare.controls = {Control("button", 1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK", 8, 8, 40, 14)};
         resources_.dialogs = {d, bare};
-        win::SetResources(&resources_);
         Commands().clear();
     }
-    ~RecorderTest() override { win::SetResources(nullptr); }
 
     win::HWND Make(const char* name = "ASKDLG") {
         win::HWND dialog = win::CreateDialog(0, name, 0, LoggingProc);
@@ -95,9 +94,8 @@ class RecorderTest : public testing::Test {
         }
     }
 
-    win::WindowManager windows_;
-    win::ScopedWindowManager useWindows_{windows_};
     win::Resources resources_;
+    vt::testing::TestMachine machine_{{.resources = &resources_}};
 };
 
 InputAction Down(win::WPARAM vk, bool shift = false, bool alt = false) {

@@ -6,6 +6,7 @@
 
 #include "platform/user/user.h"
 #include "platform/user/window_manager.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace terminal {
 namespace {
@@ -74,9 +75,7 @@ class RenderTest : public testing::Test {
                     "Please type your initials here", 8, 64, 52, 32),
         };
         resources_.dialogs = {d, low, rows};
-        win::SetResources(&resources_);
     }
-    ~RenderTest() override { win::SetResources(nullptr); }
 
     win::HWND MakeDialog() {
         win::HWND dialog = win::CreateDialog(0, "TESTDLG", 0, QuietProc);
@@ -99,9 +98,8 @@ class RenderTest : public testing::Test {
         return grid.RowText(row).substr(static_cast<std::size_t>(column), length);
     }
 
-    win::WindowManager windows_;
-    win::ScopedWindowManager useWindows_{windows_};
     win::Resources resources_;
+    vt::testing::TestMachine machine_{{.resources = &resources_}};
     RenderState state_;
 };
 

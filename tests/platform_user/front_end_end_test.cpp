@@ -91,7 +91,7 @@ TEST_F(FrontEndEndTest, EndDestroysTheWindowsAndQuitsWithOne) {
     EXPECT_EQ(frontEnd_.waits[0].window, main_);
     EXPECT_FALSE(IsWindow(main_));
     EXPECT_EQ(LoggedOf(WM_DESTROY).size(), 1u);
-    EXPECT_TRUE(manager_.endedForLackOfInput());
+    EXPECT_TRUE(machine_.windows().endedForLackOfInput());
     // Every later wait ends at once; nothing is asked any more.
     MSG msg;
     EXPECT_FALSE(GetMessage(msg));
@@ -103,7 +103,7 @@ TEST_F(FrontEndEndTest, EndDestroysTheWindowsAndQuitsWithOne) {
 }
 
 TEST_F(FrontEndEndTest, WithoutAFrontEndTheFirstWaitEnds) {
-    frontend::SetFrontEnd(nullptr);
+    machine_.SetFrontEnd(nullptr);
     EXPECT_EQ(RunLoop(), 1);
     EXPECT_FALSE(IsWindow(main_));
 }
@@ -147,14 +147,15 @@ TEST_F(FrontEndEndTest, AFrontEndThatEndsTheRunAtABoxEndsItByOrdinaryReturns) {
     EXPECT_TRUE(openerSawMainAlive);
     EXPECT_FALSE(IsWindow(main_));
     EXPECT_TRUE(frontEnd_.waits.empty());  // nothing waited for input
-    EXPECT_TRUE(manager_.endedForLackOfInput());
+    EXPECT_TRUE(machine_.windows().endedForLackOfInput());
     EXPECT_EQ(MessageBox(0, "After", "Test", MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(frontEnd_.boxes.size(), 1u);
 }
 
 TEST_F(FrontEndEndTest, AFrontEndThatGivesNothingCannotKeepTheProgramWaiting) {
     for (int i = 0; i < 100; ++i) {
-        frontEnd_.steps.push_back([](const frontend::WaitRequest&) { return frontend::WaitAnswer::Input; });
+        frontEnd_.steps.push_back(
+            [](const frontend::WaitRequest&) { return frontend::WaitAnswer::Input; });
     }
     EXPECT_EQ(RunLoop(), 1);
     EXPECT_LT(frontEnd_.waits.size(), 100u);

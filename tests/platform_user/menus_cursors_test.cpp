@@ -83,8 +83,7 @@ TEST_F(MenusCursorsTest, CursorsAndTheDisplayCount) {
 
     WindowManagerConfig noMouse;
     noMouse.mousePresent = false;
-    WindowManager other(noMouse);
-    ScopedWindowManager useOther(other);
+    vt::testing::TestMachine other({.windows = noMouse});
     EXPECT_EQ(ShowCursor(true), 0);
 }
 

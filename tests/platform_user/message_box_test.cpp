@@ -28,9 +28,9 @@ TEST_F(MessageBoxTest, StylesGiveTheirButtonsAndDefault) {
         {MB_RETRYCANCEL | MB_ICONHAND, IDRETRY, IDCANCEL},
     };
     for (const BoxCase& c : cases) {
-        frontend::SetFrontEnd(nullptr);
+        machine_.SetFrontEnd(nullptr);
         EXPECT_EQ(MessageBox(0, "text", "caption", c.style), c.defaultAnswer) << c.style;
-        frontend::SetFrontEnd(&frontEnd_);
+        machine_.SetFrontEnd(&frontEnd_);
         frontEnd_.boxAnswer = [](const frontend::BoxRequest&) { return 99; };
         EXPECT_EQ(MessageBox(0, "text", "caption", c.style), c.badAnswerMapsTo) << c.style;
         frontEnd_.boxAnswer = [](const frontend::BoxRequest&) { return IDNO; };

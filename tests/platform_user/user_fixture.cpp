@@ -41,13 +41,9 @@ ScriptedFrontEnd::Step Give(std::function<void()> input) {
 
 UserTest::UserTest() {
     Log().clear();
-    frontend::SetFrontEnd(&frontEnd_);
-    win::SetResources(&resources_);
 }
 
 UserTest::~UserTest() {
-    frontend::SetFrontEnd(nullptr);
-    win::SetResources(nullptr);
     Log().clear();
 }
 

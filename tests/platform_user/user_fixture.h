@@ -1,5 +1,5 @@
-// A window manager of its own for each test, a scripted front end, a message log that the
-// tests' window procedures write, and the dialog templates the tests use.
+// A machine of its own for each test, a scripted front end, a message log that the tests'
+// window procedures write, and the dialog templates the tests use.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "platform/frontend/frontend.h"
 #include "platform/user/user.h"
 #include "platform/user/window_manager.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace usertest {
 
@@ -51,10 +52,10 @@ class UserTest : public ::testing::Test {
     UserTest();
     ~UserTest() override;
 
-    win::WindowManager manager_;
-    win::ScopedWindowManager scope_{manager_};
     ScriptedFrontEnd frontEnd_;
     win::Resources resources_;
+    // Current for the test's life, with the front end and the resources above.
+    vt::testing::TestMachine machine_{{.resources = &resources_, .frontEnd = &frontEnd_}};
 };
 
 // A window procedure that logs every message and passes it to DefWindowProc.
