@@ -14,34 +14,32 @@
 namespace install::testing {
 
 namespace {
+
 std::filesystem::path FreshDirectory() {
     return vt::testing::FreshTestDirectory("script");
 }
+
+vt::testing::MachineSetup Setup(const std::filesystem::path& root,
+                                std::optional<std::size_t> memoryLimit,
+                                frontend::FrontEnd& frontEnd) {
+    vt::testing::MachineSetup setup;
+    setup.drives.drives['C'] = root;
+    setup.kernel.memoryLimit = memoryLimit;
+    setup.kernel.programName = "install";
+    setup.resources = &InstallResources();
+    setup.frontEnd = &frontEnd;
+    return setup;
+}
+
 }  // namespace
 
-ScriptMachine::ScriptMachine(std::optional<std::size_t> memoryLimit) : root_(FreshDirectory()) {
-    dos::Config config;
-    config.drives['C'] = root_;
-    fs_ = std::make_unique<dos::FileSystem>(config);
-    scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
-    win::KernelConfig kc;
-    kc.memoryLimit = memoryLimit;
-    kc.programName = "install";
-    kernel_ = std::make_unique<win::Kernel>(kc);
-    scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
-    win::SetResources(&InstallResources());
-    frontend::SetFrontEnd(&recorder_);
-    state_ = std::make_unique<ScriptState>();
-}
+ScriptMachine::ScriptMachine(std::optional<std::size_t> memoryLimit)
+    : root_(FreshDirectory()),
+      machine_(Setup(root_, memoryLimit, recorder_)),
+      state_(std::make_unique<ScriptState>()) {}
 
 ScriptMachine::~ScriptMachine() {
     state_.reset();
-    frontend::SetFrontEnd(nullptr);
-    win::SetResources(nullptr);
-    scopedKernel_.reset();
-    kernel_.reset();
-    scopedFs_.reset();
-    fs_.reset();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
@@ -63,7 +61,7 @@ std::string ScriptMachine::OnlyBoxText() const {
         count += " boxes>";
         return count;
     }
-    return recorder_.boxes[0].text;
+    return recorder_.boxes[0].box.text;
 }
 
 std::string ErrorText(int code, std::string_view body) {

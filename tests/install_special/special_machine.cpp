@@ -21,10 +21,27 @@ std::filesystem::path FreshDirectory() {
     std::filesystem::create_directories(dir / "a");
     return dir;
 }
+
+vt::testing::MachineSetup Setup(const std::filesystem::path& root, const MachineOptions& options,
+                                frontend::FrontEnd& frontEnd) {
+    vt::testing::MachineSetup setup;
+    setup.drives.drives['C'] = root / "c";
+    setup.drives.drives['A'] = root / "a";
+    if (options.freeOnC) {
+        setup.drives.freeLimit['C'] = *options.freeOnC;
+    }
+    setup.kernel.memoryLimit = options.memoryLimit;
+    setup.kernel.programName = "install";
+    setup.resources = &InstallResources();
+    setup.frontEnd = &frontEnd;
+    return setup;
+}
+
 }  // namespace
 
 SpecialMachine::SpecialMachine(MachineOptions options)
     : root_(FreshDirectory()),
+      machine_(Setup(root_, options, recorder_)),
       script_(std::make_unique<ScriptState>()),
       context_{*script_, buffer_, [this]() -> uint16_t {
                    ++pumps;
@@ -32,32 +49,10 @@ SpecialMachine::SpecialMachine(MachineOptions options)
                        during();
                    }
                    return cancelAfter >= 0 && pumps >= cancelAfter ? 1 : 0;
-               }} {
-    dos::Config config;
-    config.drives['C'] = root_ / "c";
-    config.drives['A'] = root_ / "a";
-    if (options.freeOnC) {
-        config.freeLimit['C'] = *options.freeOnC;
-    }
-    fs_ = std::make_unique<dos::FileSystem>(config);
-    scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
-    win::KernelConfig kc;
-    kc.memoryLimit = options.memoryLimit;
-    kc.programName = "install";
-    kernel_ = std::make_unique<win::Kernel>(kc);
-    scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
-    win::SetResources(&InstallResources());
-    frontend::SetFrontEnd(&recorder_);
-}
+               }} {}
 
 SpecialMachine::~SpecialMachine() {
     script_.reset();
-    frontend::SetFrontEnd(nullptr);
-    win::SetResources(nullptr);
-    scopedKernel_.reset();
-    kernel_.reset();
-    scopedFs_.reset();
-    fs_.reset();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
@@ -112,7 +107,7 @@ std::vector<std::string> SpecialMachine::TempEntries() const {
 std::vector<std::string> SpecialMachine::BoxTexts() const {
     std::vector<std::string> out;
     for (const auto& b : recorder_.boxes) {
-        out.push_back(b.text);
+        out.push_back(b.box.text);
     }
     return out;
 }
