@@ -1,4 +1,5 @@
 #include "tests/install_control_copy/copy_machine.h"
+#include "tests/install_script/installer_setup.h"
 #include "tests/support/fresh_directory.h"
 
 #include <atomic>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "install/resources/resources.h"
 #include "install/script/script_reader.h"
 #include "platform/user/user.h"
 
@@ -46,21 +46,11 @@ dos::Config Drives(const std::filesystem::path& root, const MachineOptions& opti
     return config;
 }
 
-vt::testing::MachineSetup Setup(const std::filesystem::path& root, const MachineOptions& options,
-                                frontend::FrontEnd& frontEnd) {
-    vt::testing::MachineSetup setup;
-    setup.drives = Drives(root, options);
-    setup.kernel.memoryLimit = options.memoryLimit;
-    setup.kernel.programName = "install";
-    setup.resources = &InstallResources();
-    setup.frontEnd = &frontEnd;
-    return setup;
-}
-
 }  // namespace
 
 CopyMachine::CopyMachine(MachineOptions options)
-    : root_(FreshDirectory()), machine_(Setup(root_, options, frontEnd_)) {
+    : root_(FreshDirectory()),
+      machine_(InstallerSetup(Drives(root_, options), frontEnd_, options.memoryLimit)) {
     EXPECT_TRUE(machine_.kernel().StartInstance());
     state_ = std::make_unique<InstallerState>();
     state_->instance = win::ThisInstance();

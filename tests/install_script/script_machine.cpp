@@ -1,4 +1,5 @@
 #include "tests/install_script/script_machine.h"
+#include "tests/install_script/installer_setup.h"
 #include "tests/support/fresh_directory.h"
 
 #include <atomic>
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "install/resources/resources.h"
 #include "install/script/script_reader.h"
 #include "platform/user/user.h"
 
@@ -19,23 +19,17 @@ std::filesystem::path FreshDirectory() {
     return vt::testing::FreshTestDirectory("script");
 }
 
-vt::testing::MachineSetup Setup(const std::filesystem::path& root,
-                                std::optional<std::size_t> memoryLimit,
-                                frontend::FrontEnd& frontEnd) {
-    vt::testing::MachineSetup setup;
-    setup.drives.drives['C'] = root;
-    setup.kernel.memoryLimit = memoryLimit;
-    setup.kernel.programName = "install";
-    setup.resources = &InstallResources();
-    setup.frontEnd = &frontEnd;
-    return setup;
+dos::Config DriveC(const std::filesystem::path& root) {
+    dos::Config config;
+    config.drives['C'] = root;
+    return config;
 }
 
 }  // namespace
 
 ScriptMachine::ScriptMachine(std::optional<std::size_t> memoryLimit)
     : root_(FreshDirectory()),
-      machine_(Setup(root_, memoryLimit, recorder_)),
+      machine_(InstallerSetup(DriveC(root_), recorder_, memoryLimit)),
       state_(std::make_unique<ScriptState>()) {}
 
 ScriptMachine::~ScriptMachine() {

@@ -1,4 +1,5 @@
 #include "tests/install_special/special_machine.h"
+#include "tests/install_script/installer_setup.h"
 #include "tests/support/fresh_directory.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "install/resources/resources.h"
 #include "platform/user/user.h"
 
 namespace install::testing {
@@ -22,26 +22,21 @@ std::filesystem::path FreshDirectory() {
     return dir;
 }
 
-vt::testing::MachineSetup Setup(const std::filesystem::path& root, const MachineOptions& options,
-                                frontend::FrontEnd& frontEnd) {
-    vt::testing::MachineSetup setup;
-    setup.drives.drives['C'] = root / "c";
-    setup.drives.drives['A'] = root / "a";
+dos::Config Drives(const std::filesystem::path& root, const MachineOptions& options) {
+    dos::Config config;
+    config.drives['C'] = root / "c";
+    config.drives['A'] = root / "a";
     if (options.freeOnC) {
-        setup.drives.freeLimit['C'] = *options.freeOnC;
+        config.freeLimit['C'] = *options.freeOnC;
     }
-    setup.kernel.memoryLimit = options.memoryLimit;
-    setup.kernel.programName = "install";
-    setup.resources = &InstallResources();
-    setup.frontEnd = &frontEnd;
-    return setup;
+    return config;
 }
 
 }  // namespace
 
 SpecialMachine::SpecialMachine(MachineOptions options)
     : root_(FreshDirectory()),
-      machine_(Setup(root_, options, recorder_)),
+      machine_(InstallerSetup(Drives(root_, options), recorder_, options.memoryLimit)),
       script_(std::make_unique<ScriptState>()),
       context_{*script_, buffer_, [this]() -> uint16_t {
                    ++pumps;
