@@ -6,6 +6,13 @@
 
 namespace install::testing {
 
+dos::Config DriveC(const std::filesystem::path& root) {
+    dos::Config config;
+    config.drives['C'] = root;
+    config.workingDirectory = "C:\\";
+    return config;
+}
+
 vt::testing::MachineSetup InstallerSetup(dos::Config drives, frontend::FrontEnd& frontEnd,
                                          std::optional<std::size_t> memoryLimit) {
     vt::testing::MachineSetup setup;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 
 #include "platform/dos/dos.h"
@@ -10,6 +11,9 @@
 #include "tests/support/machine/test_machine.h"
 
 namespace install::testing {
+
+// Drive C: alone, on this host directory, its root the working directory.
+dos::Config DriveC(const std::filesystem::path& root);
 
 vt::testing::MachineSetup InstallerSetup(dos::Config drives, frontend::FrontEnd& frontEnd,
                                          std::optional<std::size_t> memoryLimit = std::nullopt);

@@ -19,12 +19,6 @@ std::filesystem::path FreshDirectory() {
     return vt::testing::FreshTestDirectory("script");
 }
 
-dos::Config DriveC(const std::filesystem::path& root) {
-    dos::Config config;
-    config.drives['C'] = root;
-    return config;
-}
-
 }  // namespace
 
 ScriptMachine::ScriptMachine(std::optional<std::size_t> memoryLimit)
