@@ -26,6 +26,8 @@
 #include "platform/user/tree.h"
 #include "platform/user/user.h"
 #include "platform/user/window_manager.h"
+#include "tests/install_script/installer_setup.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace install {
 namespace {
@@ -47,67 +49,46 @@ std::filesystem::path FreshDirectory() {
     return dir;
 }
 
-class TestFrontEnd : public frontend::FrontEnd {
+// The shared answering front end; each of the first waits calls onWait, which gives the input.
+class TestFrontEnd : public vt::testing::AnsweringFrontEnd {
   public:
-    int AnswerBox(const frontend::BoxRequest& box) override {
-        boxes.push_back(box);
-        return win::IDOK;
-    }
     frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override {
-        ++waits;
-        if (onWait && waits < 10) {
+        waits.push_back(wait);
+        if (onWait && waits.size() < 10) {
             onWait(wait);
             return frontend::WaitAnswer::Input;
         }
         return frontend::WaitAnswer::End;
     }
-    std::vector<frontend::BoxRequest> boxes;
     std::function<void(const frontend::WaitRequest&)> onWait;
-    int waits = 0;
 };
 
-// One machine: drive C: with the script in its root as the working directory.
+vt::testing::MachineSetup Setup(const std::filesystem::path& root, frontend::FrontEnd& frontEnd,
+                                win::KernelConfig kernel) {
+    vt::testing::MachineSetup setup = testing::InstallerSetup(testing::DriveC(root), frontEnd);
+    kernel.programName = setup.kernel.programName;
+    setup.kernel = std::move(kernel);
+    return setup;
+}
+
+// One machine: drive C: with the script in its root as the working directory, the installer's
+// resources and the test's front end, the program's instance claimed.
 class Machine {
   public:
-    explicit Machine(const std::filesystem::path& root, win::KernelConfig kc = {}) {
-        dos::Config config;
-        config.drives['C'] = root;
-        config.workingDirectory = "C:\\";
-        fs_ = std::make_unique<dos::FileSystem>(config);
-        scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
-        kc.programName = "install";
-        kernel_ = std::make_unique<win::Kernel>(kc);
-        scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
-        EXPECT_TRUE(kernel_->StartInstance());
-    }
-    ~Machine() {
-        scopedKernel_.reset();
-        kernel_.reset();
-        scopedFs_.reset();
-        fs_.reset();
+    Machine(const std::filesystem::path& root, frontend::FrontEnd& frontEnd,
+            win::KernelConfig kernel = {})
+        : machine_(Setup(root, frontEnd, std::move(kernel))) {
+        EXPECT_TRUE(machine_.kernel().StartInstance());
     }
 
   private:
-    std::unique_ptr<dos::FileSystem> fs_;
-    std::unique_ptr<dos::ScopedFileSystem> scopedFs_;
-    std::unique_ptr<win::Kernel> kernel_;
-    std::unique_ptr<win::ScopedKernel> scopedKernel_;
+    vt::testing::TestMachine machine_;
 };
 
 class MainWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        root_ = FreshDirectory();
-        windows_ = std::make_unique<win::WindowManager>();
-        scopedWindows_ = std::make_unique<win::ScopedWindowManager>(*windows_);
-        win::SetResources(&InstallResources());
-        frontend::SetFrontEnd(&frontEnd_);
-    }
+    void SetUp() override { root_ = FreshDirectory(); }
     void TearDown() override {
-        frontend::SetFrontEnd(nullptr);
-        win::SetResources(nullptr);
-        scopedWindows_.reset();
-        windows_.reset();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
@@ -139,17 +120,15 @@ class MainWindowTest : public ::testing::Test {
     int RunAndCancel(InstallerState& st, const std::function<void(win::HWND)>& inspect,
                      std::string_view commandLine = "") {
         frontEnd_.onWait = [&](const frontend::WaitRequest& wait) {
-            if (frontEnd_.waits == 1) {
+            if (frontEnd_.waits.size() == 1) {
                 inspect(wait.window);
             }
             win::input::Click(win::GetDlgItem(wait.window, win::IDCANCEL));
         };
-        return RunInstaller(st, win::CurrentInstance(), win::PreviousInstance(), commandLine);
+        return RunInstaller(st, win::ThisInstance(), win::PreviousInstance(), commandLine);
     }
 
     std::filesystem::path root_;
-    std::unique_ptr<win::WindowManager> windows_;
-    std::unique_ptr<win::ScopedWindowManager> scopedWindows_;
     TestFrontEnd frontEnd_;
 };
 
@@ -165,7 +144,7 @@ class LayoutTest : public MainWindowTest, public ::testing::WithParamInterface<i
 TEST_P(LayoutTest, RowsGoAndTheRestMovesUpAndEditsStartAfterTheWidestLabel) {
     const int n = GetParam();
     WriteScript(n);
-    Machine machine(root_);
+    Machine machine(root_, frontEnd_);
     InstallerState st;
     bool inspected = false;
     int status = RunAndCancel(st, [&](win::HWND w) {
@@ -222,17 +201,17 @@ INSTANTIATE_TEST_SUITE_P(Directories, LayoutTest, ::testing::Values(1, 3, 5));
 
 TEST_F(MainWindowTest, ScriptErrorIsReportedOverTheHiddenWindowAndEnds) {
     std::ofstream(root_ / "INSTALL.INF", std::ios::binary) << "[bogus]\n";
-    Machine machine(root_);
+    Machine machine(root_, frontEnd_);
     InstallerState st;
     bool waited = false;
     int status = RunAndCancel(st, [&](win::HWND) { waited = true; });
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(waited);
     ASSERT_EQ(frontEnd_.boxes.size(), 1u);
-    EXPECT_EQ(frontEnd_.boxes[0].text,
+    EXPECT_EQ(frontEnd_.boxes[0].box.text,
               "An error occurred while reading the information file:  Unrecognized label in input "
               "file at line 1 - bogus   (INFO 3)");
-    EXPECT_EQ(frontEnd_.boxes[0].owner, st.installerWindow);
+    EXPECT_EQ(frontEnd_.boxes[0].box.owner, st.installerWindow);
     EXPECT_EQ(Text(st.scriptPath), "C:\\install.inf");
 }
 
@@ -240,15 +219,15 @@ TEST_F(MainWindowTest, LoadedApplicationModuleIsError72) {
     WriteScript(1, "NONE", "VANTREL");
     win::KernelConfig kc;
     kc.modules = {"vantrel"};
-    Machine machine(root_, kc);
+    Machine machine(root_, frontEnd_, kc);
     InstallerState st;
     RunAndCancel(st, [](win::HWND) {});
     ASSERT_EQ(frontEnd_.boxes.size(), 1u);
     EXPECT_EQ(
-        frontEnd_.boxes[0].text,
+        frontEnd_.boxes[0].box.text,
         "A new version of \"Vantrel\" cannot be installed while an existing one is running.   "
         "(INFO 72)");
-    EXPECT_EQ(frontEnd_.boxes[0].caption, "Install Error");
+    EXPECT_EQ(frontEnd_.boxes[0].box.caption, "Install Error");
 }
 
 TEST_F(MainWindowTest, RuntimeModeSkipsTheModuleCheckAndFindsTheScriptBySearch) {
@@ -258,11 +237,11 @@ TEST_F(MainWindowTest, RuntimeModeSkipsTheModuleCheckAndFindsTheScriptBySearch) 
     win::KernelConfig kc;
     kc.runtime = true;
     kc.modules = {"VANTREL"};
-    Machine machine(root_, kc);
+    Machine machine(root_, frontEnd_, kc);
     InstallerState st;
     std::string status;
     RunAndCancel(st, [&](win::HWND w) { status = win::GetDlgItemText(w, ID_STATUS, 100); });
-    EXPECT_TRUE(frontEnd_.boxes.empty()) << frontEnd_.boxes[0].text;
+    EXPECT_TRUE(frontEnd_.boxes.empty()) << frontEnd_.boxes[0].box.text;
     EXPECT_EQ(st.runtimeMode, 1);
     EXPECT_EQ(status, "Runtime installation.");
     EXPECT_EQ(Text(st.scriptPath), "C:\\WINDOWS\\install.inf");
@@ -270,7 +249,7 @@ TEST_F(MainWindowTest, RuntimeModeSkipsTheModuleCheckAndFindsTheScriptBySearch) 
 
 TEST_F(MainWindowTest, TheMainWindowHoldsTheStateOfItsRun) {
     WriteScript(2);
-    Machine machine(root_);
+    Machine machine(root_, frontEnd_);
     InstallerState st;
     RunAndCancel(st, [&](win::HWND w) {
         EXPECT_EQ(w, st.installerWindow);
@@ -282,25 +261,25 @@ TEST_F(MainWindowTest, TheMainWindowHoldsTheStateOfItsRun) {
 
 TEST_F(MainWindowTest, SecondInstanceShowsAlreadyRunningOverTheFirstWindow) {
     WriteScript(2);
-    Machine first(root_);
+    Machine first(root_, frontEnd_);
     InstallerState st;
     std::string titleBefore;
     RunAndCancel(st, [&](win::HWND w) {
         titleBefore = win::GetWindowText(w);
         {
             // A second copy on the same machine, while the first one waits.
-            Machine second(root_);
+            Machine second(root_, frontEnd_);
             ASSERT_NE(win::PreviousInstance(), 0);
             InstallerState st2;
-            int rc = RunInstaller(st2, win::CurrentInstance(), win::PreviousInstance(), "");
+            int rc = RunInstaller(st2, win::ThisInstance(), win::PreviousInstance(), "");
             EXPECT_EQ(rc, 0);
             EXPECT_EQ(st2.installerWindow, 0);
         }
         ASSERT_EQ(frontEnd_.boxes.size(), 1u);
-        EXPECT_EQ(frontEnd_.boxes[0].text, "Install is already running.   (INFO 200)");
-        EXPECT_EQ(frontEnd_.boxes[0].caption, "Install");
-        EXPECT_EQ(frontEnd_.boxes[0].style, win::MB_OK | win::MB_ICONEXCLAMATION);
-        EXPECT_EQ(frontEnd_.boxes[0].owner, w);
+        EXPECT_EQ(frontEnd_.boxes[0].box.text, "Install is already running.   (INFO 200)");
+        EXPECT_EQ(frontEnd_.boxes[0].box.caption, "Install");
+        EXPECT_EQ(frontEnd_.boxes[0].box.style, win::MB_OK | win::MB_ICONEXCLAMATION);
+        EXPECT_EQ(frontEnd_.boxes[0].box.owner, w);
         // The first copy is undisturbed.
         EXPECT_TRUE(win::IsWindowVisible(w));
         EXPECT_EQ(win::GetWindowText(w), titleBefore);
@@ -311,7 +290,7 @@ TEST_F(MainWindowTest, SecondInstanceShowsAlreadyRunningOverTheFirstWindow) {
 
 TEST_F(MainWindowTest, CancelDuringAPumpOnlyRequestsAndTheWindowStays) {
     WriteScript(1);
-    Machine machine(root_);
+    Machine machine(root_, frontEnd_);
     InstallerState st;
     bool pumped = false;
     frontEnd_.onWait = [&](const frontend::WaitRequest& wait) {
@@ -329,7 +308,7 @@ TEST_F(MainWindowTest, CancelDuringAPumpOnlyRequestsAndTheWindowStays) {
         // The operation has stopped; the user closes the window: like Cancel.
         win::input::Close(w);
     };
-    int status = RunInstaller(st, win::CurrentInstance(), win::PreviousInstance(), "");
+    int status = RunInstaller(st, win::ThisInstance(), win::PreviousInstance(), "");
     EXPECT_TRUE(pumped);
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(win::IsWindow(st.installerWindow));
@@ -338,7 +317,7 @@ TEST_F(MainWindowTest, CancelDuringAPumpOnlyRequestsAndTheWindowStays) {
 
 TEST_F(MainWindowTest, InstallStoresTheEditedPathsAndAsksForTheSourceWithTheSwitch) {
     WriteScript(2);
-    Machine machine(root_);
+    Machine machine(root_, frontEnd_);
     InstallerState st;
     std::string stored;
     std::vector<std::string> waited;
@@ -359,7 +338,7 @@ TEST_F(MainWindowTest, InstallStoresTheEditedPathsAndAsksForTheSourceWithTheSwit
         stored = std::string(Text(d.Path));
         win::input::Click(win::GetDlgItem(w, win::IDOK));
     };
-    int status = RunInstaller(st, win::CurrentInstance(), win::PreviousInstance(), "/HD");
+    int status = RunInstaller(st, win::ThisInstance(), win::PreviousInstance(), "/HD");
     EXPECT_EQ(stored, "D:\\ELSE");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(st.hardDiskSwitch, 1);
@@ -372,7 +351,7 @@ TEST_F(MainWindowTest, InstallStoresTheEditedPathsAndAsksForTheSourceWithTheSwit
 TEST_F(MainWindowTest, HardDiskSwitchIsTheExactText) {
     for (const char* line : {"/hd", " /HD", "/HD "}) {
         WriteScript(1);
-        Machine machine(root_);
+        Machine machine(root_, frontEnd_);
         InstallerState st;
         RunAndCancel(
             st, [](win::HWND) {}, line);
@@ -382,7 +361,7 @@ TEST_F(MainWindowTest, HardDiskSwitchIsTheExactText) {
 
 TEST_F(MainWindowTest, TakenClassNameEndsBeforeAnyWindow) {
     WriteScript(1);
-    Machine machine(root_);
+    Machine machine(root_, frontEnd_);
     win::WNDCLASS wc;
     wc.lpfnWndProc = &win::DefWindowProc;
     wc.lpszClassName = "qxInstall";
@@ -396,7 +375,7 @@ TEST_F(MainWindowTest, TakenClassNameEndsBeforeAnyWindow) {
 }
 
 TEST_F(MainWindowTest, BusyCursorBracketsNest) {
-    Machine machine(root_);
+    Machine machine(root_, frontEnd_);
     InstallerState st;
     const int count0 = win::tree::Cursor().displayCount;
     BeginBusyCursor(st, win::IDC_ARROW);
@@ -416,7 +395,7 @@ TEST_F(MainWindowTest, BusyCursorBracketsNest) {
 }
 
 TEST_F(MainWindowTest, PumpSetsTheBusyCursorOverTheWindowButNotOverCancel) {
-    Machine machine(root_);
+    Machine machine(root_, frontEnd_);
     InstallerState st;
     st.windowRect = win::RECT{100, 100, 300, 300};
     st.cancelRect = win::RECT{150, 250, 200, 270};

@@ -54,9 +54,9 @@ TEST(CancelRunTest, CancelDuringACopyDeletesThePartialFileAndEnds) {
                             "(0, 0, \"BIG.DAT\", \"BIG.DAT\", NONE)\n"));
     InstallerState st;
     CancellingFrontEnd frontEnd(st);
-    frontend::SetFrontEnd(&frontEnd);
-    RunInstaller(st, win::CurrentInstance(), win::PreviousInstance(), "");
-    frontend::SetFrontEnd(&m.frontEnd());
+    m.SetFrontEnd(&frontEnd);
+    RunInstaller(st, win::ThisInstance(), win::PreviousInstance(), "");
+    m.SetFrontEnd(&m.frontEnd());
     EXPECT_EQ(st.cancelRequest, 1);
     EXPECT_EQ(frontEnd.boxes,
               std::vector<std::string>{

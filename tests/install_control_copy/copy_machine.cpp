@@ -1,4 +1,5 @@
 #include "tests/install_control_copy/copy_machine.h"
+#include "tests/install_script/installer_setup.h"
 #include "tests/support/fresh_directory.h"
 
 #include <atomic>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "install/resources/resources.h"
 #include "install/script/script_reader.h"
 #include "platform/user/user.h"
 
@@ -20,45 +20,22 @@ std::filesystem::path FreshDirectory() {
     return vt::testing::FreshTestDirectory("copy");
 }
 
-}  // namespace
-
-int AnsweringFrontEnd::AnswerBox(const frontend::BoxRequest& box) {
-    ShownBox shown{box.text, box.style, askedFor};
-    if (dos::HasCurrent() && insertRequested && shown.diskette) {
-        dos::Current().InsertDiskette(shown.diskette->drive, shown.diskette->number);
-    }
-    boxes.push_back(shown);
-    if (answers.empty()) {
-        return win::IDOK;
-    }
-    int answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
-frontend::WaitAnswer AnsweringFrontEnd::Wait(const frontend::WaitRequest& wait) {
-    ++waits;
-    if (onWait && waits < 20 && onWait(wait)) {
-        return frontend::WaitAnswer::Input;
-    }
-    return frontend::WaitAnswer::End;
-}
-
-CopyMachine::CopyMachine(MachineOptions options) : root_(FreshDirectory()) {
+// The drives of the options under the root, their directories made.
+dos::Config Drives(const std::filesystem::path& root, const MachineOptions& options) {
     dos::Config config;
-    std::filesystem::create_directories(root_ / "C");
-    config.drives['C'] = root_ / "C";
+    std::filesystem::create_directories(root / "C");
+    config.drives['C'] = root / "C";
     for (char letter : options.extraDrives) {
-        std::filesystem::create_directories(root_ / std::string(1, letter));
-        config.drives[letter] = root_ / std::string(1, letter);
+        std::filesystem::create_directories(root / std::string(1, letter));
+        config.drives[letter] = root / std::string(1, letter);
     }
     for (const auto& [letter, same] : options.sameAs) {
-        config.drives[letter] = root_ / std::string(1, same);
+        config.drives[letter] = root / std::string(1, same);
     }
     for (const auto& [letter, count] : options.floppies) {
         dos::DiskettesConfig d;
         for (int i = 1; i <= count; ++i) {
-            auto dir = root_ / (std::string(1, letter) + std::to_string(i));
+            auto dir = root / (std::string(1, letter) + std::to_string(i));
             std::filesystem::create_directories(dir);
             d.diskettes.push_back(dir);
         }
@@ -66,35 +43,24 @@ CopyMachine::CopyMachine(MachineOptions options) : root_(FreshDirectory()) {
     }
     config.freeLimit = options.freeLimit;
     config.workingDirectory = options.workingDirectory;
-    fs_ = std::make_unique<dos::FileSystem>(config);
-    scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
-    win::KernelConfig kc;
-    kc.memoryLimit = options.memoryLimit;
-    kc.programName = "install";
-    kernel_ = std::make_unique<win::Kernel>(kc);
-    scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
-    EXPECT_TRUE(kernel_->StartInstance());
-    windows_ = std::make_unique<win::WindowManager>();
-    scopedWindows_ = std::make_unique<win::ScopedWindowManager>(*windows_);
-    win::SetResources(&InstallResources());
-    frontend::SetFrontEnd(&frontEnd_);
+    return config;
+}
+
+}  // namespace
+
+CopyMachine::CopyMachine(MachineOptions options)
+    : root_(FreshDirectory()),
+      machine_(InstallerSetup(Drives(root_, options), frontEnd_, options.memoryLimit)) {
+    EXPECT_TRUE(machine_.kernel().StartInstance());
     state_ = std::make_unique<InstallerState>();
-    state_->instance = win::CurrentInstance();
-    state_->script.messages.instance = win::CurrentInstance();
+    state_->instance = win::ThisInstance();
+    state_->script.messages.instance = win::ThisInstance();
     SetText(state_->captionText, "Install Vantrel");
     SetText(state_->sourceDrive, "A:");
 }
 
 CopyMachine::~CopyMachine() {
     state_.reset();
-    frontend::SetFrontEnd(nullptr);
-    win::SetResources(nullptr);
-    scopedWindows_.reset();
-    windows_.reset();
-    scopedKernel_.reset();
-    kernel_.reset();
-    scopedFs_.reset();
-    fs_.reset();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
@@ -133,11 +99,7 @@ bool CopyMachine::ReadScript(std::string_view script) {
 }
 
 std::vector<std::string> CopyMachine::BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& b : frontEnd_.boxes) {
-        texts.push_back(b.text);
-    }
-    return texts;
+    return frontEnd_.BoxTexts();
 }
 
 std::string Info(std::string_view text, int number) {

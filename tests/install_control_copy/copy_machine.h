@@ -1,12 +1,10 @@
 // A machine for the copy and preparation tests: drive C: (and optional further drives and
 // diskette drives) in a fresh temporary directory, a kernel, a window manager, the installer's
-// resources, an installer state with its script, and a front end that answers boxes from a list
-// and records them with the diskette asked for at the time.
+// resources, an installer state with its script, and the shared answering front end.
 #pragma once
 
-#include <deque>
+#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,31 +15,12 @@
 #include "install/control/installer_state.h"
 #include "platform/dos/dos.h"
 #include "platform/frontend/frontend.h"
-#include "platform/kernel/kernel.h"
-#include "platform/user/window_manager.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace install::testing {
 
-struct ShownBox {
-    std::string text;
-    win::UINT style = 0;
-    std::optional<dos::DisketteRequest> diskette;  // asked for when the box came
-};
-
-class AnsweringFrontEnd : public frontend::FrontEnd {
-  public:
-    int AnswerBox(const frontend::BoxRequest& box) override;
-    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override;
-    void DisketteRequested(const dos::DisketteRequest& request) override { askedFor = request; }
-
-    std::vector<ShownBox> boxes;
-    std::optional<dos::DisketteRequest> askedFor;  // the diskette the program asked for last
-    std::deque<int> answers;                       // taken in order; when empty, OK (IDOK)
-    // Called at each wait of a dialog; returns false to end.
-    std::function<bool(const frontend::WaitRequest&)> onWait;
-    int waits = 0;
-    bool insertRequested = true;  // insert the diskette asked for before answering, as a changer
-};
+// Answers boxes from a list and records them with the diskette asked for at the time.
+using vt::testing::AnsweringFrontEnd;
 
 struct MachineOptions {
     std::map<char, uint64_t> freeLimit;
@@ -56,6 +35,8 @@ class CopyMachine {
   public:
     explicit CopyMachine(MachineOptions options = {});
     ~CopyMachine();
+    CopyMachine(const CopyMachine&) = delete;
+    CopyMachine& operator=(const CopyMachine&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
     // The host path of a drive's directory (a diskette drive: diskette n, from 1).
@@ -68,19 +49,16 @@ class CopyMachine {
     bool ReadScript(std::string_view script);
 
     InstallerState& state() { return *state_; }
-    dos::FileSystem& fs() { return *fs_; }
+    dos::FileSystem& fs() { return machine_.files(); }
     AnsweringFrontEnd& frontEnd() { return frontEnd_; }
+    // Another front end answers from now on (the machine's own: frontEnd()).
+    void SetFrontEnd(frontend::FrontEnd* frontEnd) { machine_.SetFrontEnd(frontEnd); }
     std::vector<std::string> BoxTexts() const;
 
   private:
     std::filesystem::path root_;
-    std::unique_ptr<dos::FileSystem> fs_;
-    std::unique_ptr<dos::ScopedFileSystem> scopedFs_;
-    std::unique_ptr<win::Kernel> kernel_;
-    std::unique_ptr<win::ScopedKernel> scopedKernel_;
-    std::unique_ptr<win::WindowManager> windows_;
-    std::unique_ptr<win::ScopedWindowManager> scopedWindows_;
     AnsweringFrontEnd frontEnd_;
+    vt::testing::TestMachine machine_;
     std::unique_ptr<InstallerState> state_;
 };
 

@@ -20,6 +20,11 @@ using testing::Script;
 
 constexpr int Y = win::IDYES, N = win::IDNO, C = win::IDCANCEL;
 
+// A wait goes on when its input was given, else the program ends.
+frontend::WaitAnswer Answer(bool given) {
+    return given ? frontend::WaitAnswer::Input : frontend::WaitAnswer::End;
+}
+
 struct RuleCase {
     const char* name;
     const char* options;                // the directory's rule, sub-rule and verify options
@@ -58,19 +63,21 @@ TEST_P(RuleTest, ActsOnTheRuleAndTheAnswers) {
     m.state().reinstallMode = c.reinstall ? 1 : 0;
     m.frontEnd().answers.assign(c.answers.begin(), c.answers.end());
     std::size_t step = 0;
-    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
-        if (wait.templateName != "INSTALLSAVEDIR" || step >= c.dialog.size()) {
-            return false;
-        }
-        const std::string& action = c.dialog[step++];
-        if (action == "cancel") {
-            return win::input::Click(win::GetDlgItem(wait.window, win::IDCANCEL));
-        }
-        if (action != "ok") {
-            win::input::TypeText(win::GetDlgItem(wait.window, 210), action);
-        }
-        return win::input::Click(win::GetDlgItem(wait.window, win::IDOK));
-    };
+    for (std::size_t i = 0; i < c.dialog.size(); ++i) {
+        m.frontEnd().steps.push_back([&](const frontend::WaitRequest& wait) {
+            if (wait.templateName != "INSTALLSAVEDIR") {
+                return frontend::WaitAnswer::End;
+            }
+            const std::string& action = c.dialog[step++];
+            if (action == "cancel") {
+                return Answer(win::input::Click(win::GetDlgItem(wait.window, win::IDCANCEL)));
+            }
+            if (action != "ok") {
+                win::input::TypeText(win::GetDlgItem(wait.window, 210), action);
+            }
+            return Answer(win::input::Click(win::GetDlgItem(wait.window, win::IDOK)));
+        });
+    }
     uint16_t focus = 9;
     EXPECT_EQ(static_cast<int>(PrepareDirectories(m.state(), 0, focus)), c.result);
     if (c.result != 1) {
@@ -351,13 +358,15 @@ TEST(PrepareDirectoriesTest, ASaveDirectoryThatIsTheDirectoryUnderAnotherDriveIs
     m.frontEnd().answers = {win::IDYES};
     const std::vector<std::string> typed = {"D:\\APP", "D:\\APP\\SUB", "C:\\KEEP"};
     std::size_t step = 0;
-    m.frontEnd().onWait = [&](const frontend::WaitRequest& wait) {
-        if (wait.templateName != "INSTALLSAVEDIR" || step >= typed.size()) {
-            return false;
-        }
-        win::input::TypeText(win::GetDlgItem(wait.window, 210), typed[step++]);
-        return win::input::Click(win::GetDlgItem(wait.window, win::IDOK));
-    };
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        m.frontEnd().steps.push_back([&](const frontend::WaitRequest& wait) {
+            if (wait.templateName != "INSTALLSAVEDIR") {
+                return frontend::WaitAnswer::End;
+            }
+            win::input::TypeText(win::GetDlgItem(wait.window, 210), typed[step++]);
+            return Answer(win::input::Click(win::GetDlgItem(wait.window, win::IDOK)));
+        });
+    }
     uint16_t focus = 9;
     EXPECT_EQ(static_cast<int>(PrepareDirectories(m.state(), 0, focus)), 1);
     EXPECT_EQ(InfoNumbers(m.BoxTexts()), (std::vector<int>{402, 406, 406}));

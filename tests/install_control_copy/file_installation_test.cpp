@@ -59,15 +59,17 @@ TEST(FileInstallationTest, DiskettesAreAskedForInRecordOrder) {
     EXPECT_EQ(InstallAll(m), -1);
     const auto& boxes = m.frontEnd().boxes;
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0].text,
+    EXPECT_EQ(boxes[0].box.text,
               Info("Make sure the floppy diskette marked \"Disk 1\" is in Drive A:", 209));
-    EXPECT_EQ(boxes[0].style, win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
-    EXPECT_EQ(boxes[1].text, Info("Remove the diskette labeled \"Disk 1\" from Drive A: and insert "
-                                  "the diskette labeled \"Disk 2\".  Select OK when ready.",
-                                  211));
-    EXPECT_EQ(boxes[2].text, Info("Remove the diskette labeled \"Disk 2\" from Drive A: and insert "
-                                  "the diskette labeled \"Disk 1\".  Select OK when ready.",
-                                  211));
+    EXPECT_EQ(boxes[0].box.style, win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
+    EXPECT_EQ(boxes[1].box.text,
+              Info("Remove the diskette labeled \"Disk 1\" from Drive A: and insert "
+                   "the diskette labeled \"Disk 2\".  Select OK when ready.",
+                   211));
+    EXPECT_EQ(boxes[2].box.text,
+              Info("Remove the diskette labeled \"Disk 2\" from Drive A: and insert "
+                   "the diskette labeled \"Disk 1\".  Select OK when ready.",
+                   211));
     const int numbers[] = {0, 1, 0};
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(boxes[static_cast<std::size_t>(i)].diskette) << i;
@@ -97,8 +99,8 @@ TEST(FileInstallationTest, DataNotFoundIsAskedAgainUntilCancelled) {
     const auto& boxes = m.frontEnd().boxes;
     ASSERT_EQ(boxes.size(), 4u);  // 209, then 210 until Cancel
     for (std::size_t i = 1; i < boxes.size(); ++i) {
-        EXPECT_EQ(boxes[i].text, kNotFound);
-        EXPECT_EQ(boxes[i].style, win::MB_OKCANCEL | win::MB_ICONHAND);
+        EXPECT_EQ(boxes[i].box.text, kNotFound);
+        EXPECT_EQ(boxes[i].box.style, win::MB_OKCANCEL | win::MB_ICONHAND);
         ASSERT_TRUE(boxes[i].diskette);
         EXPECT_EQ(boxes[i].diskette->number, 0);
     }
@@ -117,7 +119,9 @@ class SwappingFrontEnd : public frontend::FrontEnd {
         }
         return answer;
     }
-    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override { return inner_.Wait(wait); }
+    frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override {
+        return inner_.Wait(wait);
+    }
 
   private:
     testing::AnsweringFrontEnd& inner_;
@@ -130,11 +134,11 @@ TEST(FileInstallationTest, DataNotFoundIsAskedAgainUntilFound) {
     ASSERT_TRUE(m.ReadScript(Script(kDirs, "(0, 0, \"*.DAT\", \"\", NONE)\n")));
     m.frontEnd().insertRequested = false;
     SwappingFrontEnd swapping(m.frontEnd(), m.fs());
-    frontend::SetFrontEnd(&swapping);
+    m.SetFrontEnd(&swapping);
     EXPECT_EQ(InstallAll(m), -1);
-    frontend::SetFrontEnd(&m.frontEnd());
+    m.SetFrontEnd(&m.frontEnd());
     ASSERT_EQ(m.frontEnd().boxes.size(), 2u);
-    EXPECT_EQ(m.frontEnd().boxes[1].text, kNotFound);
+    EXPECT_EQ(m.frontEnd().boxes[1].box.text, kNotFound);
     EXPECT_EQ(m.Read("C/APP/LATE.DAT"), "late");
 }
 

@@ -63,9 +63,9 @@ TEST_P(PreviousTest, FindsAndAsks) {
         EXPECT_TRUE(m.frontEnd().boxes.empty());
     } else {
         ASSERT_EQ(m.frontEnd().boxes.size(), 1u);
-        EXPECT_EQ(m.frontEnd().boxes[0].text, c.box);
-        EXPECT_EQ(m.frontEnd().boxes[0].caption, "Install Vantrel");
-        EXPECT_EQ(m.frontEnd().boxes[0].style, c.style);
+        EXPECT_EQ(m.frontEnd().boxes[0].box.text, c.box);
+        EXPECT_EQ(m.frontEnd().boxes[0].box.caption, "Install Vantrel");
+        EXPECT_EQ(m.frontEnd().boxes[0].box.style, c.style);
     }
 }
 
@@ -209,8 +209,8 @@ TEST_P(SpaceTest, ComparesEachDriveAndAsks) {
     EXPECT_EQ(st.minimalMode, c.minimal);
     std::vector<int> numbers;
     for (const auto& b : m.frontEnd().boxes) {
-        numbers.push_back(BoxNumber(b.text));
-        EXPECT_EQ(b.caption, "Install Vantrel");
+        numbers.push_back(BoxNumber(b.box.text));
+        EXPECT_EQ(b.box.caption, "Install Vantrel");
     }
     EXPECT_EQ(numbers, c.boxes);
     if (c.focus >= 0) {
@@ -218,7 +218,7 @@ TEST_P(SpaceTest, ComparesEachDriveAndAsks) {
     }
     if (!c.firstBox.empty()) {
         ASSERT_FALSE(m.frontEnd().boxes.empty());
-        EXPECT_EQ(m.frontEnd().boxes[0].text, c.firstBox);
+        EXPECT_EQ(m.frontEnd().boxes[0].box.text, c.firstBox);
     }
     EXPECT_TRUE(m.frontEnd().answers.empty()) << "questions not asked";
 }
@@ -557,11 +557,11 @@ TEST(SpaceQuestionTest, QuestionsUseNoAsDefaultAndTheSubsetQuestionYes) {
     uint16_t focus = 0;
     EXPECT_EQ(static_cast<int>(CheckDiskSpace(st, 0, focus)), 1);
     ASSERT_EQ(m.frontEnd().boxes.size(), 2u);
-    EXPECT_EQ(m.frontEnd().boxes[0].style,
+    EXPECT_EQ(m.frontEnd().boxes[0].box.style,
               win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_DEFBUTTON2);
-    EXPECT_EQ(m.frontEnd().boxes[1].style,
+    EXPECT_EQ(m.frontEnd().boxes[1].box.style,
               win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_DEFBUTTON1);
-    EXPECT_EQ(m.frontEnd().boxes[1].text,
+    EXPECT_EQ(m.frontEnd().boxes[1].box.text,
               BoxText("Install the minimal subset of Vantrel files?  Select Yes to try a minimal "
                       "installation, No to try a full installation.",
                       305));

@@ -1,4 +1,5 @@
 #include "tests/install_control_modes/modes_machine.h"
+#include "tests/install_script/installer_setup.h"
 #include "tests/support/fresh_directory.h"
 
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include "install/control/entry.h"
-#include "install/resources/resources.h"
 #include "install/script/script_reader.h"
 
 namespace install::testing {
@@ -22,65 +22,44 @@ std::filesystem::path FreshDirectory() {
     return vt::testing::FreshTestDirectory("modes");
 }
 
-}  // namespace
-
-int ScriptedFrontEnd::AnswerBox(const frontend::BoxRequest& box) {
-    boxes.push_back(box);
-    if (answers.empty()) {
-        return win::IDOK;
+vt::testing::MachineSetup ModesSetup(const std::filesystem::path& root,
+                                     const MachineOptions& options, frontend::FrontEnd& frontEnd) {
+    dos::Config drives;
+    std::filesystem::create_directories(root / "C" / "WINDOWS");
+    drives.drives['C'] = root / "C";
+    for (char d : options.extraDrives) {
+        std::filesystem::create_directories(root / std::string(1, d));
+        drives.drives[d] = root / std::string(1, d);
     }
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
+    drives.freeLimit = options.freeLimit;
+    drives.workingDirectory = "C:\\";
+    vt::testing::MachineSetup setup =
+        InstallerSetup(std::move(drives), frontEnd, options.memoryLimit);
+    setup.kernel.runtime = options.runtime;
+    setup.kernel.windowsDirectory = options.windowsDirectory;
+    return setup;
 }
 
+}  // namespace
+
 frontend::WaitAnswer ScriptedFrontEnd::Wait(const frontend::WaitRequest& wait) {
-    waits.push_back(wait.templateName);
+    waits.push_back(wait);
     if (!onWait || waits.size() > kWaitLimit) {
         return frontend::WaitAnswer::End;
     }
     return onWait(wait) ? frontend::WaitAnswer::Input : frontend::WaitAnswer::End;
 }
 
-ModesMachine::ModesMachine(MachineOptions options) : root_(FreshDirectory()) {
-    dos::Config config;
-    std::filesystem::create_directories(root_ / "C" / "WINDOWS");
-    config.drives['C'] = root_ / "C";
-    for (char d : options.extraDrives) {
-        std::filesystem::create_directories(root_ / std::string(1, d));
-        config.drives[d] = root_ / std::string(1, d);
-    }
-    config.freeLimit = options.freeLimit;
-    config.workingDirectory = "C:\\";
-    fs_ = std::make_unique<dos::FileSystem>(config);
-    scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
-    win::KernelConfig kc;
-    kc.runtime = options.runtime;
-    kc.memoryLimit = options.memoryLimit;
-    kc.windowsDirectory = options.windowsDirectory;
-    kc.programName = "install";
-    kernel_ = std::make_unique<win::Kernel>(kc);
-    scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
-    EXPECT_TRUE(kernel_->StartInstance());
-    windows_ = std::make_unique<win::WindowManager>();
-    scopedWindows_ = std::make_unique<win::ScopedWindowManager>(*windows_);
-    win::SetResources(&InstallResources());
-    frontend::SetFrontEnd(&frontEnd_);
+ModesMachine::ModesMachine(MachineOptions options)
+    : root_(FreshDirectory()), machine_(ModesSetup(root_, options, frontEnd_)) {
+    EXPECT_TRUE(machine_.kernel().StartInstance());
     state_ = std::make_unique<InstallerState>();
-    state_->instance = win::CurrentInstance();
-    state_->script.messages.instance = win::CurrentInstance();
+    state_->instance = win::ThisInstance();
+    state_->script.messages.instance = win::ThisInstance();
 }
 
 ModesMachine::~ModesMachine() {
     state_.reset();
-    frontend::SetFrontEnd(nullptr);
-    win::SetResources(nullptr);
-    scopedWindows_.reset();
-    windows_.reset();
-    scopedKernel_.reset();
-    kernel_.reset();
-    scopedFs_.reset();
-    fs_.reset();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
@@ -113,15 +92,11 @@ void ModesMachine::WriteScript(std::string_view script) const {
 }
 
 int ModesMachine::Run(std::string_view commandLine) {
-    return RunInstaller(*state_, win::CurrentInstance(), win::PreviousInstance(), commandLine);
+    return RunInstaller(*state_, win::ThisInstance(), win::PreviousInstance(), commandLine);
 }
 
 std::vector<std::string> ModesMachine::BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& b : frontEnd_.boxes) {
-        texts.push_back(b.text);
-    }
-    return texts;
+    return frontEnd_.BoxTexts();
 }
 
 std::string BoxText(std::string_view body, int number) {

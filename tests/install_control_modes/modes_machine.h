@@ -3,7 +3,7 @@
 // answers boxes from a queue and hands every wait to the test.
 #pragma once
 
-#include <deque>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,24 +14,18 @@
 #include <vector>
 
 #include "install/control/installer_state.h"
-#include "platform/dos/dos.h"
 #include "platform/frontend/frontend.h"
-#include "platform/kernel/kernel.h"
-#include "platform/user/user.h"
-#include "platform/user/window_manager.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace install::testing {
 
-class ScriptedFrontEnd : public frontend::FrontEnd {
+// The shared answering front end, but each wait goes to the test: onWait gives the input and
+// returns true, or returns false to end the program.
+class ScriptedFrontEnd : public vt::testing::AnsweringFrontEnd {
   public:
-    int AnswerBox(const frontend::BoxRequest& box) override;
     frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override;
 
-    std::vector<frontend::BoxRequest> boxes;
-    std::deque<int> answers;  // the buttons pressed in the boxes, in order; then OK
-    // Called at each wait with the waiting window; returning false ends the program.
     std::function<bool(const frontend::WaitRequest&)> onWait;
-    std::vector<std::string> waits;  // the template names of the windows that waited
 };
 
 struct MachineOptions {
@@ -67,13 +61,8 @@ class ModesMachine {
 
   private:
     std::filesystem::path root_;
-    std::unique_ptr<dos::FileSystem> fs_;
-    std::unique_ptr<dos::ScopedFileSystem> scopedFs_;
-    std::unique_ptr<win::Kernel> kernel_;
-    std::unique_ptr<win::ScopedKernel> scopedKernel_;
-    std::unique_ptr<win::WindowManager> windows_;
-    std::unique_ptr<win::ScopedWindowManager> scopedWindows_;
     ScriptedFrontEnd frontEnd_;
+    vt::testing::TestMachine machine_;
     std::unique_ptr<InstallerState> state_;
 };
 

@@ -83,10 +83,10 @@ TEST(PromptDialogTest, ABadAnswerIsRefusedAndAGoodOneTaken) {
     m.Run();
     EXPECT_EQ(step, 3);
     ASSERT_EQ(m.frontEnd().boxes.size(), 1u);
-    EXPECT_EQ(m.frontEnd().boxes[0].text, kBadResponse);
-    EXPECT_EQ(m.frontEnd().boxes[0].caption, "Install Vantrel");
-    EXPECT_EQ(m.frontEnd().boxes[0].style, 0x10u);
-    EXPECT_EQ(m.frontEnd().boxes[0].owner, dialog);
+    EXPECT_EQ(m.frontEnd().boxes[0].box.text, kBadResponse);
+    EXPECT_EQ(m.frontEnd().boxes[0].box.caption, "Install Vantrel");
+    EXPECT_EQ(m.frontEnd().boxes[0].box.style, 0x10u);
+    EXPECT_EQ(m.frontEnd().boxes[0].box.owner, dialog);
     EXPECT_EQ(st.script.prompt.record.Answered, 1);
     EXPECT_EQ(Text(st.script.prompt.record.Answer), "AB-1234");
 }

@@ -333,7 +333,7 @@ TEST_P(BrokenScriptTest, ReportsItsErrorOnce) {
     ScriptMachine machine;
     EXPECT_EQ(machine.Read(c.script), 0);
     ASSERT_EQ(machine.recorder().boxes.size(), 1u);
-    const frontend::BoxRequest& box = machine.recorder().boxes[0];
+    const frontend::BoxRequest& box = machine.recorder().boxes[0].box;
     EXPECT_EQ(box.text, ErrorText(c.code, c.body));
     EXPECT_EQ(box.caption, "Install Error");
     EXPECT_EQ(box.style, 0x10u);

@@ -22,16 +22,16 @@ TEST(ReportErrorTest, ComposesPrefixTextAndInfoSuffix) {
     ReportError(m.state(), ErrorCode::AlreadyRunning, {"Vantrel"});
     const auto& boxes = m.recorder().boxes;
     ASSERT_EQ(boxes.size(), 5u);
-    EXPECT_EQ(boxes[0].text,
+    EXPECT_EQ(boxes[0].box.text,
               "An error occurred while reading the information file:  Bad string format at line 12 "
               "- abc   (INFO 4)");
-    EXPECT_EQ(boxes[0].caption, "Install Error");
-    EXPECT_EQ(boxes[0].style, 0x10u);
-    EXPECT_EQ(boxes[1].text, "Insufficient memory.   (INFO 46)");
-    EXPECT_EQ(boxes[2].text, "Internal error: Unknown error code 80.   (INFO 80)");
-    EXPECT_EQ(boxes[3].text, "Internal error: Unknown error code 74.   (INFO 74)");
+    EXPECT_EQ(boxes[0].box.caption, "Install Error");
+    EXPECT_EQ(boxes[0].box.style, 0x10u);
+    EXPECT_EQ(boxes[1].box.text, "Insufficient memory.   (INFO 46)");
+    EXPECT_EQ(boxes[2].box.text, "Internal error: Unknown error code 80.   (INFO 80)");
+    EXPECT_EQ(boxes[3].box.text, "Internal error: Unknown error code 74.   (INFO 74)");
     EXPECT_EQ(
-        boxes[4].text,
+        boxes[4].box.text,
         "A new version of \"Vantrel\" cannot be installed while an existing one is running.   "
         "(INFO 72)");
 }
@@ -84,14 +84,15 @@ TEST(ShowInstallMessageTest, UsesReplacementsLineBreaksAndRepeatsASingleText) {
         0);
     const auto& boxes = m.recorder().boxes;
     ASSERT_EQ(boxes.size(), 5u);
-    EXPECT_EQ(boxes[0].text, "A\r\rB   (INFO 302)");
-    EXPECT_EQ(boxes[0].caption, "Install App");
-    EXPECT_EQ(boxes[0].style, win::MB_OK | win::MB_ICONINFORMATION);
+    EXPECT_EQ(boxes[0].box.text, "A\r\rB   (INFO 302)");
+    EXPECT_EQ(boxes[0].box.caption, "Install App");
+    EXPECT_EQ(boxes[0].box.style, win::MB_OK | win::MB_ICONINFORMATION);
     // A conversion other than %s has nothing to take: it shows as written.
-    EXPECT_EQ(boxes[1].text, "X and X and %d% %n   (INFO 306)");
-    EXPECT_EQ(boxes[2].text, "Dir two: C:\\A   (INFO 403)");
-    EXPECT_EQ(boxes[3].text, "Existing files in C:\\A will be deleted.  Is this OK?   (INFO 403)");
-    EXPECT_EQ(boxes[4].text,
+    EXPECT_EQ(boxes[1].box.text, "X and X and %d% %n   (INFO 306)");
+    EXPECT_EQ(boxes[2].box.text, "Dir two: C:\\A   (INFO 403)");
+    EXPECT_EQ(boxes[3].box.text,
+              "Existing files in C:\\A will be deleted.  Is this OK?   (INFO 403)");
+    EXPECT_EQ(boxes[4].box.text,
               "There is not enough disk space on Drive C: to install App.   (INFO 313)");
 }
 

@@ -1,4 +1,5 @@
 #include "tests/install_script/script_machine.h"
+#include "tests/install_script/installer_setup.h"
 #include "tests/support/fresh_directory.h"
 
 #include <atomic>
@@ -7,41 +8,26 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "install/resources/resources.h"
 #include "install/script/script_reader.h"
 #include "platform/user/user.h"
 
 namespace install::testing {
 
 namespace {
+
 std::filesystem::path FreshDirectory() {
     return vt::testing::FreshTestDirectory("script");
 }
+
 }  // namespace
 
-ScriptMachine::ScriptMachine(std::optional<std::size_t> memoryLimit) : root_(FreshDirectory()) {
-    dos::Config config;
-    config.drives['C'] = root_;
-    fs_ = std::make_unique<dos::FileSystem>(config);
-    scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
-    win::KernelConfig kc;
-    kc.memoryLimit = memoryLimit;
-    kc.programName = "install";
-    kernel_ = std::make_unique<win::Kernel>(kc);
-    scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
-    win::SetResources(&InstallResources());
-    frontend::SetFrontEnd(&recorder_);
-    state_ = std::make_unique<ScriptState>();
-}
+ScriptMachine::ScriptMachine(std::optional<std::size_t> memoryLimit)
+    : root_(FreshDirectory()),
+      machine_(InstallerSetup(DriveC(root_), recorder_, memoryLimit)),
+      state_(std::make_unique<ScriptState>()) {}
 
 ScriptMachine::~ScriptMachine() {
     state_.reset();
-    frontend::SetFrontEnd(nullptr);
-    win::SetResources(nullptr);
-    scopedKernel_.reset();
-    kernel_.reset();
-    scopedFs_.reset();
-    fs_.reset();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
@@ -63,7 +49,7 @@ std::string ScriptMachine::OnlyBoxText() const {
         count += " boxes>";
         return count;
     }
-    return recorder_.boxes[0].text;
+    return recorder_.boxes[0].box.text;
 }
 
 std::string ErrorText(int code, std::string_view body) {

@@ -10,28 +10,16 @@
 #include <vector>
 
 #include "install/script/script_state.h"
-#include "platform/dos/dos.h"
-#include "platform/frontend/frontend.h"
-#include "platform/kernel/kernel.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace install::testing {
-
-class BoxRecorder : public frontend::FrontEnd {
-  public:
-    int AnswerBox(const frontend::BoxRequest& box) override {
-        boxes.push_back(box);
-        return answer;
-    }
-    frontend::WaitAnswer Wait(const frontend::WaitRequest&) override { return frontend::WaitAnswer::End; }
-
-    std::vector<frontend::BoxRequest> boxes;
-    int answer = 1;  // OK
-};
 
 class ScriptMachine {
   public:
     explicit ScriptMachine(std::optional<std::size_t> memoryLimit = std::nullopt);
     ~ScriptMachine();
+    ScriptMachine(const ScriptMachine&) = delete;
+    ScriptMachine& operator=(const ScriptMachine&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
     // Writes a file under drive C: (a DOS-style relative name) with exactly these bytes.
@@ -40,17 +28,14 @@ class ScriptMachine {
     int Read(std::string_view script);
 
     ScriptState& state() { return *state_; }
-    BoxRecorder& recorder() { return recorder_; }
+    vt::testing::AnsweringFrontEnd& recorder() { return recorder_; }
     // The one box shown so far, or an empty text when none or more than one was shown.
     std::string OnlyBoxText() const;
 
   private:
     std::filesystem::path root_;
-    std::unique_ptr<dos::FileSystem> fs_;
-    std::unique_ptr<dos::ScopedFileSystem> scopedFs_;
-    std::unique_ptr<win::Kernel> kernel_;
-    std::unique_ptr<win::ScopedKernel> scopedKernel_;
-    BoxRecorder recorder_;
+    vt::testing::AnsweringFrontEnd recorder_;
+    vt::testing::TestMachine machine_;
     std::unique_ptr<ScriptState> state_;
 };
 

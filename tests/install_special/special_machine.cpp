@@ -1,4 +1,5 @@
 #include "tests/install_special/special_machine.h"
+#include "tests/install_script/installer_setup.h"
 #include "tests/support/fresh_directory.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "install/resources/resources.h"
 #include "platform/user/user.h"
 
 namespace install::testing {
@@ -21,10 +21,22 @@ std::filesystem::path FreshDirectory() {
     std::filesystem::create_directories(dir / "a");
     return dir;
 }
+
+dos::Config Drives(const std::filesystem::path& root, const MachineOptions& options) {
+    dos::Config config;
+    config.drives['C'] = root / "c";
+    config.drives['A'] = root / "a";
+    if (options.freeOnC) {
+        config.freeLimit['C'] = *options.freeOnC;
+    }
+    return config;
+}
+
 }  // namespace
 
 SpecialMachine::SpecialMachine(MachineOptions options)
     : root_(FreshDirectory()),
+      machine_(InstallerSetup(Drives(root_, options), recorder_, options.memoryLimit)),
       script_(std::make_unique<ScriptState>()),
       context_{*script_, buffer_, [this]() -> uint16_t {
                    ++pumps;
@@ -32,32 +44,10 @@ SpecialMachine::SpecialMachine(MachineOptions options)
                        during();
                    }
                    return cancelAfter >= 0 && pumps >= cancelAfter ? 1 : 0;
-               }} {
-    dos::Config config;
-    config.drives['C'] = root_ / "c";
-    config.drives['A'] = root_ / "a";
-    if (options.freeOnC) {
-        config.freeLimit['C'] = *options.freeOnC;
-    }
-    fs_ = std::make_unique<dos::FileSystem>(config);
-    scopedFs_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
-    win::KernelConfig kc;
-    kc.memoryLimit = options.memoryLimit;
-    kc.programName = "install";
-    kernel_ = std::make_unique<win::Kernel>(kc);
-    scopedKernel_ = std::make_unique<win::ScopedKernel>(*kernel_);
-    win::SetResources(&InstallResources());
-    frontend::SetFrontEnd(&recorder_);
-}
+               }} {}
 
 SpecialMachine::~SpecialMachine() {
     script_.reset();
-    frontend::SetFrontEnd(nullptr);
-    win::SetResources(nullptr);
-    scopedKernel_.reset();
-    kernel_.reset();
-    scopedFs_.reset();
-    fs_.reset();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
@@ -112,7 +102,7 @@ std::vector<std::string> SpecialMachine::TempEntries() const {
 std::vector<std::string> SpecialMachine::BoxTexts() const {
     std::vector<std::string> out;
     for (const auto& b : recorder_.boxes) {
-        out.push_back(b.text);
+        out.push_back(b.box.text);
     }
     return out;
 }

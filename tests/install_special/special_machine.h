@@ -15,9 +15,7 @@
 #include "install/script/script_state.h"
 #include "install/transfer/copy_engine.h"
 #include "install/transfer/split_files.h"
-#include "platform/dos/dos.h"
-#include "platform/kernel/kernel.h"
-#include "tests/install_script/script_machine.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace install::testing {
 
@@ -32,6 +30,8 @@ class SpecialMachine {
   public:
     explicit SpecialMachine(MachineOptions options = {});
     ~SpecialMachine();
+    SpecialMachine(const SpecialMachine&) = delete;
+    SpecialMachine& operator=(const SpecialMachine&) = delete;
 
     // Writes a file on a drive ('A' or 'C'); the name is relative to the drive's root.
     void Put(char drive, std::string_view name, std::span<const uint8_t> bytes) const;
@@ -56,11 +56,8 @@ class SpecialMachine {
 
   private:
     std::filesystem::path root_;
-    std::unique_ptr<dos::FileSystem> fs_;
-    std::unique_ptr<dos::ScopedFileSystem> scopedFs_;
-    std::unique_ptr<win::Kernel> kernel_;
-    std::unique_ptr<win::ScopedKernel> scopedKernel_;
-    BoxRecorder recorder_;
+    vt::testing::AnsweringFrontEnd recorder_;
+    vt::testing::TestMachine machine_;
     std::unique_ptr<ScriptState> script_;
     TransferState buffer_;
     TransferContext context_;
