@@ -20,16 +20,17 @@
 namespace vt::testing {
 
 struct MachineSetup {
-    dos::Config drives;  // none: a machine without drives
-    win::KernelConfig kernel;
-    win::WindowManagerConfig windows;
+    // Every member has a default, so that a setup may name only what it sets.
+    dos::Config drives{};  // none: a machine without drives
+    win::KernelConfig kernel{};
+    win::WindowManagerConfig windows{};
     const win::Resources* resources = nullptr;
     frontend::FrontEnd* frontEnd = nullptr;
     // Files put on the drives through the file services before the program runs, by DOS path
     // (directories made as needed).
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> files{};
     // The text of WIN.INI in the kernel's Windows directory, when given.
-    std::optional<std::string> winIni;
+    std::optional<std::string> winIni{};
     // Claims the program's instance (KernelConfig::programName) as launch does.
     bool startInstance = false;
 };
