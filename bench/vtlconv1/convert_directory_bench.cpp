@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/kernel/kernel.h"
+#include "tests/support/machine/test_machine.h"
 #include "vtlconv1/formats/calendar_conversion.h"
 #include "vtlconv1/formats/conversion_frame.h"
 #include "vtlconv1/formats/import_conversion.h"
@@ -103,10 +103,7 @@ int main() {
 
     dos::Config config;
     config.drives['C'] = root;
-    dos::FileSystem files(config);
-    dos::ScopedFileSystem scopedFiles(files);
-    win::Kernel kernel(win::KernelConfig{});
-    win::ScopedKernel scopedKernel(kernel);
+    vt::testing::TestMachine machine({.drives = config});
 
     double bestCopy = 1e9, bestFlushedCopy = 1e9, bestConvert = 1e9;
     for (int round = 0; round < 3; ++round) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -24,6 +24,7 @@
 #include "platform/frontend/frontend.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ class BoxCounter : public frontend::FrontEnd {
         ++boxes;
         return win::IDOK;
     }
-    frontend::WaitAnswer Wait(const frontend::WaitRequest&) override { return frontend::WaitAnswer::End; }
+    frontend::WaitAnswer Wait(const frontend::WaitRequest&) override {
+        return frontend::WaitAnswer::End;
+    }
 
     int boxes = 0;
 };
@@ -56,28 +59,22 @@ std::filesystem::path DriveRoot() {
     return base / ("vt_fuzz_read_script_" + std::to_string(::getpid()));
 }
 
-// Built once per process: the file system, the kernel and its heap, the resources.
+// Built once per process: the drive, the kernel and its heap, the resources and the front end.
 struct Machine {
     Machine() : root(DriveRoot()) {
         std::filesystem::create_directories(root);
         script = root / "INSTALL.INF";
         dos::Config config;
         config.drives['C'] = root;
-        fs = std::make_unique<dos::FileSystem>(config);
-        scopedFs = std::make_unique<dos::ScopedFileSystem>(*fs);
-        win::SetResources(&install::InstallResources());
         win::KernelConfig kc;
         kc.memoryLimit = kHeapLimit;
-        kernel = std::make_unique<win::Kernel>(kc);
-        scopedKernel = std::make_unique<win::ScopedKernel>(*kernel);
-        frontend::SetFrontEnd(&counter);
+        machine.emplace(vt::testing::MachineSetup{.drives = config,
+                                                  .kernel = kc,
+                                                  .resources = &install::InstallResources(),
+                                                  .frontEnd = &counter});
     }
     ~Machine() {
-        frontend::SetFrontEnd(nullptr);
-        scopedKernel.reset();
-        kernel.reset();
-        scopedFs.reset();
-        fs.reset();
+        machine.reset();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
@@ -86,12 +83,9 @@ struct Machine {
 
     std::filesystem::path root;
     std::filesystem::path script;
-    std::unique_ptr<dos::FileSystem> fs;
-    std::unique_ptr<dos::ScopedFileSystem> scopedFs;
-    // One heap for every input: the state frees every block it took when it goes.
-    std::unique_ptr<win::Kernel> kernel;
-    std::unique_ptr<win::ScopedKernel> scopedKernel;
     BoxCounter counter;
+    // One heap for every input: the state frees every block it took when it goes.
+    std::optional<vt::testing::TestMachine> machine;
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace {
 
@@ -36,19 +37,13 @@ struct Machine {
         config.drives['C'] = root / "c";
         config.drives['A'] = root / "a";
         config.freeLimit['C'] = kDiskLimit;
-        fs = std::make_unique<dos::FileSystem>(config);
-        scopedFs = std::make_unique<dos::ScopedFileSystem>(*fs);
-        win::SetResources(&install::InstallResources());
         win::KernelConfig kc;
         kc.memoryLimit = kHeapLimit;
-        kernel = std::make_unique<win::Kernel>(kc);
-        scopedKernel = std::make_unique<win::ScopedKernel>(*kernel);
+        machine.emplace(vt::testing::MachineSetup{
+            .drives = config, .kernel = kc, .resources = &install::InstallResources()});
     }
     ~Machine() {
-        scopedKernel.reset();
-        kernel.reset();
-        scopedFs.reset();
-        fs.reset();
+        machine.reset();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
@@ -56,10 +51,7 @@ struct Machine {
     Machine& operator=(const Machine&) = delete;
 
     std::filesystem::path root;
-    std::unique_ptr<dos::FileSystem> fs;
-    std::unique_ptr<dos::ScopedFileSystem> scopedFs;
-    std::unique_ptr<win::Kernel> kernel;
-    std::unique_ptr<win::ScopedKernel> scopedKernel;
+    std::optional<vt::testing::TestMachine> machine;
 };
 
 void Check(bool ok) {

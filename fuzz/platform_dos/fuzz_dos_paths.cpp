@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ namespace fs = std::filesystem;
 
 struct Machine {
     fs::path root;
-    std::optional<dos::FileSystem> fileSystem;
-    std::optional<dos::ScopedFileSystem> scope;
+    std::optional<vt::testing::TestMachine> machine;
 
     Machine() {
         std::string templ = (fs::temp_directory_path() / "fuzz-dos-XXXXXX").string();
@@ -42,12 +42,10 @@ struct Machine {
         dos::Config config;
         config.drives['C'] = root;
         config.workingDirectory = "C:\\SUB";
-        fileSystem.emplace(std::move(config));
-        scope.emplace(*fileSystem);
+        machine.emplace(vt::testing::MachineSetup{.drives = std::move(config)});
     }
     ~Machine() {
-        scope.reset();
-        fileSystem.reset();
+        machine.reset();
         std::error_code ec;
         fs::remove_all(root, ec);
     }

@@ -1,5 +1,4 @@
-// The diskette changer: drives holding one diskette out of a list, empty drives, and the
-// program's requests for a diskette.
+// The diskette changer: drives holding one diskette out of a list and empty drives.
 #include <array>
 
 #include "tests/platform_dos/dos_fixture.h"
@@ -77,38 +76,18 @@ TEST_F(DisketteTest, AnEmptyDriveFindsNoFiles) {
     EXPECT_EQ(DosPathOf(dir("disk1") / "DISK1.TXT"), "A:\\DISK1.TXT");
 }
 
-TEST_F(DisketteTest, Requests) {
-    EXPECT_FALSE(fsys().PendingRequest().has_value());
-    fsys().RequestDiskette({'a', 1, "Program Disk 2"});
-    std::optional<DisketteRequest> request = fsys().PendingRequest();
-    ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->drive, 'A');
-    EXPECT_EQ(request->number, 1);
-    EXPECT_EQ(request->label, "Program Disk 2");
-    // The front end answers by inserting the diskette asked for.
-    ASSERT_TRUE(fsys().InsertDiskette(request->drive, request->number));
-    fsys().ClearRequest();
-    EXPECT_FALSE(fsys().PendingRequest().has_value());
-    EXPECT_EQ(ReadDosFile("A:\\DISK2.TXT"), "two");
-    // A later request replaces an earlier one.
-    fsys().RequestDiskette({'A', 0, "one"});
-    fsys().RequestDiskette({'A', 1, "two"});
-    EXPECT_EQ(fsys().PendingRequest()->label, "two");
-}
-
 TEST_F(DosTest, TheCurrentFileSystemNests) {
-    EXPECT_TRUE(HasCurrent());
-    FileSystem& outer = Current();
+    EXPECT_TRUE(machine::HasCurrent());
+    FileSystem& outer = machine::Current().files();
     {
         Config config;
         config.drives['D'] = dir("inner");
-        FileSystem inner(std::move(config));
-        ScopedFileSystem scope(inner);
-        EXPECT_EQ(&Current(), &inner);
+        vt::testing::TestMachine inner({.drives = std::move(config)});
+        EXPECT_EQ(&machine::Current().files(), &inner.files());
         EXPECT_TRUE(DriveExists(4));
         EXPECT_FALSE(DriveExists(3));
     }
-    EXPECT_EQ(&Current(), &outer);
+    EXPECT_EQ(&machine::Current().files(), &outer);
     EXPECT_TRUE(DriveExists(3));
 }
 

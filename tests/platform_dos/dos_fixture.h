@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace dos::testing {
 
@@ -86,20 +87,18 @@ inline std::string ReadDosFile(std::string_view path) {
     return out;
 }
 
-// Drive C: over a temporary directory, installed as the current file system.
+// Drive C: over a temporary directory, on a machine current for the test.
 class DosTest : public ::testing::Test {
   protected:
     void SetUp() override { Start(Config{}); }
 
     // Builds the machine again: config gets drive C: = c() unless it maps C: itself.
     void Start(Config config) {
-        scope_.reset();
-        fs_.reset();
+        machine_.reset();
         if (!config.drives.contains('C') && !config.floppies.contains('C')) {
             config.drives['C'] = c();
         }
-        fs_ = std::make_unique<FileSystem>(std::move(config));
-        scope_ = std::make_unique<ScopedFileSystem>(*fs_);
+        machine_.emplace(vt::testing::MachineSetup{.drives = std::move(config)});
     }
 
     fs::path c() const { return temp_.path() / "c"; }
@@ -108,17 +107,13 @@ class DosTest : public ::testing::Test {
         fs::create_directories(p);
         return p;
     }
-    FileSystem& fsys() { return *fs_; }
+    FileSystem& fsys() { return machine_->files(); }
 
-    void TearDown() override {
-        scope_.reset();
-        fs_.reset();
-    }
+    void TearDown() override { machine_.reset(); }
 
   private:
     TempDir temp_;
-    std::unique_ptr<FileSystem> fs_;
-    std::unique_ptr<ScopedFileSystem> scope_;
+    std::optional<vt::testing::TestMachine> machine_;
 
   protected:
     // Made after temp_ so that the drive directory exists before the first Start.

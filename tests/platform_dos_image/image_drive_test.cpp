@@ -2,10 +2,12 @@
 // directory's are, and every change refused with the write-protect error, the image unchanged.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "tests/platform_dos_image/image_tools.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace dos::image::testing {
 namespace {
@@ -28,24 +30,21 @@ class ImageDriveTest : public ::testing::Test {
         ASSERT_TRUE(media) << why;
         config.floppies['A'].diskettes = {img_};
         config.floppies['A'].media = *media;
-        fs_ = std::make_unique<FileSystem>(std::move(config));
-        scope_ = std::make_unique<ScopedFileSystem>(*fs_);
+        machine_.emplace(vt::testing::MachineSetup{.drives = std::move(config)});
     }
     void TearDown() override {
-        scope_.reset();
-        fs_.reset();
+        machine_.reset();
         EXPECT_EQ(ReadBytes(img_), before_) << "the image was changed";
     }
 
     ImageDir dir_;
     fs::path img_;
     std::vector<std::byte> before_;
-    std::unique_ptr<FileSystem> fs_;
-    std::unique_ptr<ScopedFileSystem> scope_;
+    std::optional<vt::testing::TestMachine> machine_;
 };
 
 TEST_F(ImageDriveTest, FilesReadAndSearchAsOnAHostDirectory) {
-    EXPECT_EQ(fs_->DisketteLabel('A'), "LABEL1");
+    EXPECT_EQ(machine_->files().DisketteLabel('A'), "LABEL1");
     File f(Open("a:\\readme.txt", kRead));
     ASSERT_TRUE(f);
     std::vector<std::byte> buf(64);
@@ -106,12 +105,12 @@ TEST_F(ImageDriveTest, EveryChangeIsWriteProtected) {
 }
 
 TEST_F(ImageDriveTest, TheImageIsReleasedWhenTakenOutAndMayGoInAgain) {
-    EXPECT_TRUE(fs_->InsertDiskette('A', -1));
+    EXPECT_TRUE(machine_->files().InsertDiskette('A', -1));
     EXPECT_FALSE(Exists("A:\\README.TXT"));
-    EXPECT_EQ(fs_->DisketteLabel('A'), "");
-    EXPECT_TRUE(fs_->InsertDiskette('A', 0));
+    EXPECT_EQ(machine_->files().DisketteLabel('A'), "");
+    EXPECT_TRUE(machine_->files().InsertDiskette('A', 0));
     EXPECT_TRUE(Exists("A:\\README.TXT"));
-    EXPECT_EQ(fs_->DisketteProblem('A'), "");
+    EXPECT_EQ(machine_->files().DisketteProblem('A'), "");
 }
 
 }  // namespace

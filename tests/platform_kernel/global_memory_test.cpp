@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel/kernel.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace win {
 namespace {
@@ -9,14 +10,13 @@ namespace {
 class GlobalMemory : public testing::Test {
   protected:
     explicit GlobalMemory(std::optional<std::size_t> limit = 10000)
-        : kernel_(Config(limit)), scope_(kernel_) {}
+        : machine_({.kernel = Config(limit)}) {}
     static KernelConfig Config(std::optional<std::size_t> limit) {
         KernelConfig config;
         config.memoryLimit = limit;
         return config;
     }
-    Kernel kernel_;
-    ScopedKernel scope_;
+    vt::testing::TestMachine machine_;
 };
 
 TEST_F(GlobalMemory, TheLimitMakesAllocationsFail) {
@@ -114,12 +114,10 @@ TEST_F(UnlimitedGlobalMemory, ReportsTheLargeFreeBlock) {
 TEST(GlobalMemoryKernels, EachKernelHasItsOwnHeap) {
     KernelConfig small;
     small.memoryLimit = 100;
-    Kernel a(small);
-    Kernel b(small);
-    ScopedKernel sa(a);
+    vt::testing::TestMachine a({.kernel = small});
     ASSERT_NE(GlobalAlloc(GMEM_MOVEABLE, 100), 0);
     {
-        ScopedKernel sb(b);
+        vt::testing::TestMachine b({.kernel = small});
         EXPECT_EQ(GlobalCompact(0), 100u);
     }
     EXPECT_EQ(GlobalCompact(0), 0u);

@@ -101,17 +101,14 @@ class OtherProcess {
         {
             dos::Config dosConfig;
             dosConfig.drives['C'] = c;
-            dos::FileSystem fs(dosConfig);
-            dos::ScopedFileSystem fsScope(fs);
             KernelConfig config;
             config.programName = program;
-            Kernel kernel(config);
-            ScopedKernel scope(kernel);
-            if (!kernel.StartInstance()) {
+            vt::testing::TestMachine machine({.drives = dosConfig, .kernel = config});
+            if (!machine.kernel().StartInstance()) {
                 status = 10;
             } else {
                 PublishInstanceData("dialog", kDialogHandle);
-                std::array<uint16_t, 2> handles{CurrentInstance(), PreviousInstance()};
+                std::array<uint16_t, 2> handles{ThisInstance(), PreviousInstance()};
                 if (::write(reportFd, handles.data(), sizeof handles) != sizeof handles) {
                     status = 11;
                 }
@@ -162,8 +159,7 @@ class Instances : public KernelMachine {
         startInSetUp_ = false;
     }
     ~Instances() override {
-        kernelScope_.reset();
-        kernel_.reset();
+        Stop();
         std::error_code ec;
         std::filesystem::remove_all(runtime_, ec);
     }
@@ -196,11 +192,11 @@ TEST_F(Instances, ASecondProcessFindsTheFirstAndReadsItsData) {
     EXPECT_EQ(first.previous(), 0);
 
     StartAs("vtlconv1");
-    ASSERT_TRUE(kernel_->StartInstance());
+    ASSERT_TRUE(kernel().StartInstance());
     const HINSTANCE previous = PreviousInstance();
     EXPECT_EQ(previous, first.current());
-    EXPECT_NE(CurrentInstance(), 0);
-    EXPECT_NE(CurrentInstance(), previous);
+    EXPECT_NE(ThisInstance(), 0);
+    EXPECT_NE(ThisInstance(), previous);
     EXPECT_EQ(GetInstanceData(previous, "dialog"), kDialogHandle);
     EXPECT_EQ(GetInstanceData(previous, "other"), std::nullopt);
     EXPECT_EQ(GetInstanceData(0, "dialog"), std::nullopt);
@@ -212,10 +208,9 @@ TEST_F(Instances, ASecondProcessFindsTheFirstAndReadsItsData) {
 
     // This process now runs the program: a third instance finds it.
     PublishInstanceData("dialog", 0x0BEE);
-    const HINSTANCE mine = CurrentInstance();
-    Kernel third(config_);
-    ASSERT_TRUE(third.StartInstance());
-    ScopedKernel scope(third);
+    const HINSTANCE mine = ThisInstance();
+    vt::testing::TestMachine third(Setup());
+    ASSERT_TRUE(third.kernel().StartInstance());
     EXPECT_EQ(PreviousInstance(), mine);
     EXPECT_EQ(GetInstanceData(PreviousInstance(), "dialog"), 0x0BEE);
 }
@@ -230,10 +225,10 @@ TEST_F(Instances, AKilledOwnersFilesAreTakenOver) {
     ASSERT_TRUE(std::filesystem::exists(stale.string() + ".dat"));
 
     StartAs("INSTALL");
-    ASSERT_TRUE(kernel_->StartInstance());
+    ASSERT_TRUE(kernel().StartInstance());
     EXPECT_EQ(PreviousInstance(), 0);
-    EXPECT_EQ(CurrentInstance(), slot);
-    EXPECT_EQ(GetInstanceData(CurrentInstance(), "dialog"), std::nullopt);
+    EXPECT_EQ(ThisInstance(), slot);
+    EXPECT_EQ(GetInstanceData(ThisInstance(), "dialog"), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(stale.string() + ".dat"));
 }
 
@@ -246,14 +241,13 @@ TEST_F(Instances, OtherProgramsAndOtherMachinesAreNotPrevious) {
     EXPECT_EQ(elsewhere.previous(), 0);
 
     StartAs("VTLIMAGE");
-    ASSERT_TRUE(kernel_->StartInstance());
+    ASSERT_TRUE(kernel().StartInstance());
     EXPECT_EQ(PreviousInstance(), 0);
 
     KernelConfig same;
     same.programName = "Install";
-    Kernel second(same);
-    ASSERT_TRUE(second.StartInstance());
-    ScopedKernel scope(second);
+    vt::testing::TestMachine second({.drives = dosConfig_, .kernel = same});
+    ASSERT_TRUE(second.kernel().StartInstance());
     EXPECT_EQ(PreviousInstance(), installer.current());
     EXPECT_EQ(GetInstanceData(PreviousInstance(), "dialog"), kDialogHandle);
 
@@ -264,7 +258,7 @@ TEST_F(Instances, OtherProgramsAndOtherMachinesAreNotPrevious) {
 
 TEST_F(Instances, TheRecordsLiveOutsideTheDrivesAndGoWithTheLastInstance) {
     StartAs("VTLCONV1");
-    ASSERT_TRUE(kernel_->StartInstance());
+    ASSERT_TRUE(kernel().StartInstance());
     EXPECT_EQ(Names(c_), (std::vector<std::string>{"WINDOWS", "WORK"}));
     const std::filesystem::path records = Records(c_);
     EXPECT_EQ(Names(records), (std::vector<std::string>{"VTLCONV1.1", "VTLCONV1.lock"}));
@@ -283,8 +277,7 @@ TEST_F(Instances, TheRecordsLiveOutsideTheDrivesAndGoWithTheLastInstance) {
     }
     // The others ended; the first one still runs.
     EXPECT_EQ(Names(records), (std::vector<std::string>{"VTLCONV1.1", "VTLCONV1.lock"}));
-    kernelScope_.reset();
-    kernel_.reset();
+    Stop();
     EXPECT_FALSE(std::filesystem::exists(records));
     EXPECT_EQ(Names(c_), (std::vector<std::string>{"WINDOWS", "WORK"}));
 }
@@ -340,22 +333,21 @@ TEST_F(Instances, ARuntimeDirectoryOthersCouldReachIsNotUsed) {
 
 TEST_F(Instances, DataPublishedBeforeTheStartAndChangedAfter) {
     StartAs("VTLIMAGE");
-    EXPECT_EQ(CurrentInstance(), 1);
+    EXPECT_EQ(ThisInstance(), 1);
     EXPECT_EQ(PreviousInstance(), 0);
     PublishInstanceData("main", 7);
-    EXPECT_EQ(GetInstanceData(CurrentInstance(), "main"), 7);
-    ASSERT_TRUE(kernel_->StartInstance());
-    ASSERT_TRUE(kernel_->StartInstance());  // a second call changes nothing
+    EXPECT_EQ(GetInstanceData(ThisInstance(), "main"), 7);
+    ASSERT_TRUE(kernel().StartInstance());
+    ASSERT_TRUE(kernel().StartInstance());  // a second call changes nothing
 
-    Kernel second(config_);
-    ASSERT_TRUE(second.StartInstance());
+    vt::testing::TestMachine second(Setup());
+    ASSERT_TRUE(second.kernel().StartInstance());
+    EXPECT_EQ(GetInstanceData(PreviousInstance(), "main"), 7);
     {
-        ScopedKernel scope(second);
-        EXPECT_EQ(GetInstanceData(PreviousInstance(), "main"), 7);
+        machine::Scope first(machine());
+        PublishInstanceData("main", 8);
+        PublishInstanceData("odd name=\n%", 9);
     }
-    PublishInstanceData("main", 8);
-    PublishInstanceData("odd name=\n%", 9);
-    ScopedKernel scope(second);
     EXPECT_EQ(GetInstanceData(PreviousInstance(), "main"), 8);
     EXPECT_EQ(GetInstanceData(PreviousInstance(), "odd name=\n%"), 9);
 }
@@ -363,8 +355,8 @@ TEST_F(Instances, DataPublishedBeforeTheStartAndChangedAfter) {
 TEST_F(Instances, NoDriveCNoInstance) {
     KernelConfig config;
     config.programName = "VTLCONV1";
-    Kernel kernel(config);
-    EXPECT_FALSE(kernel.StartInstance());
+    vt::testing::TestMachine driveless({.kernel = config});
+    EXPECT_FALSE(driveless.kernel().StartInstance());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A machine for the kernel tests: drive C: on a fresh host directory with WINDOWS, its SYSTEM
-// and a working directory in it, the file system and a kernel installed as current.
+// and a working directory in it, and a machine with a kernel current for the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
+#include "platform/machine/machine.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace win::testing_support {
 
@@ -49,10 +52,7 @@ class KernelMachine : public ::testing::Test {
         std::filesystem::create_directories(c_ / "WORK");
     }
     ~KernelMachine() override {
-        kernelScope_.reset();
-        kernel_.reset();
-        fsScope_.reset();
-        fs_.reset();
+        machine_.reset();
         std::error_code ec;
         for (const auto& dir : extraDrives_) {
             std::filesystem::remove_all(dir, ec);
@@ -68,17 +68,21 @@ class KernelMachine : public ::testing::Test {
         return dir;
     }
 
-    // Builds the file system and the kernel and installs them.
+    // Builds the machine of the drives and the kernel configuration and makes it current.
     void Start() {
         dosConfig_.drives['C'] = c_;
         if (dosConfig_.workingDirectory.empty()) {
             dosConfig_.workingDirectory = "C:\\WORK";
         }
-        fs_ = std::make_unique<dos::FileSystem>(dosConfig_);
-        fsScope_ = std::make_unique<dos::ScopedFileSystem>(*fs_);
-        kernel_ = std::make_unique<Kernel>(config_);
-        kernelScope_ = std::make_unique<ScopedKernel>(*kernel_);
+        machine_.emplace(Setup());
     }
+    // Ends the machine Start built (nothing is current after it).
+    void Stop() { machine_.reset(); }
+
+    // The drives and the kernel configuration of the test, for another machine like it.
+    vt::testing::MachineSetup Setup() const { return {.drives = dosConfig_, .kernel = config_}; }
+    machine::Machine& machine() { return machine_->machine(); }
+    Kernel& kernel() { return machine_->kernel(); }
 
     void SetUp() override {
         if (startInSetUp_) {
@@ -91,10 +95,7 @@ class KernelMachine : public ::testing::Test {
     KernelConfig config_;
     bool startInSetUp_ = true;
     std::vector<std::filesystem::path> extraDrives_;
-    std::unique_ptr<dos::FileSystem> fs_;
-    std::unique_ptr<dos::ScopedFileSystem> fsScope_;
-    std::unique_ptr<Kernel> kernel_;
-    std::unique_ptr<ScopedKernel> kernelScope_;
+    std::optional<vt::testing::TestMachine> machine_;
 };
 
 }  // namespace win::testing_support

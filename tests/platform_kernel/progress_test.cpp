@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/machine/test_machine.h"
+
 namespace platform {
 namespace {
 
@@ -21,6 +23,7 @@ class CountingListener : public ProgressListener {
 };
 
 TEST(ProgressTest, ReportsReachTheListenerAtMostOncePerInterval) {
+    vt::testing::TestMachine machine;
     CountingListener listener;
     {
         ScopedProgressListener listen(&listener);
@@ -46,6 +49,7 @@ TEST(ProgressTest, ReportsReachTheListenerAtMostOncePerInterval) {
 }
 
 TEST(ProgressTest, AFilesProgressEndsWithItsWork) {
+    vt::testing::TestMachine machine;
     {
         FileProgress progress("C:\\A.TXT", 4096);
         EXPECT_EQ(LatestProgress().file, "C:\\A.TXT");

@@ -2,29 +2,28 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel/kernel.h"
+#include "platform/machine/machine.h"
+#include "tests/support/machine/test_machine.h"
 
 namespace win {
 namespace {
 
 TEST(Version, IsThreeTenUnlessConfigured) {
-    Kernel plain{KernelConfig{}};
     {
-        ScopedKernel scope(plain);
+        vt::testing::TestMachine plain;
         EXPECT_EQ(GetVersion(), 0x0A03);
         EXPECT_EQ(GetVersion() & 0xFF, 3);
         EXPECT_EQ(GetVersion() >> 8, 10);
     }
     KernelConfig config;
     config.version = 0x0002;
-    Kernel older(config);
-    ScopedKernel scope(older);
+    vt::testing::TestMachine older({.kernel = config});
     EXPECT_EQ(GetVersion(), 0x0002);
 }
 
 TEST(Modules, TheExecutiveIsLoadedUnlessRunTime) {
-    Kernel full{KernelConfig{}};
     {
-        ScopedKernel scope(full);
+        vt::testing::TestMachine full;
         EXPECT_NE(GetModuleHandle("MSDOS"), 0);
         EXPECT_NE(GetModuleHandle("msDos"), 0);
         EXPECT_EQ(GetModuleHandle("MSDOS2"), 0);
@@ -33,16 +32,14 @@ TEST(Modules, TheExecutiveIsLoadedUnlessRunTime) {
     }
     KernelConfig config;
     config.runtime = true;
-    Kernel runtime(config);
-    ScopedKernel scope(runtime);
+    vt::testing::TestMachine runtime({.kernel = config});
     EXPECT_EQ(GetModuleHandle("MSDOS"), 0);
 }
 
 TEST(Modules, ConfiguredModulesMatchWithoutRegardToCase) {
     KernelConfig config;
     config.modules = {"Vantrel", "CLOCK"};
-    Kernel kernel(config);
-    ScopedKernel scope(kernel);
+    vt::testing::TestMachine machine({.kernel = config});
     const uint16_t vantrel = GetModuleHandle("VANTREL");
     const uint16_t clock = GetModuleHandle("clock");
     EXPECT_NE(vantrel, 0);
@@ -53,31 +50,28 @@ TEST(Modules, ConfiguredModulesMatchWithoutRegardToCase) {
 }
 
 TEST(CurrentKernel, ScopesNestAndRestore) {
-    EXPECT_FALSE(HasCurrentKernel());
+    EXPECT_FALSE(machine::HasCurrent());
     KernelConfig a;
     a.version = 1;
     KernelConfig b;
     b.version = 2;
-    Kernel ka(a);
-    Kernel kb(b);
     {
-        ScopedKernel sa(ka);
-        EXPECT_EQ(&CurrentKernel(), &ka);
+        vt::testing::TestMachine ma({.kernel = a});
+        EXPECT_EQ(&machine::Current().kernel(), &ma.kernel());
         {
-            ScopedKernel sb(kb);
+            vt::testing::TestMachine mb({.kernel = b});
             EXPECT_EQ(GetVersion(), 2);
         }
         EXPECT_EQ(GetVersion(), 1);
     }
-    EXPECT_FALSE(HasCurrentKernel());
+    EXPECT_FALSE(machine::HasCurrent());
 }
 
 TEST(CurrentKernel, Directories) {
     KernelConfig config;
     config.windowsDirectory = "D:\\WIN\\";
     config.tempDirectory = "C:\\";
-    Kernel kernel(config);
-    ScopedKernel scope(kernel);
+    vt::testing::TestMachine machine({.kernel = config});
     EXPECT_EQ(GetWindowsDirectory(), "D:\\WIN");
     EXPECT_EQ(WinIniPath(), "D:\\WIN\\WIN.INI");
     EXPECT_EQ(GetTempDirectory(), "C:\\");
