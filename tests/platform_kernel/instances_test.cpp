@@ -209,7 +209,7 @@ TEST_F(Instances, ASecondProcessFindsTheFirstAndReadsItsData) {
     // This process now runs the program: a third instance finds it.
     PublishInstanceData("dialog", 0x0BEE);
     const HINSTANCE mine = ThisInstance();
-    vt::testing::TestMachine third(Setup());
+    vt::testing::TestMachine third(SameSetup());
     ASSERT_TRUE(third.kernel().StartInstance());
     EXPECT_EQ(PreviousInstance(), mine);
     EXPECT_EQ(GetInstanceData(PreviousInstance(), "dialog"), 0x0BEE);
@@ -340,7 +340,7 @@ TEST_F(Instances, DataPublishedBeforeTheStartAndChangedAfter) {
     ASSERT_TRUE(kernel().StartInstance());
     ASSERT_TRUE(kernel().StartInstance());  // a second call changes nothing
 
-    vt::testing::TestMachine second(Setup());
+    vt::testing::TestMachine second(SameSetup());
     ASSERT_TRUE(second.kernel().StartInstance());
     EXPECT_EQ(GetInstanceData(PreviousInstance(), "main"), 7);
     {

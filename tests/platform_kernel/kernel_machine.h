@@ -74,13 +74,15 @@ class KernelMachine : public ::testing::Test {
         if (dosConfig_.workingDirectory.empty()) {
             dosConfig_.workingDirectory = "C:\\WORK";
         }
-        machine_.emplace(Setup());
+        machine_.emplace(SameSetup());
     }
     // Ends the machine Start built (nothing is current after it).
     void Stop() { machine_.reset(); }
 
     // The drives and the kernel configuration of the test, for another machine like it.
-    vt::testing::MachineSetup Setup() const { return {.drives = dosConfig_, .kernel = config_}; }
+    vt::testing::MachineSetup SameSetup() const {
+        return {.drives = dosConfig_, .kernel = config_};
+    }
     machine::Machine& machine() { return machine_->machine(); }
     Kernel& kernel() { return machine_->kernel(); }
 
