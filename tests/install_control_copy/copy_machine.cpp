@@ -35,7 +35,9 @@ dos::Config Drives(const std::filesystem::path& root, const MachineOptions& opti
     for (const auto& [letter, count] : options.floppies) {
         dos::DiskettesConfig d;
         for (int i = 1; i <= count; ++i) {
-            auto dir = root / (std::string(1, letter) + std::to_string(i));
+            std::string name(1, letter);
+            name += std::to_string(i);
+            auto dir = root / name;
             std::filesystem::create_directories(dir);
             d.diskettes.push_back(dir);
         }
