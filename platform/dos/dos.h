@@ -1,4 +1,5 @@
-// MS-DOS file services over drive letters mapped to host directories.
+// MS-DOS file services over drive letters mapped to host directories (or to diskette images,
+// or to trees of files held in memory).
 //
 // Programs name files by DOS path: a drive letter and colon, backslash separators (a forward
 // slash is accepted too), names of at most 8 characters and an extension of at most 3. Names
@@ -206,8 +207,12 @@ bool ChangeDirectory(std::string_view path);
 // one of " * : < > ? |. Whether the drive exists is not asked.
 std::optional<std::string> FullPath(std::string_view path);
 // The host path a DOS path stands for (resolved without regard to case); nullopt when the
-// drive does not exist or the path is malformed.
+// drive does not exist, holds no host files (a diskette image, a drive held in memory), or the
+// path is malformed.
 std::optional<std::filesystem::path> HostPath(std::string_view path);
+// For a drive held in memory (Config::memoryDrives), a number that tells it apart from every
+// other memory drive of the process; nullopt for a missing drive or one of host files.
+std::optional<uint64_t> MemoryDriveId(char drive);
 // The DOS form of a host path, through the drive map (the longest mapped host directory that
 // holds it); nullopt when no drive holds it.
 std::optional<std::string> DosPathOf(const std::filesystem::path& host);
@@ -225,10 +230,20 @@ struct DiskettesConfig {
     std::vector<image::DisketteMedium> media;
 };
 
+// A drive held in memory: a tree of directories and files that no host file stands behind and
+// no other process sees. It ends with the file system.
+struct MemoryDriveConfig {
+    // Its files at start: path below the root ("WINDOWS\WIN.INI", directories made as
+    // needed) -> bytes.
+    std::map<std::string, std::string> files;
+    uint64_t freeBytes = 64 * 1024 * 1024;  // bytes free at start (beside those files)
+};
+
 struct Config {
-    std::map<char, std::filesystem::path> drives;  // 'C' -> host directory
-    std::map<char, DiskettesConfig> floppies;      // diskette drives
-    std::map<char, uint64_t> freeLimit;            // drive -> bytes free at start
+    std::map<char, std::filesystem::path> drives;    // 'C' -> host directory
+    std::map<char, MemoryDriveConfig> memoryDrives;  // drives held in memory
+    std::map<char, DiskettesConfig> floppies;        // diskette drives
+    std::map<char, uint64_t> freeLimit;              // drive -> bytes free at start
     // Host directories (hard-disk drives or diskettes) that are only read: every change on
     // them fails with the write-protect error, as on a diskette image.
     std::set<char> writeProtected;
