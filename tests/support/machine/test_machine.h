@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace vt::testing {
 
 struct MachineSetup {
     dos::Config drives;  // none: a machine without drives
+    // Drive letters held in memory (beside those of drives.memoryDrives): a machine whose files
+    // touch no host directory.
+    std::set<char> memoryDrives;
     win::KernelConfig kernel;
     win::WindowManagerConfig windows;
     const win::Resources* resources = nullptr;
