@@ -116,6 +116,9 @@ inline bool Exists(std::string_view path) {
     return Access(path, 0) == 0;
 }
 bool IsDirectory(std::string_view path);
+// Whether two paths name one existing file or directory, however they are written: through
+// host links inside their drives, or on two drives over one host directory.
+bool SameFile(std::string_view a, std::string_view b);
 bool IsReadOnly(std::string_view path);
 // Read-only means no host write bits. Returns false on failure.
 bool SetReadOnly(std::string_view path, bool readOnly);

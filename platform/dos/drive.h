@@ -27,14 +27,16 @@ struct EntryInfo {
     bool readOnly = false;  // no write permission: the read-only attribute
     bool readable = true;
     uint64_t size = 0;
-    // One entry, through whichever of its names, has one identity on its drive.
+    // One entry, through whichever of its names (and drives), has one identity: its node in
+    // the space that numbers it (a host device; a drive that numbers its entries itself).
     uint64_t node = 0;
     uint64_t device = 0;
+    const void* space = nullptr;  // the drive that numbers its entries; null for host devices
 
     bool isFile() const { return kind == Kind::File; }
     bool isDirectory() const { return kind == Kind::Directory; }
     bool SameNode(const EntryInfo& other) const {
-        return node == other.node && device == other.device;
+        return node == other.node && device == other.device && space == other.space;
     }
 };
 

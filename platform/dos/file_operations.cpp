@@ -64,6 +64,18 @@ bool IsDirectory(std::string_view path) {
     return r && Describe(*r, st) && st.isDirectory();
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+    detail::Succeed();
+    std::optional<detail::Resolved> first = ResolveExisting(a);
+    if (!first) {
+        return false;
+    }
+    std::optional<detail::Resolved> second = ResolveExisting(b);
+    EntryInfo x;
+    EntryInfo y;
+    return second && Describe(*first, x) && Describe(*second, y) && x.SameNode(y);
+}
+
 bool IsReadOnly(std::string_view path) {
     detail::Succeed();
     std::optional<detail::Resolved> r = ResolveExisting(path);

@@ -264,7 +264,7 @@ bool MemoryDrive::Describe(const Resolved& r, EntryInfo& info) const {
     info.readOnly = (node->attrib & kAttrReadOnly) != 0;
     info.size = node->bytes.size();
     info.node = reinterpret_cast<uintptr_t>(node.get());
-    info.device = id_;
+    info.space = this;
     return true;
 }
 

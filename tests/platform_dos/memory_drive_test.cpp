@@ -142,6 +142,10 @@ const std::vector<Scenario>& Scenarios() {
              log.Put("replace", dos::Replace("C:\\NEW.TXT", "C:\\B\\TAKEN.TXT"));
              log.Text("replaced", ReadAll("C:\\B\\TAKEN.TXT"));
              log.Put("replace by itself", dos::Replace("C:\\B\\TAKEN.TXT", "c:\\b\\taken.txt"));
+             log.Put("one file", dos::SameFile("C:\\B\\TAKEN.TXT", "c:\\a2\\..\\b\\taken.txt"));
+             log.Put("two files", dos::SameFile("C:\\B\\TAKEN.TXT", "C:\\B\\y.txt"));
+             log.Put("one directory", dos::SameFile("C:\\B\\A2", "c:\\b\\a2\\."));
+             log.Put("a missing file", dos::SameFile("C:\\B\\TAKEN.TXT", "C:\\GONE.TXT"));
          }},
         {"ReadOnlyFiles",
          [](Log& log) {
@@ -340,6 +344,8 @@ TEST(MemoryDrive, GivesTheResultsOfTheFileServices) {
     EXPECT_EQ(data.attrib, dos::kAttrReadOnly);
     EXPECT_EQ(dos::FindNext(data), -1);
     EXPECT_FALSE(dos::HostPath("C:\\G.TXT").has_value());
+    EXPECT_TRUE(dos::SameFile("C:\\G.TXT", "c:\\d\\..\\g.txt"));
+    EXPECT_FALSE(dos::SameFile("C:\\G.TXT", "C:\\RO.TXT"));
 }
 
 TEST(MemoryDrive, StartsWithTheFilesItIsGiven) {
@@ -365,6 +371,7 @@ TEST(MemoryDrive, SitsBesideAHostDrive) {
     {
         MachineSetup setup;
         setup.drives.drives['D'] = d;
+        setup.drives.drives['F'] = d;  // the same host directory again
         setup.memoryDrives = {'C', 'E'};
         TestMachine m(std::move(setup));
         Log unused;
@@ -388,6 +395,8 @@ TEST(MemoryDrive, SitsBesideAHostDrive) {
         EXPECT_FALSE(dos::HostPath("C:\\FROM.TXT").has_value());
         EXPECT_EQ(dos::HostPath("D:\\TO.TXT"), fs::canonical(d) / "TO.TXT");
         EXPECT_EQ(dos::DosPathOf(d / "TO.TXT"), "D:\\TO.TXT");
+        EXPECT_TRUE(dos::SameFile("D:\\TO.TXT", "F:\\to.txt"));
+        EXPECT_FALSE(dos::SameFile("C:\\FROM.TXT", "E:\\BACK.TXT"));
         EXPECT_TRUE(dos::MemoryDriveId('C').has_value());
         EXPECT_NE(dos::MemoryDriveId('C'), dos::MemoryDriveId('E'));
         EXPECT_FALSE(dos::MemoryDriveId('D').has_value());
