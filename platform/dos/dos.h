@@ -238,15 +238,15 @@ struct DiskettesConfig {
 struct MemoryDriveConfig {
     // Its files at start: path below the root ("WINDOWS\WIN.INI", directories made as
     // needed) -> bytes.
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> files{};
     uint64_t freeBytes = 64 * 1024 * 1024;  // bytes free at start (beside those files)
 };
 
 struct Config {
-    std::map<char, std::filesystem::path> drives;    // 'C' -> host directory
-    std::map<char, MemoryDriveConfig> memoryDrives;  // drives held in memory
-    std::map<char, DiskettesConfig> floppies;        // diskette drives
-    std::map<char, uint64_t> freeLimit;              // drive -> bytes free at start
+    std::map<char, std::filesystem::path> drives;      // 'C' -> host directory
+    std::map<char, MemoryDriveConfig> memoryDrives{};  // drives held in memory
+    std::map<char, DiskettesConfig> floppies;          // diskette drives
+    std::map<char, uint64_t> freeLimit;                // drive -> bytes free at start
     // Host directories (hard-disk drives or diskettes) that are only read: every change on
     // them fails with the write-protect error, as on a diskette image.
     std::set<char> writeProtected;

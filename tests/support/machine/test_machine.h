@@ -22,9 +22,6 @@ namespace vt::testing {
 
 struct MachineSetup {
     dos::Config drives;  // none: a machine without drives
-    // Drive letters held in memory (beside those of drives.memoryDrives): a machine whose files
-    // touch no host directory.
-    std::set<char> memoryDrives;
     win::KernelConfig kernel;
     win::WindowManagerConfig windows;
     const win::Resources* resources = nullptr;
@@ -36,6 +33,9 @@ struct MachineSetup {
     std::optional<std::string> winIni;
     // Claims the program's instance (KernelConfig::programName) as launch does.
     bool startInstance = false;
+    // Drive letters held in memory (beside those of drives.memoryDrives): a machine whose files
+    // touch no host directory.
+    std::set<char> memoryDrives{};
 };
 
 class TestMachine {
