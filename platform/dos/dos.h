@@ -117,7 +117,8 @@ inline bool Exists(std::string_view path) {
 }
 bool IsDirectory(std::string_view path);
 // Whether two paths name one existing file or directory, however they are written: through
-// host links inside their drives, or on two drives over one host directory.
+// host links inside their drives, or on two drives over one host directory. Files of diskette
+// images are told apart by nothing but their paths: false for them.
 bool SameFile(std::string_view a, std::string_view b);
 bool IsReadOnly(std::string_view path);
 // Read-only means no host write bits. Returns false on failure.

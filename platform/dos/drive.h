@@ -28,7 +28,9 @@ struct EntryInfo {
     bool readable = true;
     uint64_t size = 0;
     // One entry, through whichever of its names (and drives), has one identity: its node in
-    // the space that numbers it (a host device; a drive that numbers its entries itself).
+    // the space that numbers it (a host device; a drive that numbers its entries itself). A
+    // kind that tells its entries apart by nothing else (an image) gives none.
+    bool identified = false;
     uint64_t node = 0;
     uint64_t device = 0;
     const void* space = nullptr;  // the drive that numbers its entries; null for host devices
@@ -36,7 +38,8 @@ struct EntryInfo {
     bool isFile() const { return kind == Kind::File; }
     bool isDirectory() const { return kind == Kind::Directory; }
     bool SameNode(const EntryInfo& other) const {
-        return node == other.node && device == other.device && space == other.space;
+        return identified && other.identified && node == other.node && device == other.device &&
+               space == other.space;
     }
 };
 

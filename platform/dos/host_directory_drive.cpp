@@ -182,6 +182,7 @@ bool HostDirectoryDrive::Describe(const Resolved& r, EntryInfo& info) const {
     info.readOnly = ModeReadOnly(st.st_mode);
     info.readable = (st.st_mode & kReadBits) != 0;
     info.size = static_cast<uint64_t>(st.st_size);
+    info.identified = true;
     info.node = static_cast<uint64_t>(st.st_ino);
     info.device = static_cast<uint64_t>(st.st_dev);
     return true;

@@ -1,9 +1,7 @@
 #include "platform/dos/image_drive.h"
 
 #include <cstdint>
-#include <functional>
 
-#include "platform/ascii/ascii_case.h"
 #include "platform/dos/file_system_impl.h"
 
 namespace dos::detail {
@@ -110,13 +108,6 @@ bool ImageDrive::Describe(const Resolved& r, EntryInfo& info) const {
         r.isRoot || r.imageEntry.isDirectory() ? EntryInfo::Kind::Directory : EntryInfo::Kind::File;
     info.readOnly = true;
     info.size = r.imageEntry.size;
-    // The stored names tell entries apart.
-    std::string path;
-    for (const std::string& part : r.parts) {
-        path += ascii::Upper(part) + '\\';
-    }
-    info.node = std::hash<std::string>{}(path);
-    info.space = this;
     return true;
 }
 

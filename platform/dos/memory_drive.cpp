@@ -263,6 +263,7 @@ bool MemoryDrive::Describe(const Resolved& r, EntryInfo& info) const {
     info.kind = node->isDirectory() ? EntryInfo::Kind::Directory : EntryInfo::Kind::File;
     info.readOnly = (node->attrib & kAttrReadOnly) != 0;
     info.size = node->bytes.size();
+    info.identified = true;
     info.node = reinterpret_cast<uintptr_t>(node.get());
     info.space = this;
     return true;
