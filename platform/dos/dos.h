@@ -240,6 +240,8 @@ struct MemoryDriveConfig {
     // Its files at start: path below the root ("WINDOWS\WIN.INI", directories made as
     // needed) -> bytes.
     std::map<std::string, std::string> files{};
+    // Its directories at start beside those that hold its files ("DATA", "WINDOWS\SYSTEM").
+    std::set<std::string> directories{};
     uint64_t freeBytes = 64 * 1024 * 1024;  // bytes free at start (beside those files)
 };
 

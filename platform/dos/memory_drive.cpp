@@ -170,16 +170,15 @@ MemoryDrive::MemoryDrive(const MemoryDriveConfig& config)
     root_->attrib = kAttrDirectory;
     root_->Touch();
     space_->capacity = UINT64_MAX;  // the files at start always fit
+    for (const std::string& path : config.directories) {
+        MakeDirectories(SplitPath(path), 0);
+    }
     for (const auto& [path, bytes] : config.files) {
         std::vector<std::string> parts = SplitPath(path);
         if (parts.empty()) {
             continue;
         }
-        std::shared_ptr<MemoryNode> dir = root_;
-        for (std::size_t i = 0; dir && i + 1 < parts.size(); ++i) {
-            std::shared_ptr<MemoryNode> next = dir->Child(parts[i]);
-            dir = next ? (next->isDirectory() ? next : nullptr) : Add(*dir, parts[i], true);
-        }
+        std::shared_ptr<MemoryNode> dir = MakeDirectories(parts, 1);
         if (!dir || dir->Child(parts.back())) {
             continue;
         }
@@ -194,6 +193,16 @@ MemoryDrive::MemoryDrive(const MemoryDriveConfig& config)
 }
 
 MemoryDrive::~MemoryDrive() = default;
+
+std::shared_ptr<MemoryNode> MemoryDrive::MakeDirectories(const std::vector<std::string>& parts,
+                                                         std::size_t leave) {
+    std::shared_ptr<MemoryNode> dir = root_;
+    for (std::size_t i = 0; dir && i + leave < parts.size(); ++i) {
+        std::shared_ptr<MemoryNode> next = dir->Child(parts[i]);
+        dir = next ? (next->isDirectory() ? next : nullptr) : Add(*dir, parts[i], true);
+    }
+    return dir;
+}
 
 std::shared_ptr<MemoryNode> MemoryDrive::Find(const std::vector<std::string>& parts) const {
     std::shared_ptr<MemoryNode> node = root_;

@@ -45,6 +45,10 @@ class MemoryDrive final : public Drive {
     std::shared_ptr<MemoryNode> Parent(const std::vector<std::string>& parts) const;
     // A new entry in an existing directory; nullptr (NotFound) for a name the drive cannot hold.
     std::shared_ptr<MemoryNode> Add(MemoryNode& dir, const std::string& name, bool directory);
+    // Makes the directories of a path that are missing, all but the last `leave` components;
+    // the last directory, or nullptr when a file is in the way.
+    std::shared_ptr<MemoryNode> MakeDirectories(const std::vector<std::string>& parts,
+                                                std::size_t leave);
     // Takes a node out of its directory; a file's bytes stop counting against the space.
     void Detach(MemoryNode& dir, const std::shared_ptr<MemoryNode>& node);
 

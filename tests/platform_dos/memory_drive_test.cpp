@@ -351,6 +351,7 @@ TEST(MemoryDrive, GivesTheResultsOfTheFileServices) {
 TEST(MemoryDrive, StartsWithTheFilesItIsGiven) {
     dos::Config config;
     config.memoryDrives['C'].files = {{"WINDOWS\\WIN.INI", "[windows]\n"}, {"README.TXT", "hello"}};
+    config.memoryDrives['C'].directories = {"DATA\\OLD", "TEMP"};
     config.memoryDrives['C'].freeBytes = 1000;
     MachineSetup setup;
     setup.drives = std::move(config);
@@ -358,6 +359,8 @@ TEST(MemoryDrive, StartsWithTheFilesItIsGiven) {
     EXPECT_EQ(ReadAll("C:\\README.TXT"), "hello");
     EXPECT_EQ(ReadAll("c:\\windows\\win.ini"), "[windows]\n");
     EXPECT_TRUE(dos::IsDirectory("C:\\WINDOWS"));
+    EXPECT_TRUE(dos::IsDirectory("C:\\DATA\\OLD"));
+    EXPECT_TRUE(dos::IsDirectory("C:\\TEMP"));
     EXPECT_EQ(dos::FreeSpace(3), 1000u);
     // The free-space figure is the drive's own: a write beyond it falls short.
     dos::File f(dos::Create("C:\\BIG.DAT"));
