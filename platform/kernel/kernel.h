@@ -244,7 +244,8 @@ class Kernel {
 
     const KernelConfig& config() const;
     // Claims the instance of programName on this machine (the drive C: host directory keys the
-    // machine); sets ThisInstance and PreviousInstance. Returns false on a host failure.
+    // machine; a drive C: held in memory is one of its own, its instances kept in the process);
+    // sets ThisInstance and PreviousInstance. Returns false on a host failure.
     bool StartInstance();
 
     struct Impl;
