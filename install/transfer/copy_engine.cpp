@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "install/script/messages.h"
 #include "install/transfer/partial_file.h"
@@ -24,17 +22,6 @@ constexpr int64_t kKernelBlock = 1 << 20;
 
 constexpr std::size_t kNumberDigits = 4;
 constexpr unsigned kNumberCount = 0x10000;
-
-// Whether both paths name one host file (through links and differently written paths too).
-bool SameHostFile(std::string_view source, std::string_view destination) {
-    std::optional<std::filesystem::path> from = dos::HostPath(source);
-    std::optional<std::filesystem::path> to = dos::HostPath(destination);
-    if (!from || !to) {
-        return false;
-    }
-    std::error_code error;
-    return std::filesystem::equivalent(*from, *to, error) && !error;
-}
 
 int32_t ClampToWanted(int64_t count) {
     return static_cast<int32_t>(std::clamp<int64_t>(count, -1, INT32_MAX));
@@ -130,7 +117,7 @@ int CopyToPath(TransferContext& c, std::string_view source, std::string_view wri
 
 int CopyOneFile(TransferContext& c, std::string_view source, std::string_view destination,
                 CopyMode mode) {
-    if (SameHostFile(source, destination)) {
+    if (dos::SameFile(source, destination)) {
         // Opening the destination would empty or grow the very file being read. A whole copy
         // is already there; the data after the header cannot be moved in place.
         if (mode == CopyWhole) {

@@ -1,13 +1,8 @@
 // Find first and find next: the entries of a directory that match a pattern and an attribute
 // mask, in name order.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <ctime>
 
 #include "platform/dos/file_system_impl.h"
-#include "platform/dos/image/dos_time.h"
 
 namespace dos {
 
@@ -17,8 +12,6 @@ struct SearchState {
 };
 
 namespace {
-
-constexpr uint32_t kMaxSize = 0xFFFFFFFFu;
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
@@ -62,41 +55,6 @@ int StartSearch(std::shared_ptr<SearchState> state, FindData& data) {
     return 0;
 }
 
-// A search on a diskette image: the entries of the volume's directory. Hidden and system files
-// are listed only when asked for, as DOS lists them.
-int FindOnImage(const detail::Resolved& dir, std::string_view last, unsigned attrib,
-                FindData& data) {
-    if (!dir.exists || !(dir.isRoot || dir.imageEntry.isDirectory())) {
-        detail::Fail(Error::NotFound);
-        return -1;
-    }
-    std::vector<image::VolumeEntry> listed;
-    if (dir.imageDrive->volume().List(dir.parts, listed) != image::VolumeStatus::Ok) {
-        detail::Fail(Error::ReadFault);
-        return -1;
-    }
-    auto state = std::make_shared<SearchState>();
-    constexpr uint8_t kShown =
-        kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
-    for (const image::VolumeEntry& e : listed) {
-        if (attrib == kAttrLabel || !IsValidName83(e.name) || !MatchesPattern(last, e.name)) {
-            continue;
-        }
-        if ((e.isDirectory() && (attrib & kAttrDirectory) == 0) ||
-            (e.attrib & (kAttrHidden | kAttrSystem) & ~attrib) != 0) {
-            continue;
-        }
-        FindData entry;
-        entry.name = e.name;
-        entry.attrib = static_cast<uint8_t>(e.attrib & kShown);
-        entry.size = e.size;
-        entry.time = e.time;
-        entry.date = e.date;
-        state->entries.push_back(std::move(entry));
-    }
-    return StartSearch(std::move(state), data);
-}
-
 }  // namespace
 
 int FindFirst(std::string_view pattern, unsigned attrib, FindData& data) {
@@ -126,56 +84,9 @@ int FindFirst(std::string_view pattern, unsigned attrib, FindData& data) {
     if (!dir) {
         return -1;
     }
-    if (dir->imageDrive != nullptr) {
-        return FindOnImage(*dir, last, attrib, data);
-    }
-    struct stat dirStat {};
-    UniqueFd listed;
-    if (dir->exists) {
-        listed = detail::OpenTarget(*dir, O_RDONLY | O_DIRECTORY, dirStat);
-    }
-    if (!listed) {
-        // A link out of the drive stays refused; anything else is no directory to search.
-        detail::Fail(dir->isLink && LastError() == Error::Denied ? Error::Denied : Error::NotFound);
-        return -1;
-    }
-    const bool wantDirectories = (attrib & kAttrDirectory) != 0;
-
     auto state = std::make_shared<SearchState>();
-    std::vector<detail::HostListed> found;
-    if (attrib != kAttrLabel) {  // there are no volume labels to find
-        dir->hostDrive->List(
-            listed.get(), dir->entry.relative,
-            [last](std::string_view name) {
-                return !name.empty() && name.front() != '.' && MatchesPattern(last, name);
-            },
-            found);
-    }
-    for (detail::HostListed& listedEntry : found) {
-        const struct stat& st = listedEntry.st;
-        FindData entry;
-        if (listedEntry.leaves) {
-            // A link out of the drive is listed as a file that cannot be opened: the program
-            // sees it and reports it when it is refused.
-            entry.attrib = kAttrNormal;
-        } else if (S_ISDIR(st.st_mode)) {
-            if (!wantDirectories) {
-                continue;
-            }
-            entry.attrib = kAttrDirectory;
-        } else if (S_ISREG(st.st_mode)) {
-            entry.attrib = kAttrNormal;
-            uint64_t size = static_cast<uint64_t>(st.st_size);
-            entry.size = size > kMaxSize ? kMaxSize : static_cast<uint32_t>(size);
-        } else {
-            continue;  // devices, pipes and sockets
-        }
-        if (!listedEntry.leaves && detail::ModeReadOnly(st.st_mode)) {
-            entry.attrib |= kAttrReadOnly;
-        }
-        image::PackDosTime(st.st_mtime, entry.date, entry.time);
-        entry.name = std::move(listedEntry.name);
-        state->entries.push_back(std::move(entry));
+    if (!dir->medium->Search(*dir, last, attrib, state->entries)) {
+        return -1;
     }
     return StartSearch(std::move(state), data);
 }

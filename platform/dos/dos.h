@@ -1,4 +1,5 @@
-// MS-DOS file services over drive letters mapped to host directories.
+// MS-DOS file services over drive letters mapped to host directories (or to diskette images,
+// or to trees of files held in memory).
 //
 // Programs name files by DOS path: a drive letter and colon, backslash separators (a forward
 // slash is accepted too), names of at most 8 characters and an extension of at most 3. Names
@@ -115,6 +116,10 @@ inline bool Exists(std::string_view path) {
     return Access(path, 0) == 0;
 }
 bool IsDirectory(std::string_view path);
+// Whether two paths name one existing file or directory, however they are written: through
+// host links inside their drives, or on two drives over one host directory. Files of diskette
+// images are told apart by nothing but their paths: false for them.
+bool SameFile(std::string_view a, std::string_view b);
 bool IsReadOnly(std::string_view path);
 // Read-only means no host write bits. Returns false on failure.
 bool SetReadOnly(std::string_view path, bool readOnly);
@@ -206,8 +211,12 @@ bool ChangeDirectory(std::string_view path);
 // one of " * : < > ? |. Whether the drive exists is not asked.
 std::optional<std::string> FullPath(std::string_view path);
 // The host path a DOS path stands for (resolved without regard to case); nullopt when the
-// drive does not exist or the path is malformed.
+// drive does not exist, holds no host files (a diskette image, a drive held in memory), or the
+// path is malformed.
 std::optional<std::filesystem::path> HostPath(std::string_view path);
+// For a drive held in memory (Config::memoryDrives), a number that tells it apart from every
+// other memory drive of the process; nullopt for a missing drive or one of host files.
+std::optional<uint64_t> MemoryDriveId(char drive);
 // The DOS form of a host path, through the drive map (the longest mapped host directory that
 // holds it); nullopt when no drive holds it.
 std::optional<std::string> DosPathOf(const std::filesystem::path& host);
@@ -225,10 +234,22 @@ struct DiskettesConfig {
     std::vector<image::DisketteMedium> media;
 };
 
+// A drive held in memory: a tree of directories and files that no host file stands behind and
+// no other process sees. It ends with the file system.
+struct MemoryDriveConfig {
+    // Its files at start: path below the root ("WINDOWS\WIN.INI", directories made as
+    // needed) -> bytes.
+    std::map<std::string, std::string> files{};
+    // Its directories at start beside those that hold its files ("DATA", "WINDOWS\SYSTEM").
+    std::set<std::string> directories{};
+    uint64_t freeBytes = 64 * 1024 * 1024;  // bytes free at start (beside those files)
+};
+
 struct Config {
-    std::map<char, std::filesystem::path> drives;  // 'C' -> host directory
-    std::map<char, DiskettesConfig> floppies;      // diskette drives
-    std::map<char, uint64_t> freeLimit;            // drive -> bytes free at start
+    std::map<char, std::filesystem::path> drives;      // 'C' -> host directory
+    std::map<char, MemoryDriveConfig> memoryDrives{};  // drives held in memory
+    std::map<char, DiskettesConfig> floppies;          // diskette drives
+    std::map<char, uint64_t> freeLimit;                // drive -> bytes free at start
     // Host directories (hard-disk drives or diskettes) that are only read: every change on
     // them fails with the write-protect error, as on a diskette image.
     std::set<char> writeProtected;

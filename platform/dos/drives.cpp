@@ -1,10 +1,4 @@
 // Drives: the default drive, which drives exist, free space and the working directories.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
-#include <cerrno>
-
 #include "platform/dos/file_system_impl.h"
 
 namespace dos {
@@ -28,24 +22,16 @@ std::optional<uint64_t> AvailableBytes(FileSystem::Impl& fs, char letter) {
         Fail(Error::BadDrive);
         return std::nullopt;
     }
-    if (drive->image) {
-        return drive->image->volume().FreeBytes();  // nothing can be added to an image
-    }
-    if (drive->host.empty()) {
+    if (!drive->medium) {
         return 0;  // no diskette in the drive
     }
-    struct statvfs info {};
-    if (!drive->host.Settle()) {
-        Fail(Error::NotFound);
+    std::optional<uint64_t> free = drive->medium->FreeBytes();
+    if (!free) {
         return std::nullopt;
     }
-    if (::fstatvfs(drive->host.fd(), &info) != 0) {
-        FailHost(errno);
-        return std::nullopt;
-    }
-    uint64_t real = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
-    if (!drive->freeLimit) {
-        return real;
+    const uint64_t real = *free;
+    if (!drive->freeLimit || !drive->medium->Writable()) {
+        return real;  // nothing can be added to an image
     }
     int64_t added = drive->added;
     uint64_t limited = 0;
@@ -103,6 +89,14 @@ std::optional<uint32_t> FreeSpace(int drive) {
     return static_cast<uint32_t>(*bytes > kMaxReported ? kMaxReported : *bytes);
 }
 
+std::optional<uint64_t> MemoryDriveId(char drive) {
+    const DriveState* state = detail::FindDrive(detail::Files(), drive);
+    if (state == nullptr || !state->medium) {
+        return std::nullopt;
+    }
+    return state->medium->MemoryId();
+}
+
 std::string GetCurrentDirectory() {
     detail::Succeed();
     FileSystem::Impl& impl = detail::Files();
@@ -118,11 +112,7 @@ bool ChangeDirectory(std::string_view path) {
     if (!r) {
         return false;
     }
-    struct stat st {};
-    bool directory = r->imageDrive != nullptr
-                         ? r->exists && (r->isRoot || r->imageEntry.isDirectory())
-                         : r->exists && detail::OpenTarget(*r, O_PATH, st) && S_ISDIR(st.st_mode);
-    if (!directory) {
+    if (!detail::IsExistingDirectory(*r)) {
         return detail::Fail(Error::NotFound);
     }
     detail::FindDrive(impl, r->drive)->workingDir = r->parts;

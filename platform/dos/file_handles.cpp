@@ -1,9 +1,5 @@
-// File handles: open, create, read, write, seek, length, flush and close over host files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// File handles: open, create, read, write, seek, length, flush and close, on files of every
+// kind of drive, with the drive's free-space limit kept.
 #include <cstdint>
 
 #include "platform/dos/file_system_impl.h"
@@ -13,26 +9,6 @@ namespace dos {
 namespace {
 
 constexpr unsigned kAccessMask = 0x0003;
-constexpr mode_t kNewFileMode = 0666;  // less the host's umask
-
-// The size of an open file, or -1 (with the error set).
-int64_t FdLength(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        detail::FailHost(errno);
-        return -1;
-    }
-    return static_cast<int64_t>(st.st_size);
-}
-
-int64_t FdPosition(int fd) {
-    off_t pos = ::lseek(fd, 0, SEEK_CUR);
-    if (pos < 0) {
-        detail::FailHost(errno);
-        return -1;
-    }
-    return static_cast<int64_t>(pos);
-}
 
 // The bytes a drive lets the file grow by: unlimited (nullopt) unless the drive has a limit.
 std::optional<uint64_t> GrowthAllowed(FileSystem::Impl& impl, char drive) {
@@ -55,33 +31,6 @@ auto FreeSlot(FileSystem::Impl& impl) {
     return slot;
 }
 
-// Opens a file of a diskette image: for reading only, as a write-protected diskette allows.
-Handle OpenOnImage(FileSystem::Impl& impl, const detail::Resolved& r, unsigned flags) {
-    if ((flags & kAccessMask) != kRead || (flags & kTruncate) || (!r.exists && (flags & kCreate))) {
-        detail::Fail(Error::WriteProtect);
-        return kNoHandle;
-    }
-    if (!r.exists) {
-        detail::Fail(Error::NotFound);
-        return kNoHandle;
-    }
-    if (r.isRoot || r.imageEntry.isDirectory()) {
-        detail::Fail(Error::Denied);
-        return kNoHandle;
-    }
-    auto slot = FreeSlot(impl);
-    if (slot == impl.handles.end()) {
-        return kNoHandle;
-    }
-    auto file = std::make_unique<OpenFile>();
-    file->drive = r.drive;
-    file->canRead = true;
-    file->volume = r.imageDrive->shared();
-    file->imageFile = file->volume->OpenFile(r.imageEntry);
-    *slot = std::move(file);
-    return kFirstHandle + static_cast<Handle>(slot - impl.handles.begin());
-}
-
 }  // namespace
 
 Handle Open(std::string_view path, unsigned flags) {
@@ -92,87 +41,23 @@ Handle Open(std::string_view path, unsigned flags) {
         detail::Fail(Error::Invalid);
         return kNoHandle;
     }
-    bool wantWrite = access != kRead;
     std::optional<detail::Resolved> r = detail::Resolve(impl, path);
     if (!r) {
         return kNoHandle;
     }
-    if (r->imageDrive != nullptr) {
-        return OpenOnImage(impl, *r, flags);
-    }
-    if (r->writeProtected &&
-        (wantWrite || (flags & kTruncate) || (!r->exists && (flags & kCreate)))) {
-        detail::Fail(Error::WriteProtect);
+    if (!r->medium->CheckOpen(*r, flags)) {
         return kNoHandle;
     }
-    if (r->exists) {
-        if (r->isRoot) {
-            detail::Fail(Error::Denied);
-            return kNoHandle;
-        }
-        if ((flags & kCreate) && (flags & kExclusive)) {
-            struct stat st {};
-            UniqueFd target = detail::OpenTarget(*r, O_PATH, st);
-            bool denied = target ? S_ISDIR(st.st_mode) : LastError() == Error::Denied;
-            detail::Fail(denied ? Error::Denied : Error::Exists);
-            return kNoHandle;
-        }
-    } else if (!(flags & kCreate) || !r->parentExists) {
-        detail::Fail(Error::NotFound);
-        return kNoHandle;
-    }
-
     auto slot = FreeSlot(impl);
     if (slot == impl.handles.end()) {
         return kNoHandle;
     }
-
-    // A truncating open of a file opened for reading only still needs write access to cut it.
-    // What is opened is checked afterwards, on its descriptor: not blocking on a pipe, and not
-    // taking a terminal, in the meantime.
-    int hostFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (access == kRead && !(flags & kTruncate)) {
-        hostFlags |= O_RDONLY;
-    } else if (access == kWrite) {
-        hostFlags |= O_WRONLY;
-    } else {
-        hostFlags |= O_RDWR;
-    }
-    if (!r->exists) {
-        hostFlags |= O_CREAT | O_EXCL;  // never through a link
-    }
-    UniqueFd fd = r->Open(hostFlags, kNewFileMode);
-    if (!fd.valid()) {
-        detail::FailLookup(errno);
+    std::unique_ptr<detail::DriveFile> opened = r->medium->OpenFile(impl, *r, flags);
+    if (!opened) {
         return kNoHandle;
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        detail::FailHost(errno);
-        return kNoHandle;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        detail::Fail(Error::Denied);  // directories, devices, pipes and sockets are not files here
-        return kNoHandle;
-    }
-    if (r->exists && (wantWrite || (flags & kTruncate)) && detail::ModeReadOnly(st.st_mode)) {
-        detail::Fail(Error::Denied);
-        return kNoHandle;
-    }
-    if (int fl = ::fcntl(fd.get(), F_GETFL);
-        fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) {
-        detail::FailHost(errno);
-        return kNoHandle;
-    }
-    if ((flags & kTruncate) && st.st_size > 0) {
-        if (::ftruncate(fd.get(), 0) != 0) {
-            detail::FailHost(errno);
-            return kNoHandle;
-        }
-        detail::AccountBytes(impl, r->drive, -static_cast<int64_t>(st.st_size));
     }
     auto file = std::make_unique<OpenFile>();
-    file->fd = std::move(fd);
+    file->file = std::move(opened);
     file->drive = r->drive;
     file->canRead = access != kWrite;
     file->canWrite = access != kRead;
@@ -195,35 +80,7 @@ int64_t Read(Handle h, std::span<std::byte> buffer) {
         detail::Fail(Error::Denied);
         return -1;
     }
-    if (file->volume) {
-        std::optional<std::size_t> got =
-            file->volume->Read(file->imageFile, static_cast<uint64_t>(file->position), buffer);
-        if (!got) {
-            detail::Fail(Error::ReadFault);  // damaged media
-            return -1;
-        }
-        file->position += static_cast<int64_t>(*got);
-        return static_cast<int64_t>(*got);
-    }
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-        ssize_t n = ::read(file->fd.get(), buffer.data() + total, buffer.size() - total);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (total > 0) {
-                break;
-            }
-            detail::FailHost(errno);
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(n);
-    }
-    return static_cast<int64_t>(total);
+    return file->file->Read(buffer);
 }
 
 int64_t Write(Handle h, std::span<const std::byte> data) {
@@ -241,9 +98,8 @@ int64_t Write(Handle h, std::span<const std::byte> data) {
     if (data.empty()) {
         return 0;
     }
-    const int fd = file->fd.get();
-    int64_t length = FdLength(fd);
-    int64_t position = FdPosition(fd);
+    int64_t length = file->file->Length();
+    int64_t position = file->file->Position();
     if (length < 0 || position < 0) {
         return -1;
     }
@@ -261,38 +117,18 @@ int64_t Write(Handle h, std::span<const std::byte> data) {
             count = static_cast<std::size_t>(room);
         }
     }
-    std::size_t total = 0;
-    while (total < count) {
-        ssize_t n = ::write(fd, data.data() + total, count - total);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            if (detail::ErrorFromErrno(error) == Error::DiskFull) {
-                full = true;
-                break;
-            }
-            if (total == 0) {
-                detail::FailHost(error);
-                return -1;
-            }
-            break;
-        }
-        if (n == 0) {
-            full = true;
-            break;
-        }
-        total += static_cast<std::size_t>(n);
+    int64_t total = file->file->Write(data.first(count), full);
+    if (total < 0) {
+        return -1;
     }
-    int64_t newEnd = position + static_cast<int64_t>(total);
+    int64_t newEnd = position + total;
     if (newEnd > length) {
         detail::AccountBytes(impl, file->drive, newEnd - length);
     }
     if (full) {
         detail::SetLastError(Error::DiskFull);
     }
-    return static_cast<int64_t>(total);
+    return total;
 }
 
 int64_t Seek(Handle h, int64_t offset, Whence whence) {
@@ -302,38 +138,11 @@ int64_t Seek(Handle h, int64_t offset, Whence whence) {
         detail::Fail(Error::BadHandle);
         return -1;
     }
-    int how = SEEK_SET;
-    switch (whence) {
-        case Whence::Begin:
-            how = SEEK_SET;
-            break;
-        case Whence::Current:
-            how = SEEK_CUR;
-            break;
-        case Whence::End:
-            how = SEEK_END;
-            break;
-        default:
-            detail::Fail(Error::Invalid);
-            return -1;
-    }
-    if (file->volume) {
-        int64_t base = whence == Whence::Begin     ? 0
-                       : whence == Whence::Current ? file->position
-                                                   : int64_t{file->imageFile.entry.size};
-        if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) {
-            detail::Fail(Error::Invalid);
-            return -1;
-        }
-        file->position = base + offset;
-        return file->position;
-    }
-    off_t pos = ::lseek(file->fd.get(), static_cast<off_t>(offset), how);
-    if (pos < 0) {
+    if (whence != Whence::Begin && whence != Whence::Current && whence != Whence::End) {
         detail::Fail(Error::Invalid);
         return -1;
     }
-    return static_cast<int64_t>(pos);
+    return file->file->Seek(offset, whence);
 }
 
 int64_t Length(Handle h) {
@@ -343,10 +152,7 @@ int64_t Length(Handle h) {
         detail::Fail(Error::BadHandle);
         return -1;
     }
-    if (file->volume) {
-        return file->imageFile.entry.size;
-    }
-    return FdLength(file->fd.get());
+    return file->file->Length();
 }
 
 bool SetLength(Handle h, int64_t length) {
@@ -362,7 +168,7 @@ bool SetLength(Handle h, int64_t length) {
     if (length < 0) {
         return detail::Fail(Error::Invalid);
     }
-    int64_t old = FdLength(file->fd.get());
+    int64_t old = file->file->Length();
     if (old < 0) {
         return false;
     }
@@ -372,8 +178,8 @@ bool SetLength(Handle h, int64_t length) {
             return detail::Fail(Error::DiskFull);
         }
     }
-    if (::ftruncate(file->fd.get(), static_cast<off_t>(length)) != 0) {
-        return detail::FailHost(errno);
+    if (!file->file->Truncate(length)) {
+        return false;
     }
     detail::AccountBytes(impl, file->drive, length - old);
     return true;
@@ -385,25 +191,16 @@ bool Flush(Handle h) {
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
-    if (file->volume) {
-        return true;  // nothing of an image is written
-    }
-    if (::fsync(file->fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
-        return detail::FailHost(errno);
-    }
-    return true;
+    return file->file->Flush();
 }
 
 bool StartFlush(Handle h) {
     detail::Succeed();
-    const OpenFile* file = detail::FindOpenFile(detail::Files(), h);
+    OpenFile* file = detail::FindOpenFile(detail::Files(), h);
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
-#ifdef SYNC_FILE_RANGE_WRITE
-    // Only a start: a failure shows in the Flush that waits for it.
-    ::sync_file_range(file->fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+    file->file->StartFlush();
     return true;
 }
 
@@ -415,13 +212,7 @@ bool Close(Handle h) {
     }
     std::unique_ptr<OpenFile> file =
         std::move(impl.handles[static_cast<std::size_t>(h - kFirstHandle)]);
-    if (file->volume) {
-        return true;
-    }
-    if (::close(file->fd.release()) != 0 && errno != EINTR) {
-        return detail::FailHost(errno);
-    }
-    return true;
+    return file->file->Close();
 }
 
 }  // namespace dos

@@ -1,18 +1,13 @@
 // Operations on names: existence and permission tests, the read-only attribute, delete,
 // rename, replace, and making and removing directories.
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "platform/dos/file_system_impl.h"
 
 namespace dos {
 
 namespace {
 
-constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr mode_t kReadBits = S_IRUSR | S_IRGRP | S_IROTH;
+using detail::Describe;
+using detail::EntryInfo;
 
 // Resolves a path that must name an existing entry (NotFound otherwise).
 std::optional<detail::Resolved> ResolveExisting(std::string_view path) {
@@ -22,19 +17,6 @@ std::optional<detail::Resolved> ResolveExisting(std::string_view path) {
         return std::nullopt;
     }
     return r;
-}
-
-// What an existing path stands for (a link inside the drive followed); false with the error
-// set when it cannot be told (Denied for a link out of the drive).
-bool Describe(const detail::Resolved& r, struct stat& st) {
-    if (r.imageDrive != nullptr) {
-        // A write-protected diskette: nothing on it is writable.
-        st = {};
-        st.st_mode = r.isRoot || r.imageEntry.isDirectory() ? (S_IFDIR | 0555) : (S_IFREG | 0444);
-        st.st_size = static_cast<off_t>(r.imageEntry.size);
-        return true;
-    }
-    return detail::OpenTarget(r, O_PATH, st).valid();
 }
 
 // Whether a directory is the working directory of its drive or holds it.
@@ -60,15 +42,15 @@ int Access(std::string_view path, int mode) {
         return -1;
     }
     std::optional<detail::Resolved> r = ResolveExisting(path);
-    struct stat st {};
+    EntryInfo st;
     if (!r || !Describe(*r, st)) {
         return -1;
     }
-    if ((mode & 2) && (st.st_mode & kWriteBits) == 0) {
+    if ((mode & 2) && st.readOnly) {
         detail::Fail(Error::Denied);
         return -1;
     }
-    if ((mode & 4) && (st.st_mode & kReadBits) == 0) {
+    if ((mode & 4) && !st.readable) {
         detail::Fail(Error::Denied);
         return -1;
     }
@@ -78,15 +60,27 @@ int Access(std::string_view path, int mode) {
 bool IsDirectory(std::string_view path) {
     detail::Succeed();
     std::optional<detail::Resolved> r = ResolveExisting(path);
-    struct stat st {};
-    return r && Describe(*r, st) && S_ISDIR(st.st_mode);
+    EntryInfo st;
+    return r && Describe(*r, st) && st.isDirectory();
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+    detail::Succeed();
+    std::optional<detail::Resolved> first = ResolveExisting(a);
+    if (!first) {
+        return false;
+    }
+    std::optional<detail::Resolved> second = ResolveExisting(b);
+    EntryInfo x;
+    EntryInfo y;
+    return second && Describe(*first, x) && Describe(*second, y) && x.SameNode(y);
 }
 
 bool IsReadOnly(std::string_view path) {
     detail::Succeed();
     std::optional<detail::Resolved> r = ResolveExisting(path);
-    struct stat st {};
-    return r && Describe(*r, st) && detail::ModeReadOnly(st.st_mode);
+    EntryInfo st;
+    return r && Describe(*r, st) && st.readOnly;
 }
 
 bool SetReadOnly(std::string_view path, bool readOnly) {
@@ -101,17 +95,14 @@ bool SetReadOnly(std::string_view path, bool readOnly) {
     if (r->isRoot) {
         return detail::Fail(Error::Denied);
     }
-    struct stat st {};
+    EntryInfo st;
     if (!Describe(*r, st)) {
         return false;
     }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (!st.isFile() && !st.isDirectory()) {
         return detail::Fail(Error::Denied);
     }
-    if (int error = r->hostDrive->SetReadOnly(r->entry, readOnly); error != 0) {
-        return detail::FailLookup(error);
-    }
-    return true;
+    return r->medium->SetReadOnly(*r, readOnly);
 }
 
 bool Remove(std::string_view path) {
@@ -124,19 +115,19 @@ bool Remove(std::string_view path) {
     if (detail::FailOnImage(*r)) {
         return false;
     }
-    struct stat st {};
+    EntryInfo st;
     if (r->isRoot) {
         return detail::Fail(Error::Denied);
     }
     if (!Describe(*r, st)) {
         return false;
     }
-    if (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode)) {
+    if (st.isDirectory() || st.readOnly) {
         return detail::Fail(Error::Denied);
     }
     int64_t freed = 0;
-    if (int error = r->hostDrive->Remove(r->entry, freed); error != 0) {
-        return detail::FailLookup(error);
+    if (!r->medium->Remove(*r, freed)) {
+        return false;
     }
     detail::AccountBytes(impl, r->drive, -freed);
     return true;
@@ -165,7 +156,7 @@ bool Rename(std::string_view from, std::string_view to) {
     if (source->isRoot || target->isRoot) {
         return detail::Fail(Error::Denied);
     }
-    struct stat st {};
+    EntryInfo st;
     if (source->isLink && !Describe(*source, st) && LastError() == Error::Denied) {
         return false;  // a link out of the drive is not the program's to move
     }
@@ -173,10 +164,10 @@ bool Rename(std::string_view from, std::string_view to) {
     if (!target->exists && !target->parentExists) {
         return detail::Fail(Error::NotFound);
     }
-    std::string destination = target->entry.name;
+    std::string destination = target->name();
     if (target->exists) {
         // The same entry under another spelling: only the case of its name changes.
-        if (!source->hostDrive->SameEntry(source->entry, target->entry)) {
+        if (!source->medium->SameEntry(*source, *target)) {
             return detail::Fail(Error::Exists);
         }
         std::optional<detail::DosPath> parsed = detail::ParsePath(impl, to);
@@ -184,17 +175,12 @@ bool Rename(std::string_view from, std::string_view to) {
             return detail::Fail(Error::Invalid);
         }
         destination = parsed->parts.back();
-        if (destination == source->entry.name) {
+        if (destination == source->name()) {
             return true;
         }
     }
     int64_t replaced = 0;
-    if (int error =
-            source->hostDrive->Rename(source->entry, target->entry, destination, false, replaced);
-        error != 0) {
-        return detail::FailLookup(error);
-    }
-    return true;
+    return source->medium->Rename(*source, *target, destination, false, replaced);
 }
 
 namespace {
@@ -221,23 +207,23 @@ bool ReplaceHolding(std::string_view from, std::string_view to, HeldFiles* held)
     if (source->drive != target->drive) {
         return detail::Fail(Error::NotSameDevice);
     }
-    struct stat sourceStat {};
+    EntryInfo sourceStat;
     if (source->isRoot || target->isRoot) {
         return detail::Fail(Error::Denied);
     }
     if (!Describe(*source, sourceStat)) {
         return false;
     }
-    if (S_ISDIR(sourceStat.st_mode)) {
+    if (sourceStat.isDirectory()) {
         return detail::Fail(Error::Denied);
     }
     if (target->exists) {
-        struct stat targetStat {};
+        EntryInfo targetStat;
         if (Describe(*target, targetStat)) {
-            if (sourceStat.st_dev == targetStat.st_dev && sourceStat.st_ino == targetStat.st_ino) {
+            if (sourceStat.SameNode(targetStat)) {
                 return true;  // a file replaced by itself
             }
-            if (S_ISDIR(targetStat.st_mode) || detail::ModeReadOnly(targetStat.st_mode)) {
+            if (targetStat.isDirectory() || targetStat.readOnly) {
                 return detail::Fail(Error::Denied);
             }
         } else if (LastError() == Error::Denied) {
@@ -251,13 +237,11 @@ bool ReplaceHolding(std::string_view from, std::string_view to, HeldFiles* held)
     // every lookup is), so that its space is given back when held releases it.
     UniqueFd replacedFd;
     if (held != nullptr && target->exists) {
-        replacedFd = target->Open(O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        replacedFd = target->medium->OpenToHold(*target);
     }
     int64_t replaced = 0;
-    if (int error = source->hostDrive->Rename(source->entry, target->entry, target->entry.name,
-                                              true, replaced);
-        error != 0) {
-        return detail::FailLookup(error);
+    if (!source->medium->Rename(*source, *target, target->name(), true, replaced)) {
+        return false;
     }
     if (replacedFd) {
         held->Hold(replacedFd.release());
@@ -291,10 +275,7 @@ bool MakeDirectory(std::string_view path) {
     if (!r->parentExists) {
         return detail::Fail(Error::NotFound);
     }
-    if (int error = r->hostDrive->MakeDirectory(r->entry); error != 0) {
-        return detail::FailLookup(error);
-    }
-    return true;
+    return r->medium->MakeDirectory(*r);
 }
 
 bool RemoveDirectory(std::string_view path) {
@@ -307,23 +288,20 @@ bool RemoveDirectory(std::string_view path) {
     if (detail::FailOnImage(*r)) {
         return false;
     }
-    struct stat st {};
+    EntryInfo st;
     if (!Describe(*r, st)) {
         return false;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (!st.isDirectory()) {
         return detail::Fail(Error::NotFound);
     }
-    if (r->isRoot || HoldsWorkingDirectory(impl, *r) || detail::ModeReadOnly(st.st_mode)) {
+    if (r->isRoot || HoldsWorkingDirectory(impl, *r) || st.readOnly) {
         return detail::Fail(Error::Denied);
     }
     if (r->isLink) {
         return detail::Fail(Error::Denied);  // a link to a directory is not a directory here
     }
-    if (int error = r->hostDrive->RemoveDirectory(r->entry); error != 0) {
-        return detail::FailLookup(error);
-    }
-    return true;
+    return r->medium->RemoveDirectory(*r);
 }
 
 }  // namespace dos

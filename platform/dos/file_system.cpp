@@ -1,9 +1,5 @@
 // The file system object: the drive map built from the configuration, the diskette changer,
 // and the error of the last call.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +7,9 @@
 
 #include "platform/ascii/ascii_case.h"
 #include "platform/dos/file_system_impl.h"
+#include "platform/dos/host_directory_drive.h"
+#include "platform/dos/image_drive.h"
+#include "platform/dos/memory_drive.h"
 
 namespace dos {
 
@@ -21,7 +20,7 @@ int lastHostError = 0;  // the host's errno behind lastError, 0 when the host wa
 
 // Sets a drive's host directory (its descriptor is opened once the directory exists).
 void SetRoot(DriveState& drive, const std::filesystem::path& dir) {
-    drive.host = detail::HostDrive(dir);
+    drive.medium = std::make_unique<detail::HostDirectoryDrive>(dir);
 }
 
 char DriveLetter(char c) {
@@ -31,8 +30,7 @@ char DriveLetter(char c) {
 // Puts a drive's diskette in: a host directory, or an image read now, whole (the drive is left
 // empty, with the reason kept, when the image cannot be used).
 void InsertMedium(DriveState& drive, const DiskettesConfig& floppy, std::size_t index) {
-    drive.host = detail::HostDrive();
-    drive.image.reset();
+    drive.medium.reset();
     drive.problem.clear();
     if (index >= floppy.media.size() ||
         floppy.media[index].kind == image::DisketteMedium::Kind::Directory) {
@@ -47,7 +45,7 @@ void InsertMedium(DriveState& drive, const DiskettesConfig& floppy, std::size_t 
         drive.problem = medium.Name() + ": " + why;
         return;
     }
-    drive.image = std::make_shared<detail::ImageDrive>(std::move(volume), medium.Name());
+    drive.medium = std::make_unique<detail::ImageDrive>(std::move(volume), medium.Name());
 }
 
 }  // namespace
@@ -166,6 +164,11 @@ FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
     for (const auto& [letter, dir] : config.drives) {
         SetRoot(fs.drives[DriveLetter(letter)], dir);
     }
+    for (const auto& [letter, memory] : config.memoryDrives) {
+        DriveState& drive = fs.drives[DriveLetter(letter)];
+        drive = DriveState{};
+        drive.medium = std::make_unique<detail::MemoryDrive>(memory);
+    }
     for (const auto& [letter, floppy] : config.floppies) {
         DriveState& drive = fs.drives[DriveLetter(letter)];
         drive = DriveState{};
@@ -193,12 +196,7 @@ FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
     }
     if (!wd.empty()) {
         std::optional<detail::Resolved> r = detail::Resolve(fs, wd);
-        struct stat st {};
-        bool directory =
-            r && r->exists &&
-            (r->imageDrive != nullptr ? r->isRoot || r->imageEntry.isDirectory()
-                                      : detail::OpenTarget(*r, O_PATH, st) && S_ISDIR(st.st_mode));
-        if (directory) {
+        if (r && detail::IsExistingDirectory(*r)) {
             fs.defaultDrive = r->drive;
             fs.drives[r->drive].workingDir = r->parts;
         }
@@ -253,8 +251,7 @@ bool FileSystem::InsertDiskette(char drive, int index) {
     }
     state->inserted = index;
     state->workingDir.clear();
-    state->host = detail::HostDrive();
-    state->image.reset();  // the image taken out is released
+    state->medium.reset();  // an image taken out is released
     state->problem.clear();
     if (index >= 0) {
         for (const auto& [letter, floppy] : impl_->config.floppies) {
@@ -269,10 +266,10 @@ bool FileSystem::InsertDiskette(char drive, int index) {
 
 std::string FileSystem::DisketteLabel(char drive) const {
     auto it = impl_->drives.find(DriveLetter(drive));
-    if (it == impl_->drives.end() || !it->second.image) {
+    if (it == impl_->drives.end() || !it->second.medium) {
         return {};
     }
-    return it->second.image->label();
+    return it->second.medium->Label();
 }
 
 std::string FileSystem::DisketteProblem(char drive) const {

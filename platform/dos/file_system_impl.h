@@ -18,29 +18,30 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos/image_drive.h"
+#include "platform/dos/image/volume.h"
 #include "platform/dos/unique_fd.h"
 #include "platform/machine/machine.h"
 
 namespace dos {
 
-// One open file of the handle table: a host file, or a file of a diskette image.
+// One open file of the handle table, of whichever kind its drive is.
 struct OpenFile {
-    UniqueFd fd;
+    std::unique_ptr<detail::DriveFile> file;
     char drive = 0;
     bool canRead = false;
     bool canWrite = false;
-    std::shared_ptr<const image::Volume> volume;  // set for a file of an image
-    image::VolumeFile imageFile;
-    int64_t position = 0;  // of a file of an image
+    // The host descriptor of a host file; -1 for a file that is none.
+    int HostDescriptor() const { return file->HostDescriptor(); }
 };
 
 // One drive letter.
 struct DriveState {
-    detail::HostDrive host;  // the host directory; empty: no diskette inserted, or an image
-    std::shared_ptr<detail::ImageDrive> image;  // the diskette image inserted, if any
-    std::string problem;                        // why the diskette inserted cannot be used
+    // The medium: a host directory, a diskette image, a tree in memory; none when no diskette
+    // is inserted (or the one inserted cannot be used).
+    std::unique_ptr<detail::Drive> medium;
+    std::string problem;  // why the diskette inserted cannot be used
     bool diskette = false;
     int inserted = -1;                    // diskette drives: index in the list, -1 none
     std::vector<std::string> workingDir;  // components below the root, host spelling
@@ -110,42 +111,43 @@ std::optional<DosPath> ParsePath(const FileSystem::Impl& fs, std::string_view pa
 // "C:\A\B" from a parsed path.
 std::string FormatPath(char drive, const std::vector<std::string>& parts);
 
-// A DOS path resolved to the host.
+// A DOS path resolved on its drive.
 struct Resolved {
     char drive = 0;
-    const HostDrive* hostDrive = nullptr;  // null on an image drive
-    const ImageDrive* imageDrive = nullptr;
-    image::VolumeEntry imageEntry;   // on an image drive: the entry, when it exists
-    HostEntry entry;                 // where it lies below the drive's root
-    std::filesystem::path host;      // the host path (existing names in their host spelling)
-    std::vector<std::string> parts;  // the components in that spelling
+    Drive* medium = nullptr;         // the drive's kind
+    std::vector<std::string> parts;  // the components, existing names in the drive's spelling
     bool exists = false;             // the whole path names an existing entry
     bool parentExists = false;       // the directory that holds the last component exists
     bool isRoot = false;
     bool isLink = false;          // the last component is a host link
-    bool writeProtected = false;  // on a host directory that is only read
+    bool writeProtected = false;  // on a drive the configuration keeps from being changed
+    // What the kinds keep of the entry: where it lies below a host drive's root and its host
+    // path; the entry of an image.
+    HostEntry entry;
+    std::filesystem::path host;
+    image::VolumeEntry imageEntry;
 
-    // Opens what the path names below the drive's root (a link inside the drive followed).
-    // Invalid with errno set on failure (EXDEV: the path leads out of the drive).
-    UniqueFd Open(int flags, mode_t mode = 0) const {
-        return hostDrive->OpenBeneath(entry.relative, flags, mode);
-    }
-    // Opens the directory that holds the last component, for the *at calls on its name.
-    UniqueFd OpenParent() const {
-        return hostDrive->OpenBeneath(entry.parentRelative, O_PATH | O_DIRECTORY);
+    // The last component ("" for the root).
+    const std::string& name() const {
+        static const std::string kNone;
+        return parts.empty() ? kNone : parts.back();
     }
 };
 // Resolves a path. Sets an error and returns nullopt for a malformed path (Invalid), a missing
 // drive (BadDrive), a diskette drive without a diskette (NotFound), or a path whose directories
 // lead out of its drive's host directory through a host link (Denied).
 std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path);
-// Opens what a resolved path names and describes it (st); fails with the DOS error and returns
-// an invalid descriptor when it cannot.
-UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st);
+// What an existing resolved path stands for, as its drive tells it.
+inline bool Describe(const Resolved& r, EntryInfo& info) {
+    return r.medium->Describe(r, info);
+}
+// Whether a resolved path is an existing directory (no error kept when it is not).
+bool IsExistingDirectory(const Resolved& r);
 
-// The failure of a change on an image drive or a write-protected host directory.
+// The failure of a change on a drive that cannot be changed (a diskette image) or that the
+// configuration write-protects.
 inline bool FailOnImage(const Resolved& r) {
-    return (r.imageDrive != nullptr || r.writeProtected) && !Fail(Error::WriteProtect);
+    return (!r.medium->Writable() || r.writeProtected) && !Fail(Error::WriteProtect);
 }
 
 // The open file of a handle, or nullptr when the handle is not open.

@@ -1,9 +1,5 @@
 // DOS paths: parsing against the working directories, resolution to host paths without regard
 // to case, and the way back from a host path to its DOS form.
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <system_error>
 
 #include "platform/dos/file_system_impl.h"
@@ -126,62 +122,24 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
         Fail(Error::BadDrive);
         return std::nullopt;
     }
-    if (drive->image) {
-        ImageEntry found = drive->image->Locate(parsed->parts);
-        if (found.damaged) {
-            Fail(Error::ReadFault);
-            return std::nullopt;
-        }
-        Resolved r;
-        r.drive = parsed->drive;
-        r.imageDrive = drive->image.get();
-        r.isRoot = parsed->parts.empty();
-        r.parts = std::move(found.parts);
-        r.exists = found.exists;
-        r.parentExists = found.parentExists;
-        r.imageEntry = found.entry;
-        return r;
-    }
-    if (drive->host.empty()) {
+    if (!drive->medium) {
         Fail(Error::NotFound);  // a diskette drive with no diskette in it
         return std::nullopt;
     }
-    drive->host.Settle();
     Resolved r;
     r.drive = parsed->drive;
-    r.hostDrive = &drive->host;
+    r.medium = drive->medium.get();
     r.writeProtected = fs.config.writeProtected.count(parsed->drive) != 0;
     r.isRoot = parsed->parts.empty();
-    if (!drive->host.Locate(parsed->parts, r.entry)) {
-        FailLookup(errno);  // a directory on the way leads out of the drive
+    if (!drive->medium->Locate(parsed->parts, r)) {
         return std::nullopt;
     }
-    r.parts = r.entry.parts;
-    r.host = drive->host.root();
-    for (const std::string& part : r.parts) {
-        r.host /= part;
-    }
-    r.exists = r.entry.exists;
-    r.parentExists = r.entry.parentExists;
-    r.isLink = r.exists && S_ISLNK(r.entry.link.st_mode);
     return r;
 }
 
-UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st) {
-    if (r.imageDrive != nullptr) {
-        Fail(Error::Denied);  // a file of an image has no host descriptor
-        return UniqueFd();
-    }
-    UniqueFd fd = r.Open(flags);
-    if (!fd) {
-        FailLookup(errno);
-        return fd;
-    }
-    if (::fstat(fd.get(), &st) != 0) {
-        FailHost(errno);
-        return UniqueFd();
-    }
-    return fd;
+bool IsExistingDirectory(const Resolved& r) {
+    EntryInfo info;
+    return r.exists && Describe(r, info) && info.isDirectory();
 }
 
 }  // namespace detail
@@ -201,19 +159,7 @@ std::optional<fs::path> HostPath(std::string_view path) {
     if (!r) {
         return std::nullopt;
     }
-    if (r->imageDrive != nullptr) {
-        detail::Fail(Error::NotFound);  // a file of an image is no host file
-        return std::nullopt;
-    }
-    if (r->isLink) {
-        // A link out of the drive stands for nothing on it.
-        struct stat st {};
-        if (!detail::OpenTarget(*r, O_PATH, st) && LastError() == Error::Denied) {
-            return std::nullopt;
-        }
-        detail::Succeed();
-    }
-    return r->host;
+    return r->medium->HostPath(*r);
 }
 
 std::optional<std::string> DosPathOf(const fs::path& host) {
@@ -229,29 +175,27 @@ std::optional<std::string> DosPathOf(const fs::path& host) {
         p = absolute.lexically_normal();
     }
     FileSystem::Impl& impl = detail::Files();
-    for (auto& entry : impl.drives) {
-        entry.second.host.Settle();
-    }
-    const std::pair<const char, DriveState>* best = nullptr;
+    char best = 0;
+    fs::path bestRoot;
     std::size_t bestLength = 0;
-    for (const auto& entry : impl.drives) {
-        const fs::path& root = entry.second.host.root();
+    for (const auto& [letter, drive] : impl.drives) {
+        fs::path root = drive.medium ? drive.medium->HostRoot() : fs::path();
         if (root.empty() || !IsWithin(p, root)) {
             continue;
         }
         std::size_t length = static_cast<std::size_t>(std::distance(root.begin(), root.end()));
-        if (best == nullptr || length > bestLength) {
-            best = &entry;
+        if (best == 0 || length > bestLength) {
+            best = letter;
+            bestRoot = std::move(root);
             bestLength = length;
         }
     }
-    if (best == nullptr) {
+    if (best == 0) {
         detail::Fail(Error::NotFound);
         return std::nullopt;
     }
     std::vector<std::string> parts;
     auto it = p.begin();
-    const fs::path& bestRoot = best->second.host.root();
     for (auto ri = bestRoot.begin(); ri != bestRoot.end(); ++ri) {
         if (!ri->empty()) {
             ++it;
@@ -268,7 +212,7 @@ std::optional<std::string> DosPathOf(const fs::path& host) {
         }
         parts.push_back(std::move(part));
     }
-    return detail::FormatPath(best->first, parts);
+    return detail::FormatPath(best, parts);
 }
 
 }  // namespace dos

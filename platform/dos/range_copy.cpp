@@ -115,8 +115,9 @@ void CopyInKernel(int from, int64_t& fromOffset, int to, int64_t& toOffset, int6
 RangeCopy CopyRangeCarefully(FileSystem::Impl& impl, OpenFile* source, OpenFile* dest,
                              int64_t count);
 
-// A file of a diskette image has no host descriptor: its bytes go through the buffer, by the
-// file services' own Read and Write (which keep the positions and the drive's limit).
+// A file that is no host file (of a diskette image, of a drive in memory) has no host
+// descriptor: its bytes go through the buffer, by the file services' own Read and Write (which
+// keep the positions and the drive's limit).
 RangeCopy CopyFromImage(Handle from, Handle to, int64_t count) {
     thread_local std::unique_ptr<BounceBuffer> buffer;
     if (!buffer) {
@@ -163,10 +164,11 @@ RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
         detail::Fail(Error::Invalid);
         return {-1, 0};
     }
-    if (source->volume) {
+    if (source->HostDescriptor() < 0 ||
+        (dest != nullptr && dest->canWrite && dest->HostDescriptor() < 0)) {
         return CopyFromImage(from, to, count);
     }
-    const int in = source->fd.get();
+    const int in = source->HostDescriptor();
     // A drive without a free-space limit needs no accounting: the kernel copies from the
     // present positions and moves them on, one call a block. Anything unusual (an error, a
     // host that cannot) takes the careful way below, which tells the cases apart.
@@ -176,7 +178,7 @@ RangeCopy CopyRange(Handle from, Handle to, int64_t count) {
     // careful way goes on from there and tells which.
     int64_t done = 0;
     if (dest != nullptr && dest->canWrite && !limited && count > 0) {
-        ssize_t n = ::copy_file_range(in, nullptr, dest->fd.get(), nullptr,
+        ssize_t n = ::copy_file_range(in, nullptr, dest->HostDescriptor(), nullptr,
                                       static_cast<std::size_t>(count), 0);
         if (n == count) {
             return {n, n};
@@ -197,7 +199,7 @@ namespace {
 
 RangeCopy CopyRangeCarefully(FileSystem::Impl& impl, OpenFile* source, OpenFile* dest,
                              int64_t count) {
-    const int in = source->fd.get();
+    const int in = source->HostDescriptor();
     DriveState* drive = dest != nullptr ? detail::FindDrive(impl, dest->drive) : nullptr;
     const bool limited = drive != nullptr && drive->freeLimit.has_value();
     struct stat st {};
@@ -218,7 +220,7 @@ RangeCopy CopyRangeCarefully(FileSystem::Impl& impl, OpenFile* source, OpenFile*
         detail::Fail(dest == nullptr ? Error::BadHandle : Error::Denied);
         return {toRead, 0};
     }
-    const int outFd = dest->fd.get();
+    const int outFd = dest->HostDescriptor();
     struct stat dt {};
     off_t outPos = ::lseek(outFd, 0, SEEK_CUR);
     if (outPos < 0 || ::fstat(outFd, &dt) != 0) {

@@ -64,7 +64,9 @@ bool FlushTogether(std::span<const Handle> handles) {
         if (file == nullptr) {
             return detail::Fail(Error::BadHandle);
         }
-        fds.push_back(file->fd.get());
+        if (file->HostDescriptor() >= 0) {  // a file that is no host file has nothing to sync
+            fds.push_back(file->HostDescriptor());
+        }
     }
 
     // The write-out of every file starts first, so that the disk is given all of them at once;

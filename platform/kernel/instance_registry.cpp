@@ -9,6 +9,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "platform/kernel/process_instances.h"
 #include "platform/kernel/runtime_directory.h"
 
 namespace win {
@@ -226,6 +227,11 @@ void InstanceRegistry::Finish() {
     if (slot_ == 0) {
         return;
     }
+    if (inProcess_) {
+        process_instances::Release({*inProcess_, stem_}, slot_);
+        slot_ = 0;
+        return;
+    }
     std::error_code ec;
     {
         StartLock lock(directory_, stem_);
@@ -392,7 +398,31 @@ bool InstanceRegistry::Start(const std::filesystem::path& machineDirectory,
     return true;
 }
 
+bool InstanceRegistry::StartInProcess(uint64_t machine, std::string_view programName) {
+    if (slot_ != 0) {
+        return true;
+    }
+    const std::string stem = FileStem(programName);
+    uint16_t previous = 0;
+    const uint16_t mine = process_instances::Claim({machine, stem}, kMaxInstances, previous);
+    if (mine == 0) {
+        return false;
+    }
+    inProcess_ = machine;
+    stem_ = stem;
+    slot_ = mine;
+    previous_ = previous;
+    if (!values_.empty()) {
+        WriteData();
+    }
+    return true;
+}
+
 bool InstanceRegistry::WriteData() const {
+    if (inProcess_) {
+        process_instances::Publish({*inProcess_, stem_}, slot_, values_);
+        return true;
+    }
     const std::filesystem::path target = DataPath(slot_);
     std::filesystem::path temp = target;
     temp += ".new";
@@ -429,6 +459,9 @@ std::optional<uint16_t> InstanceRegistry::Read(uint16_t instance, std::string_vi
     }
     if (slot_ == 0 || instance > kMaxInstances) {
         return std::nullopt;
+    }
+    if (inProcess_) {
+        return process_instances::Read({*inProcess_, stem_}, instance, variable);
     }
     std::optional<std::string> text;
     {

@@ -8,7 +8,8 @@
 // beside it in "<PROGRAM>.<n>.dat" (replaced whole by rename). An instance handle is its slot
 // number. A process that dies loses its locks, so its slot is free again and is taken over by
 // the next instance. An instance that ends removes its slot; the last one of the machine
-// removes the start lock and the machine's directory.
+// removes the start lock and the machine's directory. A machine that no other process sees (a
+// drive C: held in memory) keeps its instances in this process instead (StartInProcess).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,9 @@ class InstanceRegistry {
     // failure, when the runtime directory is unsafe, or when every slot is taken. A second call
     // returns true and changes nothing.
     bool Start(const std::filesystem::path& machineDirectory, std::string_view programName);
+    // Claims a slot for programName on a machine only this process sees (machine: the number
+    // of its memory drive C:). False when every slot is taken; a second call changes nothing.
+    bool StartInProcess(uint64_t machine, std::string_view programName);
 
     // 1 until Start claims a slot; then the slot's number.
     uint16_t Current() const { return slot_ == 0 ? 1 : slot_; }
@@ -62,7 +66,8 @@ class InstanceRegistry {
     // Removes this instance's files, and the machine's directory when no instance is left.
     void Finish();
 
-    std::filesystem::path directory_;  // the machine's records, once started
+    std::filesystem::path directory_;    // the machine's records, once started
+    std::optional<uint64_t> inProcess_;  // the machine, when its instances are this process's
     std::string stem_;
     uint16_t slot_ = 0;
     uint16_t previous_ = 0;

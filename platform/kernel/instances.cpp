@@ -10,11 +10,15 @@
 namespace win {
 
 namespace {
-// The machine is the host directory drive C: stands for.
+// The machine is the host directory drive C: stands for (or, when drive C: is held in memory,
+// that drive, which only this process sees).
 constexpr std::string_view kMachineDrive = "C:\\";
 }  // namespace
 
 bool Kernel::StartInstance() {
+    if (std::optional<uint64_t> memory = dos::MemoryDriveId(kMachineDrive[0])) {
+        return impl_->instances.StartInProcess(*memory, impl_->config.programName);
+    }
     std::optional<std::filesystem::path> machine = dos::HostPath(kMachineDrive);
     if (!machine) {
         return false;

@@ -37,8 +37,9 @@ uint16_t GetModuleHandle(std::string_view name);
 // program on this machine (0 when none runs). Launch fills both before the entry point
 // (Kernel::StartInstance). Handles are small nonzero numbers; before StartInstance the current
 // instance is 1 and there is no previous one. Instances are found across processes: the machine
-// is the host directory of drive C:, and a program is its KernelConfig::programName, matched
-// without regard to case.
+// is the host directory of drive C: (a drive C: held in memory is a machine of its own, seen by
+// this process only), and a program is its KernelConfig::programName, matched without regard
+// to case.
 HINSTANCE ThisInstance();
 HINSTANCE PreviousInstance();
 // A 16-bit variable of the program's data that a later instance may read (the stand-in for
@@ -243,7 +244,8 @@ class Kernel {
 
     const KernelConfig& config() const;
     // Claims the instance of programName on this machine (the drive C: host directory keys the
-    // machine); sets ThisInstance and PreviousInstance. Returns false on a host failure.
+    // machine; a drive C: held in memory is one of its own, its instances kept in the process);
+    // sets ThisInstance and PreviousInstance. Returns false on a host failure.
     bool StartInstance();
 
     struct Impl;

@@ -2,10 +2,12 @@
 //
 // A write is one step across processes: it holds the profile lock of the file's real path while
 // it reads the file, changes it and puts the new file in its place (written beside it, flushed,
-// given the old file's permission bits, then renamed over it). WIN.INI that is a link to a file
-// inside its drive is read and written there; a link that leaves the drive is refused.
+// given the old file's permission bits, then renamed over it). On a drive held in memory, which
+// no other process sees, it takes no lock. WIN.INI that is a link to a file inside its drive is
+// read and written there; a link that leaves the drive is refused.
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/kernel/kernel.h"
@@ -33,7 +35,8 @@ std::string OutsideDrive(char drive) {
 }
 
 // Where the profile's bytes are: its DOS path (the file a link inside the drive leads to) and
-// its real host path, which keys the lock.
+// its real host path, which keys the lock (empty on a drive held in memory, which no other
+// process sees: no lock is needed there).
 struct ProfileTarget {
     std::string dosPath;
     std::filesystem::path real;
@@ -46,6 +49,9 @@ std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reas
         return std::nullopt;
     }
     const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>((*full)[0])));
+    if (dos::MemoryDriveId(drive)) {
+        return ProfileTarget{*full, {}};
+    }
     std::optional<std::filesystem::path> host = dos::HostPath(*full);
     if (!host) {
         // A drive that exists gives no host path only for a path that leads out of it.
@@ -134,10 +140,13 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
     if (!target) {
         return false;
     }
-    ProfileLock lock(target->real);
-    if (!lock.locked()) {
-        failure = "the lock cannot be had: " + lock.reason();
-        return false;
+    std::optional<ProfileLock> lock;
+    if (!target->real.empty()) {
+        lock.emplace(target->real);
+        if (!lock->locked()) {
+            failure = "the lock cannot be had: " + lock->reason();
+            return false;
+        }
     }
     WholeFile file = ReadWholeFile(target->dosPath);
     // A file that exists but cannot be read is never overwritten.

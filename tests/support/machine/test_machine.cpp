@@ -6,6 +6,13 @@ namespace vt::testing {
 
 namespace {
 
+dos::Config WithMemoryDrives(dos::Config drives, const std::set<char>& memoryDrives) {
+    for (char letter : memoryDrives) {
+        drives.memoryDrives.try_emplace(letter);
+    }
+    return drives;
+}
+
 machine::Machine& Built(machine::Machine& m, const MachineSetup& setup) {
     m.SetResources(setup.resources);
     m.SetFrontEnd(setup.frontEnd);
@@ -15,7 +22,8 @@ machine::Machine& Built(machine::Machine& m, const MachineSetup& setup) {
 }  // namespace
 
 TestMachine::TestMachine(MachineSetup setup)
-    : machine_(std::move(setup.drives), setup.kernel, setup.windows),
+    : machine_(WithMemoryDrives(std::move(setup.drives), setup.memoryDrives), setup.kernel,
+               setup.windows),
       scope_(Built(machine_, setup)) {
     for (const auto& [path, bytes] : setup.files) {
         PutDosFile(path, bytes);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct MachineSetup {
     std::optional<std::string> winIni{};
     // Claims the program's instance (KernelConfig::programName) as launch does.
     bool startInstance = false;
+    // Drive letters held in memory (beside those of drives.memoryDrives): a machine whose files
+    // touch no host directory.
+    std::set<char> memoryDrives{};
 };
 
 class TestMachine {
