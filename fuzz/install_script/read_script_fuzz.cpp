@@ -6,13 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "install/resources/resources.h"
 #include "install/script/directories.h"
@@ -48,41 +43,20 @@ class BoxCounter : public frontend::FrontEnd {
     int boxes = 0;
 };
 
-// The drive's directory: in memory when the host has a memory file system, so that writing
-// each input costs no disk traffic.
-std::filesystem::path DriveRoot() {
-    std::error_code ec;
-    std::filesystem::path base("/dev/shm");
-    if (!std::filesystem::is_directory(base, ec)) {
-        base = std::filesystem::temp_directory_path();
-    }
-    return base / ("vt_fuzz_read_script_" + std::to_string(::getpid()));
-}
-
-// Built once per process: the drive, the kernel and its heap, the resources and the front end.
+// Built once per process: drive C: held in memory, the kernel and its heap, the resources and
+// the front end.
 struct Machine {
-    Machine() : root(DriveRoot()) {
-        std::filesystem::create_directories(root);
-        script = root / "INSTALL.INF";
-        dos::Config config;
-        config.drives['C'] = root;
-        win::KernelConfig kc;
-        kc.memoryLimit = kHeapLimit;
-        machine.emplace(vt::testing::MachineSetup{.drives = config,
-                                                  .kernel = kc,
-                                                  .resources = &install::InstallResources(),
-                                                  .frontEnd = &counter});
-    }
-    ~Machine() {
-        machine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+    Machine() {
+        vt::testing::MachineSetup setup;
+        setup.drives.memoryDrives['C'];
+        setup.kernel.memoryLimit = kHeapLimit;
+        setup.resources = &install::InstallResources();
+        setup.frontEnd = &counter;
+        machine.emplace(std::move(setup));
     }
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    std::filesystem::path root;
-    std::filesystem::path script;
     BoxCounter counter;
     // One heap for every input: the state frees every block it took when it goes.
     std::optional<vt::testing::TestMachine> machine;
@@ -92,9 +66,10 @@ struct Machine {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static Machine machine;
-    {
-        std::ofstream out(machine.script, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!vt::testing::PutDosFile("C:\\INSTALL.INF",
+                                 std::string(reinterpret_cast<const char*>(data), size))) {
+        std::fputs("the script could not be written\n", stderr);
+        std::abort();
     }
     machine.counter.boxes = 0;
     install::ScriptState state;

@@ -5,12 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-
-#include <unistd.h>
 
 #include "install/resources/resources.h"
 #include "install/script/script_state.h"
@@ -26,33 +22,20 @@ namespace {
 constexpr std::size_t kHeapLimit = 512 * 1024;
 constexpr uint64_t kDiskLimit = 4 * 1024 * 1024;  // bounds what a member list can make
 
-struct Machine {
-    Machine() {
-        root = std::filesystem::temp_directory_path() /
-               ("vt_fuzz_list_archive_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "c" / "OUT");
-        std::filesystem::create_directories(root / "a");
-        dos::Config config;
-        config.drives['C'] = root / "c";
-        config.drives['A'] = root / "a";
-        config.freeLimit['C'] = kDiskLimit;
-        win::KernelConfig kc;
-        kc.memoryLimit = kHeapLimit;
-        machine.emplace(vt::testing::MachineSetup{
-            .drives = config, .kernel = kc, .resources = &install::InstallResources()});
-    }
-    ~Machine() {
-        machine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    Machine(const Machine&) = delete;
-    Machine& operator=(const Machine&) = delete;
-
-    std::filesystem::path root;
-    std::optional<vt::testing::TestMachine> machine;
-};
+// A machine of its own for each input: drives C: and A: held in memory, the archive on A:.
+void StartMachine(const std::string& archive) {
+    static std::optional<vt::testing::TestMachine> machine;
+    machine.reset();
+    dos::Config config;
+    config.memoryDrives['C'].directories = {"OUT"};
+    config.memoryDrives['C'].freeBytes = kDiskLimit;
+    config.memoryDrives['A'].files["FUZZ.ARC"] = archive;
+    vt::testing::MachineSetup setup;
+    setup.drives = std::move(config);
+    setup.kernel.memoryLimit = kHeapLimit;
+    setup.resources = &install::InstallResources();
+    machine.emplace(std::move(setup));
+}
 
 void Check(bool ok) {
     if (!ok) {
@@ -63,18 +46,14 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static Machine machine;
     if (size == 0) {
         return 0;
     }
     static constexpr uint8_t kTypes[] = {1, 3, 4};
     const uint8_t type = kTypes[data[0] % 3];
-    {
-        std::ofstream out(machine.root / "a" / "FUZZ.ARC", std::ios::binary | std::ios::trunc);
-        const char header[8] = {6, static_cast<char>(type), 0, 0x55, 0, 0, 0, 0};
-        out.write(header, sizeof header);
-        out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    }
+    std::string archive = {6, static_cast<char>(type), 0, 0x55, 0, 0, 0, 0};
+    archive.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    StartMachine(archive);
     install::ScriptState script;
     install::TransferState buffer;
     install::TransferContext context{script, buffer, [] { return uint16_t{0}; }};
@@ -86,17 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     // Only the destination directory, the temporary directory and the Windows directory exist
     // on C:, the temporary directory is empty, and every member is a plain name.
-    for (const auto& e : std::filesystem::directory_iterator(machine.root / "c")) {
-        const std::string name = e.path().filename().string();
-        Check(name == "OUT" || name == "TEMP" || name == "WINDOWS");
+    for (const dos::FindData& e : vt::testing::ListDos("C:\\*.*", dos::kAttrDirectory)) {
+        Check(e.name == "OUT" || e.name == "TEMP" || e.name == "WINDOWS");
     }
-    if (std::filesystem::exists(machine.root / "c" / "TEMP")) {
-        Check(std::filesystem::is_empty(machine.root / "c" / "TEMP"));
+    Check(vt::testing::ListDos("C:\\TEMP\\*.*", dos::kAttrDirectory).empty());
+    for (const dos::FindData& e : vt::testing::ListDos("C:\\OUT\\*.*", dos::kAttrDirectory)) {
+        Check((e.attrib & dos::kAttrDirectory) == 0 && install::IsPlainMemberName(e.name));
     }
-    for (const auto& e : std::filesystem::directory_iterator(machine.root / "c" / "OUT")) {
-        Check(e.is_regular_file() && install::IsPlainMemberName(e.path().filename().string()));
-        std::filesystem::remove(e.path());
-    }
-    Check(std::filesystem::directory_iterator(machine.root / "a")->path().filename() == "FUZZ.ARC");
+    const std::vector<dos::FindData> onA = vt::testing::ListDos("A:\\*.*", dos::kAttrDirectory);
+    Check(onA.size() == 1 && onA[0].name == "FUZZ.ARC");
     return 0;
 }

@@ -5,59 +5,33 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "tests/support/machine/test_machine.h"
 #include "vtlimage/bitmap/convert_image.h"
 
 namespace {
 
-// Drive C: of a machine of its own is a host directory of this process, removed at exit.
-class Drive {
-  public:
-    Drive() : root_(MakeRoot()) { machine_.emplace(Setup(root_)); }
-    ~Drive() {
-        machine_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    Drive(const Drive&) = delete;
-    Drive& operator=(const Drive&) = delete;
-    const std::filesystem::path& root() const { return root_; }
-
-  private:
-    static std::filesystem::path MakeRoot() {
-        std::filesystem::path root =
-            std::filesystem::temp_directory_path() /
-            ("vtlimage-fuzz-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::create_directories(root);
-        return root;
-    }
-    static vt::testing::MachineSetup Setup(const std::filesystem::path& root) {
-        vt::testing::MachineSetup setup;
-        setup.drives.drives['C'] = root;
-        return setup;
-    }
-
-    std::filesystem::path root_;
-    std::optional<vt::testing::TestMachine> machine_;  // goes before its directory
-};
-
-Drive& TheDrive() {
-    static Drive drive;
-    return drive;
+// A machine of its own for each input, its drive C: held in memory with the image in it.
+std::optional<vt::testing::TestMachine>& TheMachine() {
+    static std::optional<vt::testing::TestMachine> machine;
+    return machine;
 }
 
-std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+void StartMachine(const uint8_t* data, std::size_t size) {
+    TheMachine().reset();
+    dos::MemoryDriveConfig c;
+    c.files["00100002.013"].assign(reinterpret_cast<const char*>(data), size);
+    vt::testing::MachineSetup setup;
+    setup.drives.memoryDrives['C'] = std::move(c);
+    TheMachine().emplace(std::move(setup));
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::string bytes = vt::testing::ReadDosFile(path).value_or(std::string());
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 uint32_t Le32(const std::vector<uint8_t>& b, std::size_t at) {
@@ -74,19 +48,13 @@ void Check(bool ok, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    Drive& drive = TheDrive();
-    const std::filesystem::path image = drive.root() / "00100002.013";
-    const std::filesystem::path temp = drive.root() / "~sheep.dib";
-    {
-        std::ofstream out(image, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    StartMachine(data, size);
     int messages = 0;
     const int result = vtlimage::ConvertImageFile("C:\\00100002.013", "C:\\~sheep.dib",
                                                   [&](int, std::string_view) { ++messages; });
-    const std::vector<uint8_t> after = ReadAll(image);
+    const std::vector<uint8_t> after = ReadAll("C:\\00100002.013");
     const std::vector<uint8_t> before(data, data + size);
-    Check(!std::filesystem::exists(temp), "temporary file left");
+    Check(!dos::Exists("C:\\~sheep.dib"), "temporary file left");
     if (result <= 0) {
         Check(after == before, "refused or skipped image changed");
         Check((result < 0) == (messages == 1) && (result == 0) == (messages == 0),
@@ -101,6 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Check(Le32(after, 7 + 2) == bitsOffset + imageSize, "file size field");
         Check(after.size() == 7ull + bitsOffset + imageSize, "file ends where its header says");
     }
-    std::filesystem::remove(image);
     return 0;
 }

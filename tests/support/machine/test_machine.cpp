@@ -1,5 +1,6 @@
 #include "tests/support/machine/test_machine.h"
 
+#include <array>
 #include <span>
 
 namespace vt::testing {
@@ -51,6 +52,34 @@ bool PutDosFile(const std::string& path, const std::string& bytes) {
     }
     std::span<const std::byte> data = std::as_bytes(std::span<const char>(bytes));
     return dos::Write(file.get(), data) == static_cast<int64_t>(data.size());
+}
+
+std::optional<std::string> ReadDosFile(const std::string& path) {
+    dos::File file(dos::Open(path, dos::kRead));
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    std::array<std::byte, 16384> buffer{};
+    for (;;) {
+        const int64_t got = dos::Read(file.get(), buffer);
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got));
+    }
+}
+
+std::vector<dos::FindData> ListDos(const std::string& pattern, unsigned attrib) {
+    std::vector<dos::FindData> found;
+    dos::FindData entry;
+    for (int r = dos::FindFirst(pattern, attrib, entry); r == 0; r = dos::FindNext(entry)) {
+        found.push_back(entry);
+    }
+    return found;
 }
 
 int AnsweringFrontEnd::AnswerBox(const frontend::BoxRequest& box) {

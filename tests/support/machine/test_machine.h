@@ -60,6 +60,11 @@ class TestMachine {
 // Writes a file through the file services of the current machine, making its directories;
 // false when a step fails.
 bool PutDosFile(const std::string& path, const std::string& bytes);
+// The bytes of a file read through the file services of the current machine; nullopt when it
+// cannot be read.
+std::optional<std::string> ReadDosFile(const std::string& path);
+// The entries a search of the current machine finds (attrib as for dos::FindFirst).
+std::vector<dos::FindData> ListDos(const std::string& pattern, unsigned attrib);
 
 // A front end that answers each box with the next of its answers (OK when none is left) and
 // records what it saw, with the diskette the program asked for at the time; each wait runs the
