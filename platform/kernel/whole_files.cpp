@@ -12,8 +12,6 @@ namespace win {
 
 namespace {
 
-constexpr std::string_view kReplacementPrefix = "INI";
-
 // Gives the new file the permission bits of the file it replaces.
 bool KeepMode(std::string_view from, std::string_view replacement, std::string& reason) {
     std::optional<std::filesystem::path> old = dos::HostPath(from);
@@ -98,8 +96,10 @@ bool ReplaceWholeFile(std::string_view path, std::string_view bytes, std::string
         reason = ErrorText(dos::Error::Denied);  // as opening it for writing would be refused
         return false;
     }
-    const std::string directory = full->substr(0, full->rfind('\\') + 1);
-    std::optional<std::string> temp = CreateUniqueFile(directory, kReplacementPrefix);
+    // A partial file of this process: listed by a name that carries the process id, so that a
+    // list this process leaves (killed) can never name another process's file, whatever inode
+    // that file is given.
+    std::optional<std::string> temp = CreatePartialFile(*full);
     if (!temp) {
         reason = ErrorText(dos::LastError());
         return false;

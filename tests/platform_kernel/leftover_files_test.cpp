@@ -13,6 +13,7 @@
 
 #include "kernel_machine.h"
 #include "platform/kernel/kernel.h"
+#include "tests/support/test_files.h"
 
 namespace win {
 namespace {
@@ -156,6 +157,41 @@ TEST_F(LeftoverFiles, AnEndingSignalTakesTheFilesAlong) {
         RemoveLeftoverFiles();
         EXPECT_FALSE(std::filesystem::exists(m.directory));
     }
+}
+
+// A killed owner that had replaced WIN.INI: a name its list gives by device and inode (not a
+// partial name, which only that owner makes) may by now hold a file of another run, even one
+// that was given the very inode the owner's file had (here: the new WIN.INI itself, linked under
+// that name). The next run must not take it.
+TEST_F(LeftoverFiles, AKilledOwnersListNamesNoFileOfAnotherRun) {
+    const pid_t owner = StartOwner([] {
+        if (!WriteProfileString("Owner", "Key", "value")) {
+            ::_exit(1);
+        }
+    });
+    EXPECT_EQ(Signalled(owner, SIGKILL), SIGKILL);
+    const std::filesystem::path winIni = c_ / "WINDOWS" / "WIN.INI";
+    ASSERT_EQ(ReadHostFile(winIni), "[Owner]\r\nKey=value\r\n");
+    const std::string list =
+        ReadHostFile(runtime_ / "vantrel-tools" / "partial" / std::to_string(owner));
+    EXPECT_FALSE(list.empty());  // the owner listed what it made
+    std::vector<std::filesystem::path> planted;
+    for (const std::string& line : vt::testing::SplitLines(list)) {
+        const std::size_t at = line.find(" /");
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::filesystem::path named = line.substr(at + 1);
+        std::error_code ec;
+        if (line.rfind("- ", 0) != 0 && !std::filesystem::exists(named, ec)) {
+            std::filesystem::create_hard_link(winIni, named, ec);
+            ASSERT_FALSE(ec) << named;
+            planted.push_back(named);
+        }
+    }
+    RemoveLeftoverFiles();
+    for (const std::filesystem::path& named : planted) {
+        EXPECT_TRUE(std::filesystem::exists(named)) << named;
+    }
+    EXPECT_EQ(ReadHostFile(winIni), "[Owner]\r\nKey=value\r\n");
 }
 
 }  // namespace

@@ -224,9 +224,11 @@ TEST_F(Profile, TwentyWritersAtOnceKeepEveryKey) {
         if (pid == 0) {
             bool ok = true;
             for (int k = 0; k < kKeys; ++k) {
-                ok = WriteProfileString("Writer" + std::to_string(w), "Key" + std::to_string(k),
-                                        std::to_string(w * 100 + k)) &&
-                     ok;
+                if (!WriteProfileString("Writer" + std::to_string(w), "Key" + std::to_string(k),
+                                        std::to_string(w * 100 + k))) {
+                    ok = false;
+                    std::cerr << "writer " << w << ": " << ProfileError() << '\n';
+                }
             }
             ::_exit(ok ? 0 : 1);
         }
