@@ -242,15 +242,17 @@ int64_t Write(Handle h, std::span<const std::byte> data) {
         return 0;
     }
     const int fd = file->fd.get();
-    int64_t length = FdLength(fd);
-    int64_t position = FdPosition(fd);
-    if (length < 0 || position < 0) {
+    // The drive's limit: a write may extend the file only by the bytes still free, and what it
+    // adds is counted. Without a limit neither is wanted.
+    const std::optional<uint64_t> allowed = GrowthAllowed(impl, file->drive);
+    int64_t length = 0;
+    int64_t position = 0;
+    if (allowed && ((length = FdLength(fd)) < 0 || (position = FdPosition(fd)) < 0)) {
         return -1;
     }
-    // The drive's limit: a write may extend the file only by the bytes still free.
     std::size_t count = data.size();
     bool full = false;
-    if (std::optional<uint64_t> allowed = GrowthAllowed(impl, file->drive)) {
+    if (allowed) {
         uint64_t end = static_cast<uint64_t>(position) + count;
         uint64_t limitEnd = static_cast<uint64_t>(length) + *allowed;
         if (end > limitEnd) {
@@ -286,7 +288,7 @@ int64_t Write(Handle h, std::span<const std::byte> data) {
         total += static_cast<std::size_t>(n);
     }
     int64_t newEnd = position + static_cast<int64_t>(total);
-    if (newEnd > length) {
+    if (allowed && newEnd > length) {
         detail::AccountBytes(impl, file->drive, newEnd - length);
     }
     if (full) {

@@ -34,6 +34,10 @@ bool Describe(const detail::Resolved& r, struct stat& st) {
         st.st_size = static_cast<off_t>(r.imageEntry.size);
         return true;
     }
+    if (!r.isLink) {
+        st = r.entry.link;  // as the lookup just found it
+        return true;
+    }
     return detail::OpenTarget(r, O_PATH, st).valid();
 }
 

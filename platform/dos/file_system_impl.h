@@ -123,7 +123,7 @@ struct Resolved {
     // Opens what the path names below the drive's root (a link inside the drive followed).
     // Invalid with errno set on failure (EXDEV: the path leads out of the drive).
     UniqueFd Open(int flags, mode_t mode = 0) const {
-        return hostDrive->OpenBeneath(entry.relative, flags, mode);
+        return hostDrive->OpenEntry(entry, flags, mode);
     }
     // Opens the directory that holds the last component, for the *at calls on its name.
     UniqueFd OpenParent() const {
