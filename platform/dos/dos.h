@@ -137,15 +137,15 @@ class HeldFiles {
     HeldFiles& operator=(const HeldFiles&) = delete;
     // Gives back the space of every file held, the host's calls side by side.
     void ReleaseTogether();
-    // The same in a thread of its own, while the program goes on; the next release (or the end
-    // of this object) waits for it first.
+    // The same, one after another, in the file services' background thread while the program
+    // goes on; the next release (or the end of this object) waits for it first.
     void ReleaseInBackground();
     // Takes over a host descriptor of a replaced file.
     void Hold(int fd);
 
   private:
     std::vector<int> fds_;
-    std::thread releasing_;
+    uint64_t released_ = 0;  // the background task that releases the files handed over last
 };
 // Replace, with the replaced file held until `held` is released.
 bool Replace(std::string_view from, std::string_view to, HeldFiles& held);

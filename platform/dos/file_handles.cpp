@@ -402,10 +402,9 @@ bool StartFlush(Handle h) {
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
-#ifdef SYNC_FILE_RANGE_WRITE
-    // Only a start: a failure shows in the Flush that waits for it.
-    ::sync_file_range(file->fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+    if (!file->volume) {
+        detail::StartWriteOut(file->fd.get());
+    }
     return true;
 }
 

@@ -1,14 +1,21 @@
 // Host calls on several files at once, waiting side by side: writing files through, and giving
-// back the space of replaced files.
+// back the space of replaced files. The threads that wait are made once, at the first call that
+// wants them, and serve every later call until the program ends.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/file_system_impl.h"
@@ -20,28 +27,166 @@ namespace {
 // At most this many calls wait at the same time; more gain nothing.
 constexpr std::size_t kSideBySide = 8;
 
-// Runs work(i) for every i below count, in up to kSideBySide threads (this one among them).
+// The threads kept for host calls: helpers that make calls side by side with the thread that
+// asks, and one background thread that makes calls in order while the program goes on.
+class Helpers {
+  public:
+    static Helpers& Shared() {
+        static Helpers helpers;
+        return helpers;
+    }
+    ~Helpers() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& helper : helpers_) {
+            helper.join();
+        }
+        if (background_.joinable()) {
+            background_.join();
+        }
+    }
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+
+    // Runs work(i) for every i below count, in the helpers and this thread; returns when every
+    // call has returned. One such run at a time; without helpers, every call is made here.
+    void SideBySide(std::size_t count, const std::function<void(std::size_t)>& work) {
+        std::lock_guard run(run_);
+        StartHelpers();
+        std::unique_lock lock(mutex_);
+        work_ = &work;
+        count_ = count;
+        next_ = 0;
+        wake_.notify_all();
+        while (next_ < count_) {
+            const std::size_t i = next_++;
+            lock.unlock();
+            work(i);
+            lock.lock();
+        }
+        done_.wait(lock, [this] { return busy_ == 0; });
+        work_ = nullptr;
+    }
+
+    // Queues a task for the background thread (made here at the first task) and returns its
+    // number; without a background thread the task runs here at once.
+    uint64_t Later(std::function<void()> task) {
+        std::unique_lock lock(mutex_);
+        if (!background_.joinable() && !backgroundFailed_) {
+            try {
+                background_ = std::thread([this] { RunLater(); });
+            } catch (const std::exception&) {
+                backgroundFailed_ = true;
+            }
+        }
+        if (backgroundFailed_) {
+            const uint64_t number = ++queued_;
+            lock.unlock();
+            task();
+            lock.lock();
+            finished_ = std::max(finished_, number);
+            return number;
+        }
+        try {
+            later_.push_back(std::move(task));
+        } catch (const std::bad_alloc&) {
+            const uint64_t number = ++queued_;
+            WaitForLocked(lock, number - 1);  // in order still: after the tasks before it
+            task();
+            finished_ = number;
+            return number;
+        }
+        wake_.notify_all();
+        return ++queued_;
+    }
+
+    // Waits until the task of that number (and every task before it) has run.
+    void WaitFor(uint64_t number) {
+        std::unique_lock lock(mutex_);
+        WaitForLocked(lock, number);
+    }
+
+  private:
+    Helpers() = default;
+
+    void WaitForLocked(std::unique_lock<std::mutex>& lock, uint64_t number) {
+        done_.wait(lock, [&] { return finished_ >= number; });
+    }
+
+    void StartHelpers() {
+        if (started_) {
+            return;
+        }
+        started_ = true;
+        try {
+            while (helpers_.size() + 1 < kSideBySide) {
+                helpers_.emplace_back([this] { Help(); });
+            }
+        } catch (const std::exception&) {
+            // Fewer helpers (no thread or no memory to be had): this thread makes more calls.
+        }
+    }
+
+    void Help() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || (work_ != nullptr && next_ < count_); });
+            if (stop_) {
+                return;
+            }
+            const std::size_t i = next_++;
+            ++busy_;
+            const std::function<void(std::size_t)>& work = *work_;
+            lock.unlock();
+            work(i);
+            lock.lock();
+            if (--busy_ == 0) {
+                done_.notify_all();
+            }
+        }
+    }
+
+    void RunLater() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || !later_.empty(); });
+            if (later_.empty()) {
+                return;  // stopped, every task run
+            }
+            std::function<void()> task = std::move(later_.front());
+            later_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+            ++finished_;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex run_;  // one side-by-side run at a time
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    bool started_ = false;
+    bool stop_ = false;
+    std::vector<std::thread> helpers_;
+    const std::function<void(std::size_t)>* work_ = nullptr;  // the run going on
+    std::size_t count_ = 0;
+    std::size_t next_ = 0;
+    std::size_t busy_ = 0;  // helpers in a call of the run
+    std::thread background_;
+    bool backgroundFailed_ = false;
+    std::deque<std::function<void()>> later_;
+    uint64_t queued_ = 0;    // tasks handed to the background thread
+    uint64_t finished_ = 0;  // of those, run
+};
+
 template <typename Work>
 void SideBySide(std::size_t count, const Work& work) {
-    std::atomic<std::size_t> next{0};
-    const auto rest = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            work(i);
-        }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t helperCount = std::min(count, kSideBySide) - (count == 0 ? 0 : 1);
-    try {
-        for (std::size_t i = 0; i < helperCount; ++i) {
-            helpers.emplace_back(rest);
-        }
-    } catch (const std::exception&) {
-        // Fewer helpers (no thread or no memory to be had): the calls left over are made here.
-    }
-    rest();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    Helpers::Shared().SideBySide(count, std::function<void(std::size_t)>(work));
 }
 
 // The host sync of one file, as Flush takes it: a file system that cannot sync is not an error.
@@ -90,6 +235,28 @@ bool FlushTogether(std::span<const Handle> handles) {
     return true;
 }
 
+namespace detail {
+
+void StartWriteOut(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The background thread starts it, on a descriptor of its own: the file may be closed here
+    // meanwhile. Only a start: a failure shows in the flush that waits for it.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        return;
+    }
+    Helpers::Shared().Later([copy] {
+        ::sync_file_range(copy, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(copy);
+    });
+#else
+    (void)fd;
+#endif
+}
+
+}  // namespace detail
+
 HeldFiles::~HeldFiles() {
     ReleaseTogether();
 }
@@ -102,32 +269,31 @@ void HeldFiles::Hold(int fd) {
     }
 }
 
-namespace {
-
-void CloseSideBySide(const std::vector<int>& fds) {
-    SideBySide(fds.size(), [&fds](std::size_t i) { ::close(fds[i]); });
-}
-
-}  // namespace
-
 void HeldFiles::ReleaseTogether() {
-    if (releasing_.joinable()) {
-        releasing_.join();
-    }
-    CloseSideBySide(fds_);
+    Helpers::Shared().WaitFor(released_);
+    SideBySide(fds_.size(), [this](std::size_t i) { ::close(fds_[i]); });
     fds_.clear();
 }
 
 void HeldFiles::ReleaseInBackground() {
-    if (releasing_.joinable()) {
-        releasing_.join();
+    Helpers::Shared().WaitFor(released_);
+    if (fds_.empty()) {
+        return;
     }
     std::vector<int> fds = std::move(fds_);
     fds_.clear();
     try {
-        releasing_ = std::thread([fds] { CloseSideBySide(fds); });
+        // One after another: the background thread has time while the program goes on.
+        released_ = Helpers::Shared().Later([fds] {
+            for (int fd : fds) {
+                ::close(fd);
+            }
+        });
     } catch (const std::exception&) {
-        CloseSideBySide(fds);  // no thread to be had (or no memory for its copy): released now
+        // No memory for the copy: released now.
+        for (int fd : fds) {
+            ::close(fd);
+        }
     }
 }
 
