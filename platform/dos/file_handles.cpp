@@ -129,8 +129,9 @@ Handle Open(std::string_view path, unsigned flags) {
 
     // A truncating open of a file opened for reading only still needs write access to cut it.
     // What is opened is checked afterwards, on its descriptor: not blocking on a pipe, and not
-    // taking a terminal, in the meantime.
-    int hostFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // taking a terminal, in the meantime. A file made by the open is a new empty plain file.
+    const bool made = !r->exists;
+    int hostFlags = O_CLOEXEC | O_NOCTTY | (made ? 0 : O_NONBLOCK);
     if (access == kRead && !(flags & kTruncate)) {
         hostFlags |= O_RDONLY;
     } else if (access == kWrite) {
@@ -138,7 +139,7 @@ Handle Open(std::string_view path, unsigned flags) {
     } else {
         hostFlags |= O_RDWR;
     }
-    if (!r->exists) {
+    if (made) {
         hostFlags |= O_CREAT | O_EXCL;  // never through a link
     }
     UniqueFd fd = r->Open(hostFlags, kNewFileMode);
@@ -147,7 +148,9 @@ Handle Open(std::string_view path, unsigned flags) {
         return kNoHandle;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (made) {
+        st.st_mode = S_IFREG;
+    } else if (::fstat(fd.get(), &st) != 0) {
         detail::FailHost(errno);
         return kNoHandle;
     }
@@ -159,8 +162,8 @@ Handle Open(std::string_view path, unsigned flags) {
         detail::Fail(Error::Denied);
         return kNoHandle;
     }
-    if (int fl = ::fcntl(fd.get(), F_GETFL);
-        fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    // The status flags it was opened with, less the one that does not block.
+    if (!made && ::fcntl(fd.get(), F_SETFL, hostFlags & ~O_NONBLOCK) != 0) {
         detail::FailHost(errno);
         return kNoHandle;
     }

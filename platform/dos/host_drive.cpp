@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <system_error>
@@ -119,6 +121,41 @@ std::unique_ptr<DIR, DirCloser> ReadDirectory(int dir) {
     return d;
 }
 
+// Calls each(name) for every name a directory holds, read from its start straight through its
+// own descriptor (the lookups of this drive are made one at a time). False when it cannot be
+// read.
+template <typename Each>
+bool ForEachName(int dir, const Each& each) {
+    if (::lseek(dir, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    alignas(dirent64) std::array<char, 32768> buffer{};
+    while (true) {
+        const ssize_t got = ::getdents64(dir, buffer.data(), buffer.size());
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            dirent64 entry{};
+            std::memcpy(&entry, buffer.data() + at,
+                        std::min(sizeof entry, static_cast<std::size_t>(got) - at));
+            if (entry.d_reclen == 0) {
+                return false;
+            }
+            const std::size_t nameAt = at + offsetof(dirent64, d_name);
+            const std::size_t end = std::min(at + entry.d_reclen, static_cast<std::size_t>(got));
+            if (nameAt < end) {
+                const std::string_view record(buffer.data() + nameAt, end - nameAt);
+                each(record.substr(0, record.find('\0')));
+            }
+            at += entry.d_reclen;
+        }
+    }
+}
+
 }  // namespace
 
 void UseStepwiseResolution(bool stepwise) {
@@ -132,18 +169,13 @@ std::optional<FoundName> FindEntry(int dir, const std::string& want) {
         found.described = true;
         return found;
     }
-    std::unique_ptr<DIR, DirCloser> d = ReadDirectory(dir);
-    if (!d) {
-        return std::nullopt;
-    }
     std::optional<std::string> best;
-    while (const dirent* e = ::readdir(d.get())) {
-        std::string_view name = e->d_name;
+    const bool listed = ForEachName(dir, [&](std::string_view name) {
         if (EqualNoCase(name, want) && (!best || name < *best)) {
             best = std::string(name);
         }
-    }
-    if (!best) {
+    });
+    if (!listed || !best) {
         return std::nullopt;
     }
     found.name = std::move(*best);
@@ -414,12 +446,17 @@ SharedDir HostDrive::EnterDirectory(const std::string& relative, const struct st
 bool HostDrive::Locate(const std::vector<std::string>& parts, HostEntry& out) const {
     // Built whole, not assigned piece by piece: GCC 12 takes literal assignments to a string just
     // emptied for overlapping copies (-Wrestrict) in optimised builds.
-    out = HostEntry{
-        .parts = {}, .relative = ".", .parentRelative = ".", .name = ".", .link = {}, .parent = {}};
+    out = HostEntry{.parts = {},
+                    .relative = ".",
+                    .parentRelative = ".",
+                    .name = ".",
+                    .link = {},
+                    .parent = {},
+                    .foundAtRoot = false};
     SharedDir dir = fd_;
     bool present = dir != nullptr;
     if (parts.empty()) {
-        out.exists = out.parentExists = present;
+        out.exists = out.parentExists = out.foundAtRoot = present;
         if (present) {
             ::fstat(dir->get(), &out.link);
         }
@@ -432,6 +469,9 @@ bool HostDrive::Locate(const std::vector<std::string>& parts, HostEntry& out) co
         std::optional<FoundName> found;
         if (present) {
             found = FindEntry(dir->get(), parts[i]);
+        }
+        if (i == 0) {
+            out.foundAtRoot = found && found->described;
         }
         const std::string& name = found ? found->name : parts[i];
         out.parentRelative = relative.empty() ? "." : relative;
@@ -540,7 +580,10 @@ int HostDrive::Rename(const HostEntry& from, const HostEntry& to, const std::str
     if (!replace) {
         return RenameNoReplace(fromDir->get(), from.name, toDir->get(), name);
     }
-    int64_t bytes = FileSize(toDir->get(), name);
+    // What the lookup found there a moment ago, when it is the entry replaced.
+    const int64_t bytes = !to.exists || to.name != name ? FileSize(toDir->get(), name)
+                          : S_ISREG(to.link.st_mode)    ? static_cast<int64_t>(to.link.st_size)
+                                                        : 0;
     if (::renameat(fromDir->get(), from.name.c_str(), toDir->get(), name.c_str()) != 0) {
         return errno;
     }

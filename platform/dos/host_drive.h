@@ -38,6 +38,8 @@ struct HostEntry {
     struct stat link {};             // the entry itself, not followed, when it exists
     // The directory that holds it, as the lookup found it (null when that does not exist).
     SharedDir parent;
+    // The root held the first component (or the entry is the root, which exists).
+    bool foundAtRoot = false;
 };
 
 // One entry of a directory listing.
@@ -59,6 +61,7 @@ class HostDrive {
     // Opens the root's descriptor when the directory exists (it may be made after start, or
     // removed and made again). False while it does not exist.
     bool Settle();
+    bool settled() const { return fd_ != nullptr; }
     int fd() const { return fd_ ? fd_->get() : -1; }
 
     // Opens a path below the root ("a/b/c", host spelling; "." for the root) with open(2)

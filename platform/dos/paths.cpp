@@ -146,13 +146,19 @@ std::optional<Resolved> Resolve(FileSystem::Impl& fs, std::string_view path) {
         Fail(Error::NotFound);  // a diskette drive with no diskette in it
         return std::nullopt;
     }
-    drive->host.Settle();
     Resolved r;
     r.drive = parsed->drive;
     r.hostDrive = &drive->host;
     r.writeProtected = fs.config.writeProtected.count(parsed->drive) != 0;
     r.isRoot = parsed->parts.empty();
-    if (!drive->host.Locate(parsed->parts, r.entry)) {
+    // The root is looked at again (it may have been made by now, or removed and made again)
+    // when the lookup found nothing in it: a removed directory holds nothing.
+    bool located = drive->host.settled() && drive->host.Locate(parsed->parts, r.entry);
+    if (!drive->host.settled() || (located && !r.entry.foundAtRoot)) {
+        drive->host.Settle();
+        located = drive->host.Locate(parsed->parts, r.entry);
+    }
+    if (!located) {
         FailLookup(errno);  // a directory on the way leads out of the drive
         return std::nullopt;
     }

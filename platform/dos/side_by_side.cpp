@@ -40,7 +40,8 @@ class Helpers {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        wake_.notify_all();
+        wakeHelpers_.notify_all();
+        wakeBackground_.notify_all();
         for (std::thread& helper : helpers_) {
             helper.join();
         }
@@ -60,7 +61,7 @@ class Helpers {
         work_ = &work;
         count_ = count;
         next_ = 0;
-        wake_.notify_all();
+        wakeHelpers_.notify_all();
         while (next_ < count_) {
             const std::size_t i = next_++;
             lock.unlock();
@@ -99,7 +100,9 @@ class Helpers {
             finished_ = number;
             return number;
         }
-        wake_.notify_all();
+        if (waiting_) {
+            wakeBackground_.notify_one();
+        }
         return ++queued_;
     }
 
@@ -113,7 +116,9 @@ class Helpers {
     Helpers() = default;
 
     void WaitForLocked(std::unique_lock<std::mutex>& lock, uint64_t number) {
+        ++waiters_;
         done_.wait(lock, [&] { return finished_ >= number; });
+        --waiters_;
     }
 
     void StartHelpers() {
@@ -133,7 +138,8 @@ class Helpers {
     void Help() {
         std::unique_lock lock(mutex_);
         while (true) {
-            wake_.wait(lock, [this] { return stop_ || (work_ != nullptr && next_ < count_); });
+            wakeHelpers_.wait(lock,
+                              [this] { return stop_ || (work_ != nullptr && next_ < count_); });
             if (stop_) {
                 return;
             }
@@ -152,7 +158,9 @@ class Helpers {
     void RunLater() {
         std::unique_lock lock(mutex_);
         while (true) {
-            wake_.wait(lock, [this] { return stop_ || !later_.empty(); });
+            waiting_ = true;
+            wakeBackground_.wait(lock, [this] { return stop_ || !later_.empty(); });
+            waiting_ = false;
             if (later_.empty()) {
                 return;  // stopped, every task run
             }
@@ -162,14 +170,19 @@ class Helpers {
             task();
             lock.lock();
             ++finished_;
-            done_.notify_all();
+            if (waiters_ > 0) {
+                done_.notify_all();
+            }
         }
     }
 
     std::mutex run_;  // one side-by-side run at a time
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
+    std::condition_variable wakeHelpers_;     // a run has calls to make, or the end came
+    std::condition_variable wakeBackground_;  // a task was queued, or the end came
+    std::condition_variable done_;            // a call of a run or a task has returned
+    bool waiting_ = false;                    // the background thread waits for a task
+    int waiters_ = 0;                         // threads waiting for a task to have run
     bool started_ = false;
     bool stop_ = false;
     std::vector<std::thread> helpers_;
