@@ -153,22 +153,24 @@ int ConvertPlanesInMemory(ConversionFiles& files, const MessageReporter& report,
     const auto plane = [&](unsigned p) {
         return std::span(*planes).subspan(p * sizes.planeSize, sizes.planeSize);
     };
-    for (unsigned p = 0; p < bitmap.planes; ++p) {
-        if (ReadBlock(image, plane(p)) == sizes.planeSize) {
-            ReverseRows(plane(p), bitmap.widthBytes, bitmap.height);
-            continue;
-        }
+    // All planes in one piece.
+    const uint64_t got = ReadBlock(image, *planes);
+    if (got < stagedSize) {
         // The image ends early: the two passes would have written the head and the planes
-        // before this one when it came to light.
+        // before the one that ends (each reversed) when it came to light.
         if (WriteBlock(temp, head) != head.size()) {
             return fail(MSG_DISK_FULL, "");
         }
-        for (unsigned written = 0; written < p; ++written) {
-            if (WriteBlock(temp, plane(written)) != sizes.planeSize) {
+        for (unsigned p = 0; p < got / sizes.planeSize; ++p) {
+            ReverseRows(plane(p), bitmap.widthBytes, bitmap.height);
+            if (WriteBlock(temp, plane(p)) != sizes.planeSize) {
                 return fail(MSG_DISK_FULL, "");
             }
         }
         return fail(MSG_NOT_IMAGE, imagePath);
+    }
+    for (unsigned p = 0; p < bitmap.planes; ++p) {
+        ReverseRows(plane(p), bitmap.widthBytes, bitmap.height);
     }
     std::copy(head.begin(), head.end(), out->begin());
     InterleaveAllRows(*planes, bitmap, sizes, std::span(*out).subspan(pixelsAt));
@@ -255,8 +257,12 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
     const dos::Handle image = files.image.get();
     const dos::Handle temp = files.temporary.get();
 
-    std::array<std::byte, kPrefixSize> prefix{};
-    if (ReadBlock(image, prefix) != prefix.size() || !HasImageSignature(prefix)) {
+    // The prefix, the kind word and the BITMAP structure, read in one piece and taken in that
+    // order: each is refused as too short where the file ends before it does.
+    std::array<std::byte, kOldPixelOffset> start{};
+    const uint64_t got = ReadBlock(image, start);
+    const auto prefix = std::span(start).first<kPrefixSize>();
+    if (got < kPrefixSize || !HasImageSignature(prefix)) {
         return fail(MSG_NOT_IMAGE, imagePath);
     }
     const auto form = std::to_integer<uint8_t>(prefix[kFormOffset]);
@@ -270,15 +276,15 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
         return fail(MSG_UNKNOWN_FORM, "");
     }
 
-    std::array<std::byte, kKindSize> kindWord{};
-    if (ReadBlock(image, kindWord) != kindWord.size()) {
+    const auto kindWord = std::span(start).subspan<kPrefixSize, kKindSize>();
+    if (got < kPrefixSize + kKindSize) {
         return fail(MSG_NOT_IMAGE, imagePath);
     }
     if (std::to_integer<uint8_t>(kindWord[0]) != kPlanarKind) {
         return fail(MSG_NOT_PLANAR, imagePath);
     }
-    std::array<std::byte, kOldBitmapSize> bitmapBytes{};
-    if (ReadBlock(image, bitmapBytes) != bitmapBytes.size()) {
+    const auto bitmapBytes = std::span(start).subspan<kPrefixSize + kKindSize, kOldBitmapSize>();
+    if (got < kOldPixelOffset) {
         return fail(MSG_NOT_IMAGE, imagePath);
     }
     const OldBitmap bitmap = ParseOldBitmap(bitmapBytes);
@@ -370,15 +376,21 @@ int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flus
         dos::Remove(temporaryPath);
         return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
     }
-    // The finished file takes the image file's place in one step. A read-only image file is
-    // made writable first.
+    // The finished file takes the image file's place in one step. A read-only image file
+    // (which refuses that, changing nothing) is made writable first.
+    const auto replace = [&] {
+        return replaced != nullptr ? dos::Replace(temporaryPath, imagePath, *replaced)
+                                   : dos::Replace(temporaryPath, imagePath);
+    };
+    if (replace()) {
+        return 1;
+    }
     const bool wasReadOnly = dos::IsReadOnly(imagePath);
     if (wasReadOnly && !dos::SetReadOnly(imagePath, false)) {
         dos::Remove(temporaryPath);
         return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
     }
-    if (!(replaced != nullptr ? dos::Replace(temporaryPath, imagePath, *replaced)
-                              : dos::Replace(temporaryPath, imagePath))) {
+    if (!wasReadOnly || !replace()) {
         if (wasReadOnly) {
             dos::SetReadOnly(imagePath, true);
         }
