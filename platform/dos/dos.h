@@ -106,6 +106,29 @@ bool StartFlush(Handle h);
 // as few disk cache flushes as it can. Returns false when any failed (the others are still
 // written through); BadHandle, before anything is written, when a handle is not open.
 bool FlushTogether(std::span<const Handle> handles);
+// FlushTogether in the background: started here, it goes on while the program does, and Wait
+// returns what FlushTogether would have (BadHandle when a handle was not open at the start).
+// The files may be closed meanwhile. An object that was never waited for waits at its end.
+class PendingFlush {
+  public:
+    PendingFlush() = default;  // nothing to wait for: Wait returns true
+    ~PendingFlush();
+    PendingFlush(PendingFlush&&) noexcept = default;
+    PendingFlush& operator=(PendingFlush&& other) noexcept {
+        if (this != &other) {
+            PendingFlush gone(std::move(*this));
+            state_ = std::move(other.state_);
+        }
+        return *this;
+    }
+    bool Wait();
+
+  private:
+    friend PendingFlush StartFlushTogether(std::span<const Handle> handles);
+    struct State;
+    std::shared_ptr<State> state_;
+};
+PendingFlush StartFlushTogether(std::span<const Handle> handles);
 bool Close(Handle h);
 
 // access(): mode 0 existence (files and directories), 2 writable, 4 readable, 6 both.

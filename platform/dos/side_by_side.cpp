@@ -12,8 +12,10 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -210,21 +212,24 @@ int SyncError(int fd) {
     return 0;
 }
 
-}  // namespace
-
-bool FlushTogether(std::span<const Handle> handles) {
-    detail::Succeed();
+// The host descriptors of open handles; BadHandle (and nullopt) when one is not open.
+std::optional<std::vector<int>> HostDescriptors(std::span<const Handle> handles) {
     FileSystem::Impl& impl = Current().impl();
     std::vector<int> fds;
     fds.reserve(handles.size());
     for (Handle h : handles) {
         const OpenFile* file = detail::FindOpenFile(impl, h);
         if (file == nullptr) {
-            return detail::Fail(Error::BadHandle);
+            detail::Fail(Error::BadHandle);
+            return std::nullopt;
         }
         fds.push_back(file->fd.get());
     }
+    return fds;
+}
 
+// Writes the files through, together; 0 or the host's error of the first that failed.
+int SyncTogether(const std::vector<int>& fds) {
     // The write-out of every file starts first, so that the disk is given all of them at once;
     // this only starts it (a failure shows in the sync below).
 #ifdef SYNC_FILE_RANGE_WRITE
@@ -242,8 +247,86 @@ bool FlushTogether(std::span<const Handle> handles) {
             firstError.compare_exchange_strong(none, error);
         }
     });
-    if (firstError.load() != 0) {
-        return detail::Fail(detail::ErrorFromErrno(firstError.load()));
+    return firstError.load();
+}
+
+}  // namespace
+
+bool FlushTogether(std::span<const Handle> handles) {
+    detail::Succeed();
+    const std::optional<std::vector<int>> fds = HostDescriptors(handles);
+    if (!fds) {
+        return false;
+    }
+    if (const int error = SyncTogether(*fds); error != 0) {
+        return detail::Fail(detail::ErrorFromErrno(error));
+    }
+    return true;
+}
+
+// What the background thread leaves for Wait.
+struct PendingFlush::State {
+    std::vector<int> fds;  // descriptors of the background's own, closed when it is done
+    uint64_t task = 0;
+    int error = 0;
+    bool badHandle = false;
+};
+
+PendingFlush StartFlushTogether(std::span<const Handle> handles) {
+    detail::Succeed();
+    PendingFlush pending;
+    pending.state_ = std::make_shared<PendingFlush::State>();
+    PendingFlush::State& state = *pending.state_;
+    const std::optional<std::vector<int>> fds = HostDescriptors(handles);
+    if (!fds) {
+        state.badHandle = true;
+        return pending;
+    }
+    // Descriptors of its own: a file closed here meanwhile stays open for the flush.
+    for (int fd : *fds) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) {
+            state.error = errno;
+            break;
+        }
+        state.fds.push_back(copy);
+    }
+    if (state.error != 0) {
+        for (int fd : state.fds) {
+            ::close(fd);
+        }
+        state.fds.clear();
+        return pending;
+    }
+    std::shared_ptr<PendingFlush::State> shared = pending.state_;
+    state.task = Helpers::Shared().Later([shared] {
+        shared->error = SyncTogether(shared->fds);
+        for (int fd : shared->fds) {
+            ::close(fd);
+        }
+        shared->fds.clear();
+    });
+    return pending;
+}
+
+PendingFlush::~PendingFlush() {
+    if (state_) {
+        Helpers::Shared().WaitFor(state_->task);
+    }
+}
+
+bool PendingFlush::Wait() {
+    detail::Succeed();
+    if (!state_) {
+        return true;
+    }
+    Helpers::Shared().WaitFor(state_->task);
+    const std::shared_ptr<State> state = std::move(state_);
+    if (state->badHandle) {
+        return detail::Fail(Error::BadHandle);
+    }
+    if (state->error != 0) {
+        return detail::Fail(detail::ErrorFromErrno(state->error));
     }
     return true;
 }
