@@ -29,8 +29,110 @@ namespace {
 // At most this many calls wait at the same time; more gain nothing.
 constexpr std::size_t kSideBySide = 8;
 
+// A thread that makes host calls in order while the program goes on, made at its first task.
+class Lane {
+  public:
+    Lane() = default;
+    ~Lane() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();  // after every task queued
+        }
+    }
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+
+    // Queues a task and returns its number; without a thread the task runs here at once.
+    uint64_t Later(std::function<void()> task) {
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable() && !failed_) {
+            try {
+                thread_ = std::thread([this] { Run(); });
+            } catch (const std::exception&) {
+                failed_ = true;
+            }
+        }
+        bool queued = !failed_;
+        if (queued) {
+            try {
+                tasks_.push_back(std::move(task));
+            } catch (const std::bad_alloc&) {
+                queued = false;
+            }
+        }
+        const uint64_t number = ++queued_;
+        if (!queued) {
+            WaitForLocked(lock, number - 1);  // in order still: after the tasks before it
+            lock.unlock();
+            task();
+            lock.lock();
+            finished_ = number;
+            if (waiters_ > 0) {
+                done_.notify_all();
+            }
+            return number;
+        }
+        if (idle_) {
+            wake_.notify_one();
+        }
+        return number;
+    }
+
+    // Waits until the task of that number (and every task before it) has run.
+    void WaitFor(uint64_t number) {
+        std::unique_lock lock(mutex_);
+        WaitForLocked(lock, number);
+    }
+
+  private:
+    void WaitForLocked(std::unique_lock<std::mutex>& lock, uint64_t number) {
+        ++waiters_;
+        done_.wait(lock, [&] { return finished_ >= number; });
+        --waiters_;
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            idle_ = true;
+            wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+            idle_ = false;
+            if (tasks_.empty()) {
+                return;  // stopped, every task run
+            }
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+            ++finished_;
+            if (waiters_ > 0) {
+                done_.notify_all();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;  // a task was queued, or the end came
+    std::condition_variable done_;  // a task has run
+    bool stop_ = false;
+    bool failed_ = false;  // no thread to be had
+    bool idle_ = false;    // the thread waits for a task
+    int waiters_ = 0;      // threads waiting for a task to have run
+    std::deque<std::function<void()>> tasks_;
+    uint64_t queued_ = 0;    // tasks handed over
+    uint64_t finished_ = 0;  // of those, run
+    std::thread thread_;
+};
+
 // The threads kept for host calls: helpers that make calls side by side with the thread that
-// asks, and one background thread that makes calls in order while the program goes on.
+// asks, and two lanes that make calls in order while the program goes on: one writes files out
+// and through, the other gives back the space of replaced files (which may take long and is
+// wanted by nobody, so the writing is not kept waiting behind it).
 class Helpers {
   public:
     static Helpers& Shared() {
@@ -42,17 +144,16 @@ class Helpers {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        wakeHelpers_.notify_all();
-        wakeBackground_.notify_all();
+        wake_.notify_all();
         for (std::thread& helper : helpers_) {
             helper.join();
-        }
-        if (background_.joinable()) {
-            background_.join();
         }
     }
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
+
+    Lane& writing() { return writing_; }
+    Lane& releasing() { return releasing_; }
 
     // Runs work(i) for every i below count, in the helpers and this thread; returns when every
     // call has returned. One such run at a time; without helpers, every call is made here.
@@ -63,7 +164,7 @@ class Helpers {
         work_ = &work;
         count_ = count;
         next_ = 0;
-        wakeHelpers_.notify_all();
+        wake_.notify_all();
         while (next_ < count_) {
             const std::size_t i = next_++;
             lock.unlock();
@@ -74,54 +175,8 @@ class Helpers {
         work_ = nullptr;
     }
 
-    // Queues a task for the background thread (made here at the first task) and returns its
-    // number; without a background thread the task runs here at once.
-    uint64_t Later(std::function<void()> task) {
-        std::unique_lock lock(mutex_);
-        if (!background_.joinable() && !backgroundFailed_) {
-            try {
-                background_ = std::thread([this] { RunLater(); });
-            } catch (const std::exception&) {
-                backgroundFailed_ = true;
-            }
-        }
-        if (backgroundFailed_) {
-            const uint64_t number = ++queued_;
-            lock.unlock();
-            task();
-            lock.lock();
-            finished_ = std::max(finished_, number);
-            return number;
-        }
-        try {
-            later_.push_back(std::move(task));
-        } catch (const std::bad_alloc&) {
-            const uint64_t number = ++queued_;
-            WaitForLocked(lock, number - 1);  // in order still: after the tasks before it
-            task();
-            finished_ = number;
-            return number;
-        }
-        if (waiting_) {
-            wakeBackground_.notify_one();
-        }
-        return ++queued_;
-    }
-
-    // Waits until the task of that number (and every task before it) has run.
-    void WaitFor(uint64_t number) {
-        std::unique_lock lock(mutex_);
-        WaitForLocked(lock, number);
-    }
-
   private:
     Helpers() = default;
-
-    void WaitForLocked(std::unique_lock<std::mutex>& lock, uint64_t number) {
-        ++waiters_;
-        done_.wait(lock, [&] { return finished_ >= number; });
-        --waiters_;
-    }
 
     void StartHelpers() {
         if (started_) {
@@ -140,8 +195,7 @@ class Helpers {
     void Help() {
         std::unique_lock lock(mutex_);
         while (true) {
-            wakeHelpers_.wait(lock,
-                              [this] { return stop_ || (work_ != nullptr && next_ < count_); });
+            wake_.wait(lock, [this] { return stop_ || (work_ != nullptr && next_ < count_); });
             if (stop_) {
                 return;
             }
@@ -157,34 +211,10 @@ class Helpers {
         }
     }
 
-    void RunLater() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            waiting_ = true;
-            wakeBackground_.wait(lock, [this] { return stop_ || !later_.empty(); });
-            waiting_ = false;
-            if (later_.empty()) {
-                return;  // stopped, every task run
-            }
-            std::function<void()> task = std::move(later_.front());
-            later_.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-            ++finished_;
-            if (waiters_ > 0) {
-                done_.notify_all();
-            }
-        }
-    }
-
     std::mutex run_;  // one side-by-side run at a time
     std::mutex mutex_;
-    std::condition_variable wakeHelpers_;     // a run has calls to make, or the end came
-    std::condition_variable wakeBackground_;  // a task was queued, or the end came
-    std::condition_variable done_;            // a call of a run or a task has returned
-    bool waiting_ = false;                    // the background thread waits for a task
-    int waiters_ = 0;                         // threads waiting for a task to have run
+    std::condition_variable wake_;  // a run has calls to make, or the end came
+    std::condition_variable done_;  // the helpers' calls of a run have returned
     bool started_ = false;
     bool stop_ = false;
     std::vector<std::thread> helpers_;
@@ -192,11 +222,9 @@ class Helpers {
     std::size_t count_ = 0;
     std::size_t next_ = 0;
     std::size_t busy_ = 0;  // helpers in a call of the run
-    std::thread background_;
-    bool backgroundFailed_ = false;
-    std::deque<std::function<void()>> later_;
-    uint64_t queued_ = 0;    // tasks handed to the background thread
-    uint64_t finished_ = 0;  // of those, run
+    // Ended after the helpers: a task left at the end makes its calls alone.
+    Lane writing_;
+    Lane releasing_;
 };
 
 template <typename Work>
@@ -299,7 +327,7 @@ PendingFlush StartFlushTogether(std::span<const Handle> handles) {
         return pending;
     }
     std::shared_ptr<PendingFlush::State> shared = pending.state_;
-    state.task = Helpers::Shared().Later([shared] {
+    state.task = Helpers::Shared().writing().Later([shared] {
         shared->error = SyncTogether(shared->fds);
         for (int fd : shared->fds) {
             ::close(fd);
@@ -311,7 +339,7 @@ PendingFlush StartFlushTogether(std::span<const Handle> handles) {
 
 PendingFlush::~PendingFlush() {
     if (state_) {
-        Helpers::Shared().WaitFor(state_->task);
+        Helpers::Shared().writing().WaitFor(state_->task);
     }
 }
 
@@ -320,7 +348,7 @@ bool PendingFlush::Wait() {
     if (!state_) {
         return true;
     }
-    Helpers::Shared().WaitFor(state_->task);
+    Helpers::Shared().writing().WaitFor(state_->task);
     const std::shared_ptr<State> state = std::move(state_);
     if (state->badHandle) {
         return detail::Fail(Error::BadHandle);
@@ -342,7 +370,7 @@ void StartWriteOut(int fd) {
         ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         return;
     }
-    Helpers::Shared().Later([copy] {
+    Helpers::Shared().writing().Later([copy] {
         ::sync_file_range(copy, 0, 0, SYNC_FILE_RANGE_WRITE);
         ::close(copy);
     });
@@ -366,13 +394,13 @@ void HeldFiles::Hold(int fd) {
 }
 
 void HeldFiles::ReleaseTogether() {
-    Helpers::Shared().WaitFor(released_);
+    Helpers::Shared().releasing().WaitFor(released_);
     SideBySide(fds_.size(), [this](std::size_t i) { ::close(fds_[i]); });
     fds_.clear();
 }
 
 void HeldFiles::ReleaseInBackground() {
-    Helpers::Shared().WaitFor(released_);
+    Helpers::Shared().releasing().WaitFor(released_);
     if (fds_.empty()) {
         return;
     }
@@ -380,7 +408,7 @@ void HeldFiles::ReleaseInBackground() {
     fds_.clear();
     try {
         // One after another: the background thread has time while the program goes on.
-        released_ = Helpers::Shared().Later([fds] {
+        released_ = Helpers::Shared().releasing().Later([fds] {
             for (int fd : fds) {
                 ::close(fd);
             }
