@@ -107,6 +107,29 @@ bool StartFlush(Handle h);
 // as few disk cache flushes as it can. Returns false when any failed (the others are still
 // written through); BadHandle, before anything is written, when a handle is not open.
 bool FlushTogether(std::span<const Handle> handles);
+// FlushTogether in the background: started here, it goes on while the program does, and Wait
+// returns what FlushTogether would have (BadHandle when a handle was not open at the start).
+// The files may be closed meanwhile. An object that was never waited for waits at its end.
+class PendingFlush {
+  public:
+    PendingFlush() = default;  // nothing to wait for: Wait returns true
+    ~PendingFlush();
+    PendingFlush(PendingFlush&&) noexcept = default;
+    PendingFlush& operator=(PendingFlush&& other) noexcept {
+        if (this != &other) {
+            PendingFlush gone(std::move(*this));
+            state_ = std::move(other.state_);
+        }
+        return *this;
+    }
+    bool Wait();
+
+  private:
+    friend PendingFlush StartFlushTogether(std::span<const Handle> handles);
+    struct State;
+    std::shared_ptr<State> state_;
+};
+PendingFlush StartFlushTogether(std::span<const Handle> handles);
 bool Close(Handle h);
 
 // access(): mode 0 existence (files and directories), 2 writable, 4 readable, 6 both.
@@ -142,15 +165,15 @@ class HeldFiles {
     HeldFiles& operator=(const HeldFiles&) = delete;
     // Gives back the space of every file held, the host's calls side by side.
     void ReleaseTogether();
-    // The same in a thread of its own, while the program goes on; the next release (or the end
-    // of this object) waits for it first.
+    // The same, one after another, in the file services' background thread while the program
+    // goes on; the next release (or the end of this object) waits for it first.
     void ReleaseInBackground();
     // Takes over a host descriptor of a replaced file.
     void Hold(int fd);
 
   private:
     std::vector<int> fds_;
-    std::thread releasing_;
+    uint64_t released_ = 0;  // the background task that releases the files handed over last
 };
 // Replace, with the replaced file held until `held` is released.
 bool Replace(std::string_view from, std::string_view to, HeldFiles& held);

@@ -98,15 +98,18 @@ int64_t Write(Handle h, std::span<const std::byte> data) {
     if (data.empty()) {
         return 0;
     }
-    int64_t length = file->file->Length();
-    int64_t position = file->file->Position();
-    if (length < 0 || position < 0) {
+    // The drive's limit: a write may extend the file only by the bytes still free, and what it
+    // adds is counted. Without a limit neither is wanted.
+    const std::optional<uint64_t> allowed = GrowthAllowed(impl, file->drive);
+    int64_t length = 0;
+    int64_t position = 0;
+    if (allowed &&
+        ((length = file->file->Length()) < 0 || (position = file->file->Position()) < 0)) {
         return -1;
     }
-    // The drive's limit: a write may extend the file only by the bytes still free.
     std::size_t count = data.size();
     bool full = false;
-    if (std::optional<uint64_t> allowed = GrowthAllowed(impl, file->drive)) {
+    if (allowed) {
         uint64_t end = static_cast<uint64_t>(position) + count;
         uint64_t limitEnd = static_cast<uint64_t>(length) + *allowed;
         if (end > limitEnd) {
@@ -122,7 +125,7 @@ int64_t Write(Handle h, std::span<const std::byte> data) {
         return -1;
     }
     int64_t newEnd = position + total;
-    if (newEnd > length) {
+    if (allowed && newEnd > length) {
         detail::AccountBytes(impl, file->drive, newEnd - length);
     }
     if (full) {

@@ -165,6 +165,9 @@ std::optional<uint64_t> AvailableBytes(FileSystem::Impl& fs, char letter);
 // Records bytes added to (positive) or given back by (negative) a drive's files.
 void AccountBytes(FileSystem::Impl& fs, char letter, int64_t delta);
 
+// Starts writing a host file's data to the disk in the background and returns at once.
+void StartWriteOut(int fd);
+
 // Whether host file modes have no write bits (the read-only attribute).
 inline bool ModeReadOnly(mode_t mode) {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;

@@ -117,12 +117,7 @@ class HostFile final : public DriveFile {
         return true;
     }
 
-    void StartFlush() override {
-#ifdef SYNC_FILE_RANGE_WRITE
-        // Only a start: a failure shows in the Flush that waits for it.
-        ::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-    }
+    void StartFlush() override { StartWriteOut(fd_.get()); }
 
     bool Close() override {
         if (::close(fd_.release()) != 0 && errno != EINTR) {
@@ -131,9 +126,7 @@ class HostFile final : public DriveFile {
         return true;
     }
 
-    int HostDescriptor() const override {
-        return fd_.get();
-    }
+    int HostDescriptor() const override { return fd_.get(); }
 
   private:
     UniqueFd fd_;
@@ -142,8 +135,14 @@ class HostFile final : public DriveFile {
 }  // namespace
 
 bool HostDirectoryDrive::Locate(const std::vector<std::string>& parts, Resolved& r) {
-    host_.Settle();
-    if (!host_.Locate(parts, r.entry)) {
+    // The root is looked at again (it may have been made by now, or removed and made again)
+    // when the lookup found nothing in it: a removed directory holds nothing.
+    bool located = host_.settled() && host_.Locate(parts, r.entry);
+    if (!host_.settled() || (located && !r.entry.foundAtRoot)) {
+        host_.Settle();
+        located = host_.Locate(parts, r.entry);
+    }
+    if (!located) {
         return FailLookup(errno);  // a directory on the way leads out of the drive
     }
     r.parts = r.entry.parts;
@@ -158,7 +157,7 @@ bool HostDirectoryDrive::Locate(const std::vector<std::string>& parts, Resolved&
 }
 
 UniqueFd HostDirectoryDrive::OpenTarget(const Resolved& r, int flags, struct stat& st) const {
-    UniqueFd fd = host_.OpenBeneath(r.entry.relative, flags);
+    UniqueFd fd = host_.OpenEntry(r.entry, flags);
     if (!fd) {
         FailLookup(errno);
         return fd;
@@ -172,7 +171,9 @@ UniqueFd HostDirectoryDrive::OpenTarget(const Resolved& r, int flags, struct sta
 
 bool HostDirectoryDrive::Describe(const Resolved& r, EntryInfo& info) const {
     struct stat st {};
-    if (!OpenTarget(r, O_PATH, st)) {
+    if (r.exists && !r.isLink) {
+        st = r.entry.link;  // as the lookup just found it
+    } else if (!OpenTarget(r, O_PATH, st)) {
         return false;
     }
     info = EntryInfo{};
@@ -194,8 +195,9 @@ std::unique_ptr<DriveFile> HostDirectoryDrive::OpenFile(FileSystem::Impl& fs, co
     const bool wantWrite = access != kRead;
     // A truncating open of a file opened for reading only still needs write access to cut it.
     // What is opened is checked afterwards, on its descriptor: not blocking on a pipe, and not
-    // taking a terminal, in the meantime.
-    int hostFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // taking a terminal, in the meantime. A file made by the open is a new empty plain file.
+    const bool made = !r.exists;
+    int hostFlags = O_CLOEXEC | O_NOCTTY | (made ? 0 : O_NONBLOCK);
     if (access == kRead && !(flags & kTruncate)) {
         hostFlags |= O_RDONLY;
     } else if (access == kWrite) {
@@ -203,16 +205,18 @@ std::unique_ptr<DriveFile> HostDirectoryDrive::OpenFile(FileSystem::Impl& fs, co
     } else {
         hostFlags |= O_RDWR;
     }
-    if (!r.exists) {
+    if (made) {
         hostFlags |= O_CREAT | O_EXCL;  // never through a link
     }
-    UniqueFd fd = host_.OpenBeneath(r.entry.relative, hostFlags, kNewFileMode);
+    UniqueFd fd = host_.OpenEntry(r.entry, hostFlags, kNewFileMode);
     if (!fd.valid()) {
         FailLookup(errno);
         return nullptr;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (made) {
+        st.st_mode = S_IFREG;
+    } else if (::fstat(fd.get(), &st) != 0) {
         FailHost(errno);
         return nullptr;
     }
@@ -224,8 +228,8 @@ std::unique_ptr<DriveFile> HostDirectoryDrive::OpenFile(FileSystem::Impl& fs, co
         Fail(Error::Denied);
         return nullptr;
     }
-    if (int fl = ::fcntl(fd.get(), F_GETFL);
-        fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    // The status flags it was opened with, less the one that does not block.
+    if (!made && ::fcntl(fd.get(), F_SETFL, hostFlags & ~O_NONBLOCK) != 0) {
         FailHost(errno);
         return nullptr;
     }
@@ -350,7 +354,7 @@ std::filesystem::path HostDirectoryDrive::HostRoot() {
 }
 
 UniqueFd HostDirectoryDrive::OpenToHold(const Resolved& r) const {
-    return host_.OpenBeneath(r.entry.relative, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return host_.OpenEntry(r.entry, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 }  // namespace dos::detail

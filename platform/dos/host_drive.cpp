@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <system_error>
@@ -119,29 +121,74 @@ std::unique_ptr<DIR, DirCloser> ReadDirectory(int dir) {
     return d;
 }
 
+// Calls each(name) for every name a directory holds, read from its start straight through its
+// own descriptor (the lookups of this drive are made one at a time). False when it cannot be
+// read.
+template <typename Each>
+bool ForEachName(int dir, const Each& each) {
+    if (::lseek(dir, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    alignas(dirent64) std::array<char, 32768> buffer{};
+    while (true) {
+        const ssize_t got = ::getdents64(dir, buffer.data(), buffer.size());
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            dirent64 entry{};
+            std::memcpy(&entry, buffer.data() + at,
+                        std::min(sizeof entry, static_cast<std::size_t>(got) - at));
+            if (entry.d_reclen == 0) {
+                return false;
+            }
+            const std::size_t nameAt = at + offsetof(dirent64, d_name);
+            const std::size_t end = std::min(at + entry.d_reclen, static_cast<std::size_t>(got));
+            if (nameAt < end) {
+                const std::string_view record(buffer.data() + nameAt, end - nameAt);
+                each(record.substr(0, record.find('\0')));
+            }
+            at += entry.d_reclen;
+        }
+    }
+}
+
 }  // namespace
 
 void UseStepwiseResolution(bool stepwise) {
     stepwiseOnly.store(stepwise);
 }
 
-std::optional<std::string> FindName(int dir, const std::string& want) {
-    struct stat st {};
-    if (::fstatat(dir, want.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        return want;
-    }
-    std::unique_ptr<DIR, DirCloser> d = ReadDirectory(dir);
-    if (!d) {
-        return std::nullopt;
+std::optional<FoundName> FindEntry(int dir, const std::string& want) {
+    FoundName found;
+    if (::fstatat(dir, want.c_str(), &found.st, AT_SYMLINK_NOFOLLOW) == 0) {
+        found.name = want;
+        found.described = true;
+        return found;
     }
     std::optional<std::string> best;
-    while (const dirent* e = ::readdir(d.get())) {
-        std::string_view name = e->d_name;
+    const bool listed = ForEachName(dir, [&](std::string_view name) {
         if (EqualNoCase(name, want) && (!best || name < *best)) {
             best = std::string(name);
         }
+    });
+    if (!listed || !best) {
+        return std::nullopt;
     }
-    return best;
+    found.name = std::move(*best);
+    found.described = ::fstatat(dir, found.name.c_str(), &found.st, AT_SYMLINK_NOFOLLOW) == 0;
+    return found;
+}
+
+std::optional<std::string> FindName(int dir, const std::string& want) {
+    std::optional<FoundName> found = FindEntry(dir, want);
+    if (!found) {
+        return std::nullopt;
+    }
+    return std::move(found->name);
 }
 
 HostDrive::HostDrive(const std::filesystem::path& dir) {
@@ -157,10 +204,11 @@ bool HostDrive::Settle() {
     }
     if (fd_) {
         struct stat st {};
-        if (::fstat(fd_.get(), &st) == 0 && st.st_nlink > 0) {
+        if (::fstat(fd_->get(), &st) == 0 && st.st_nlink > 0) {
             return true;
         }
         fd_.reset();  // the directory was removed: a new one may stand in its place
+        entered_.clear();
     }
     std::error_code ec;
     std::filesystem::path canonical = std::filesystem::canonical(root_, ec);
@@ -175,7 +223,7 @@ bool HostDrive::Settle() {
         return false;
     }
     root_ = std::move(canonical);
-    fd_ = std::move(fd);
+    fd_ = std::make_shared<const UniqueFd>(std::move(fd));
     return true;
 }
 
@@ -194,9 +242,9 @@ UniqueFd HostDrive::OpenBeneath(std::string_view relative, int flags, mode_t mod
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
         std::string path(relative);
         for (int attempt = 0; attempt < kBeneathAttempts; ++attempt) {
-            long fd = ::syscall(SYS_openat2, fd_.get(), path.c_str(), &how, sizeof how);
-            if (fd >= 0) {
-                return UniqueFd(static_cast<int>(fd));
+            long opened = ::syscall(SYS_openat2, fd(), path.c_str(), &how, sizeof how);
+            if (opened >= 0) {
+                return UniqueFd(static_cast<int>(opened));
             }
             if (errno != EAGAIN) {
                 break;
@@ -232,7 +280,7 @@ UniqueFd HostDrive::OpenStepwise(std::string_view relative, int flags, mode_t mo
     // The directories entered below the root, each opened from the one before by a single
     // name that is not followed; ".." leaves the last one, never the root.
     std::vector<UniqueFd> entered;
-    auto here = [&]() { return entered.empty() ? fd_.get() : entered.back().get(); };
+    auto here = [&]() { return entered.empty() ? fd() : entered.back().get(); };
     std::deque<std::string> pending = Split(relative);
     int links = 0;
     flags |= O_CLOEXEC;
@@ -344,16 +392,73 @@ UniqueFd HostDrive::OpenDirectory(std::string_view relative) const {
     return dir;
 }
 
+UniqueFd HostDrive::OpenEntry(const HostEntry& entry, int flags, mode_t mode) const {
+    // An O_PATH open of a link that appeared meanwhile would give the link itself: those go
+    // below the root.
+    const bool byName = entry.parent && entry.name != "." &&
+                        (!entry.exists || !S_ISLNK(entry.link.st_mode)) && (flags & O_PATH) == 0;
+    if (byName) {
+        UniqueFd fd(::openat(entry.parent->get(), entry.name.c_str(),
+                             flags | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd || errno != ELOOP) {
+            return fd;
+        }
+        // It became a link meanwhile: followed as every lookup follows one.
+    }
+    return OpenBeneath(entry.relative, flags, mode);
+}
+
+SharedDir HostDrive::OpenParent(const HostEntry& entry) const {
+    if (entry.parent) {
+        return entry.parent;
+    }
+    UniqueFd dir = OpenBeneath(entry.parentRelative, O_PATH | O_DIRECTORY);
+    if (!dir) {
+        return nullptr;
+    }
+    return std::make_shared<const UniqueFd>(std::move(dir));
+}
+
+SharedDir HostDrive::EnterDirectory(const std::string& relative, const struct stat& entry) const {
+    const bool plain = S_ISDIR(entry.st_mode);
+    if (plain) {
+        auto it = entered_.find(relative);
+        if (it != entered_.end() && SameNode(it->second.st, entry)) {
+            return it->second.fd;
+        }
+    }
+    UniqueFd opened = OpenDirectory(relative);
+    if (!opened) {
+        return nullptr;
+    }
+    auto dir = std::make_shared<const UniqueFd>(std::move(opened));
+    struct stat st {};
+    if (plain && ::fstat(dir->get(), &st) == 0 && SameNode(st, entry)) {
+        constexpr std::size_t kMaxEntered = 64;
+        if (entered_.size() >= kMaxEntered) {
+            entered_.clear();
+        }
+        entered_[relative] = Entered{dir, st};
+    }
+    return dir;
+}
+
 bool HostDrive::Locate(const std::vector<std::string>& parts, HostEntry& out) const {
     // Built whole, not assigned piece by piece: GCC 12 takes literal assignments to a string just
     // emptied for overlapping copies (-Wrestrict) in optimised builds.
-    out = HostEntry{.parts = {}, .relative = ".", .parentRelative = ".", .name = "."};
-    UniqueFd dir = OpenDirectory(".");
-    bool present = dir.valid();
+    out = HostEntry{.parts = {},
+                    .relative = ".",
+                    .parentRelative = ".",
+                    .name = ".",
+                    .link = {},
+                    .parent = {},
+                    .foundAtRoot = false};
+    SharedDir dir = fd_;
+    bool present = dir != nullptr;
     if (parts.empty()) {
-        out.exists = out.parentExists = present;
+        out.exists = out.parentExists = out.foundAtRoot = present;
         if (present) {
-            ::fstat(dir.get(), &out.link);
+            ::fstat(dir->get(), &out.link);
         }
         return true;
     }
@@ -361,23 +466,31 @@ bool HostDrive::Locate(const std::vector<std::string>& parts, HostEntry& out) co
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         out.parentExists = present;
-        std::optional<std::string> found;
+        std::optional<FoundName> found;
         if (present) {
-            found = FindName(dir.get(), parts[i]);
+            found = FindEntry(dir->get(), parts[i]);
         }
-        const std::string& name = found ? *found : parts[i];
+        if (i == 0) {
+            out.foundAtRoot = found && found->described;
+        }
+        const std::string& name = found ? found->name : parts[i];
         out.parentRelative = relative.empty() ? "." : relative;
         relative += relative.empty() ? name : "/" + name;
         out.parts.push_back(name);
         if (last) {
             out.name = name;
-            out.exists =
-                found && ::fstatat(dir.get(), name.c_str(), &out.link, AT_SYMLINK_NOFOLLOW) == 0;
+            out.exists = found && found->described;
+            if (out.exists) {
+                out.link = found->st;
+            }
+            if (present) {
+                out.parent = std::move(dir);
+            }
             break;
         }
         present = false;
-        if (found) {
-            dir = OpenDirectory(relative);
+        if (found && found->described) {
+            dir = EnterDirectory(relative, found->st);
             if (dir) {
                 present = true;
             } else if (errno == EXDEV) {
@@ -425,20 +538,20 @@ bool HostDrive::List(int dir, std::string_view relative,
 }
 
 int HostDrive::MakeDirectory(const HostEntry& entry) const {
-    UniqueFd dir = OpenParent(entry);
+    SharedDir dir = OpenParent(entry);
     if (!dir) {
         return errno;
     }
-    return ::mkdirat(dir.get(), entry.name.c_str(), kNewDirectoryMode) == 0 ? 0 : errno;
+    return ::mkdirat(dir->get(), entry.name.c_str(), kNewDirectoryMode) == 0 ? 0 : errno;
 }
 
 int HostDrive::Remove(const HostEntry& entry, int64_t& freed) const {
-    UniqueFd dir = OpenParent(entry);
+    SharedDir dir = OpenParent(entry);
     if (!dir) {
         return errno;
     }
-    freed = FileSize(dir.get(), entry.name);
-    if (::unlinkat(dir.get(), entry.name.c_str(), 0) != 0) {
+    freed = FileSize(dir->get(), entry.name);
+    if (::unlinkat(dir->get(), entry.name.c_str(), 0) != 0) {
         freed = 0;
         return errno;
     }
@@ -446,29 +559,32 @@ int HostDrive::Remove(const HostEntry& entry, int64_t& freed) const {
 }
 
 int HostDrive::RemoveDirectory(const HostEntry& entry) const {
-    UniqueFd dir = OpenParent(entry);
+    SharedDir dir = OpenParent(entry);
     if (!dir) {
         return errno;
     }
-    return ::unlinkat(dir.get(), entry.name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+    return ::unlinkat(dir->get(), entry.name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 int HostDrive::Rename(const HostEntry& from, const HostEntry& to, const std::string& name,
                       bool replace, int64_t& replaced) const {
     replaced = 0;
-    UniqueFd fromDir = OpenParent(from);
+    SharedDir fromDir = OpenParent(from);
     if (!fromDir) {
         return errno;
     }
-    UniqueFd toDir = OpenParent(to);
+    SharedDir toDir = OpenParent(to);
     if (!toDir) {
         return errno;
     }
     if (!replace) {
-        return RenameNoReplace(fromDir.get(), from.name, toDir.get(), name);
+        return RenameNoReplace(fromDir->get(), from.name, toDir->get(), name);
     }
-    int64_t bytes = FileSize(toDir.get(), name);
-    if (::renameat(fromDir.get(), from.name.c_str(), toDir.get(), name.c_str()) != 0) {
+    // What the lookup found there a moment ago, when it is the entry replaced.
+    const int64_t bytes = !to.exists || to.name != name ? FileSize(toDir->get(), name)
+                          : S_ISREG(to.link.st_mode)    ? static_cast<int64_t>(to.link.st_size)
+                                                        : 0;
+    if (::renameat(fromDir->get(), from.name.c_str(), toDir->get(), name.c_str()) != 0) {
         return errno;
     }
     replaced = bytes;
@@ -479,16 +595,16 @@ bool HostDrive::SameEntry(const HostEntry& a, const HostEntry& b) const {
     if (!a.exists || !b.exists || !SameNode(a.link, b.link)) {
         return false;
     }
-    UniqueFd aDir = OpenParent(a);
-    UniqueFd bDir = OpenParent(b);
+    SharedDir aDir = OpenParent(a);
+    SharedDir bDir = OpenParent(b);
     struct stat x {};
     struct stat y {};
-    return aDir && bDir && ::fstat(aDir.get(), &x) == 0 && ::fstat(bDir.get(), &y) == 0 &&
+    return aDir && bDir && ::fstat(aDir->get(), &x) == 0 && ::fstat(bDir->get(), &y) == 0 &&
            SameNode(x, y);
 }
 
 int HostDrive::SetReadOnly(const HostEntry& entry, bool readOnly) const {
-    UniqueFd fd = OpenBeneath(entry.relative, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    UniqueFd fd = OpenEntry(entry, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     struct stat st {};
     if (fd) {
         if (::fstat(fd.get(), &st) != 0) {
@@ -500,18 +616,18 @@ int HostDrive::SetReadOnly(const HostEntry& entry, bool readOnly) const {
     if (errno != EACCES || S_ISLNK(entry.link.st_mode)) {
         return errno;
     }
-    UniqueFd dir = OpenParent(entry);
+    SharedDir dir = OpenParent(entry);
     if (!dir) {
         return errno;
     }
-    if (::fstatat(dir.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dir->get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno;
     }
     if (S_ISLNK(st.st_mode)) {
         return EACCES;  // it became a link meanwhile
     }
     mode_t mode = WithWriteBits(st.st_mode, readOnly);
-    return ::fchmodat(dir.get(), entry.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    return ::fchmodat(dir->get(), entry.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 int HostDrive::FreeBytes(uint64_t& bytes) const {
@@ -519,7 +635,7 @@ int HostDrive::FreeBytes(uint64_t& bytes) const {
     if (!fd_) {
         return ENOENT;
     }
-    if (::fstatvfs(fd_.get(), &info) != 0) {
+    if (::fstatvfs(fd(), &info) != 0) {
         return errno;
     }
     bytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);

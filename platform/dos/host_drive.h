@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,9 @@
 #include "platform/dos/unique_fd.h"
 
 namespace dos::detail {
+
+// A descriptor of a directory below a drive's root, shared by the lookups that found it there.
+using SharedDir = std::shared_ptr<const UniqueFd>;
 
 // An entry of a host drive found by its components, without regard to case.
 struct HostEntry {
@@ -31,6 +36,10 @@ struct HostEntry {
     bool exists = false;             // the entry itself exists (a link counts, followed or not)
     bool parentExists = false;       // the directory that holds it exists
     struct stat link {};             // the entry itself, not followed, when it exists
+    // The directory that holds it, as the lookup found it (null when that does not exist).
+    SharedDir parent;
+    // The root held the first component (or the entry is the root, which exists).
+    bool foundAtRoot = false;
 };
 
 // One entry of a directory listing.
@@ -52,7 +61,8 @@ class HostDrive {
     // Opens the root's descriptor when the directory exists (it may be made after start, or
     // removed and made again). False while it does not exist.
     bool Settle();
-    int fd() const { return fd_.get(); }
+    bool settled() const { return fd_ != nullptr; }
+    int fd() const { return fd_ ? fd_->get() : -1; }
 
     // Opens a path below the root ("a/b/c", host spelling; "." for the root) with open(2)
     // flags, following links that stay inside the drive. Returns the descriptor, or an invalid
@@ -60,6 +70,9 @@ class HostDrive {
     UniqueFd OpenBeneath(std::string_view relative, int flags, mode_t mode = 0) const;
     // Opens a directory below the root for listing (for lookups only when it cannot be read).
     UniqueFd OpenDirectory(std::string_view relative) const;
+    // Opens a located entry as OpenBeneath(entry.relative) would: by its name in the directory
+    // the lookup found, never through a link, when it is no link; else below the root.
+    UniqueFd OpenEntry(const HostEntry& entry, int flags, mode_t mode = 0) const;
 
     // Finds the entry the components name: each existing name in its host spelling (the exact
     // name when it exists, else the first match in byte order), a missing one as given. False
@@ -96,20 +109,41 @@ class HostDrive {
     int FreeBytes(uint64_t& bytes) const;
 
   private:
-    UniqueFd OpenParent(const HostEntry& entry) const {
-        return OpenBeneath(entry.parentRelative, O_PATH | O_DIRECTORY);
-    }
+    // The directory that holds the entry: the one its lookup found, else opened below the root.
+    // Null with errno set when it cannot be opened.
+    SharedDir OpenParent(const HostEntry& entry) const;
+    // The directory a lookup enters at `relative`, whose entry in the directory before it was
+    // described as `entry` (not followed) a moment ago. A directory entered before is entered
+    // again without a lookup from the root while that entry is still the same directory (so
+    // it is still where the lookup from the root would find it); a link is followed below the
+    // root. Null with errno set when it cannot be opened.
+    SharedDir EnterDirectory(const std::string& relative, const struct stat& entry) const;
     UniqueFd OpenStepwise(std::string_view relative, int flags, mode_t mode) const;
     // The part of an absolute link target below the root, or nullopt when it lies outside.
     std::optional<std::string> BelowRoot(std::string_view target) const;
 
     std::filesystem::path root_;
-    UniqueFd fd_;
+    SharedDir fd_;
+    // The directories lookups entered (not through a link), by their path below the root, with
+    // what they were when opened.
+    struct Entered {
+        SharedDir fd;
+        struct stat st {};
+    };
+    mutable std::map<std::string, Entered, std::less<>> entered_;
 };
 
 // The name a directory holds for want without regard to case, read from the directory itself
 // (want when it exists as written; else the first match in byte order).
 std::optional<std::string> FindName(int dir, const std::string& want);
+// FindName, with the entry found described (not followed) in st; described is false when it
+// could not be (it went meanwhile).
+struct FoundName {
+    std::string name;
+    bool described = false;
+    struct stat st {};
+};
+std::optional<FoundName> FindEntry(int dir, const std::string& want);
 
 // Makes every host drive resolve component by component, as where the host has no openat2
 // (for tests of that way; it also becomes the way for good once openat2 is found missing).

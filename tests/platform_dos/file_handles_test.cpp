@@ -155,17 +155,22 @@ std::string NumberedText(int i) {
     return text;
 }
 
-TEST_F(DosTest, FlushTogetherWritesEveryFileThroughAndLeavesThemOpen) {
-    // More files than syncs wait side by side, each still open and where it was afterwards.
-    std::vector<File> files;
-    std::vector<Handle> handles;
-    for (int i = 0; i < 40; ++i) {
+// The files NumberedName(i) of drive C:, each holding NumberedText(i), left open.
+void CreateNumberedFiles(int count, std::vector<File>& files, std::vector<Handle>& handles) {
+    for (int i = 0; i < count; ++i) {
         files.emplace_back(Create("C:\\" + NumberedName(i)));
         ASSERT_TRUE(files.back());
         const std::string text = NumberedText(i);
         ASSERT_EQ(Write(files.back().get(), Bytes(text)), static_cast<int64_t>(text.size()));
         handles.push_back(files.back().get());
     }
+}
+
+TEST_F(DosTest, FlushTogetherWritesEveryFileThroughAndLeavesThemOpen) {
+    // More files than syncs wait side by side, each still open and where it was afterwards.
+    std::vector<File> files;
+    std::vector<Handle> handles;
+    ASSERT_NO_FATAL_FAILURE(CreateNumberedFiles(40, files, handles));
     EXPECT_TRUE(StartFlush(handles[0]));
     EXPECT_TRUE(FlushTogether(handles));
     EXPECT_EQ(LastError(), Error::None);
@@ -182,6 +187,39 @@ TEST_F(DosTest, FlushTogetherWritesEveryFileThroughAndLeavesThemOpen) {
     EXPECT_EQ(LastError(), Error::BadHandle);
     EXPECT_FALSE(StartFlush(kNoHandle));
     EXPECT_EQ(LastError(), Error::BadHandle);
+}
+
+TEST_F(DosTest, AFlushStartedTogetherGoesOnWhileTheFilesAreUsedAndClosed) {
+    // Two flushes in the background at once, their files written to and some closed meanwhile;
+    // each Wait tells what FlushTogether would have.
+    std::vector<File> files;
+    std::vector<Handle> handles;
+    ASSERT_NO_FATAL_FAILURE(CreateNumberedFiles(20, files, handles));
+    PendingFlush first = StartFlushTogether(std::span(handles).first(10));
+    PendingFlush second = StartFlushTogether(std::span(handles).subspan(10));
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(Write(files[static_cast<std::size_t>(i)].get(), Bytes("!")), 1);
+        if (i % 2 == 0) {
+            files[static_cast<std::size_t>(i)].reset();
+        }
+    }
+    EXPECT_TRUE(second.Wait());
+    EXPECT_TRUE(first.Wait());
+    EXPECT_EQ(LastError(), Error::None);
+    EXPECT_TRUE(first.Wait());  // waited for already
+    EXPECT_TRUE(PendingFlush().Wait());
+    for (int i = 0; i < 20; ++i) {
+        files[static_cast<std::size_t>(i)].reset();
+        EXPECT_EQ(ReadHostFile(c() / NumberedName(i)), NumberedText(i) + "!");
+    }
+    // A handle that is not open refuses the whole flush, at its Wait.
+    File open(Create("C:\\OPEN.DAT"));
+    const std::vector<Handle> withClosed = {open.get(), kNoHandle};
+    PendingFlush refused = StartFlushTogether(withClosed);
+    EXPECT_FALSE(refused.Wait());
+    EXPECT_EQ(LastError(), Error::BadHandle);
+    // One never waited for waits at its end.
+    { PendingFlush dropped = StartFlushTogether(std::span(&withClosed[0], 1)); }
 }
 
 TEST_F(DosTest, LastErrorIsClearedBySuccess) {

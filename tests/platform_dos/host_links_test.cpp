@@ -218,6 +218,37 @@ TEST_P(HostLinksTest, ASwapOfADirectoryForALinkOutNeverLetsAWriteOut) {
     EXPECT_EQ(Outside(), before);
 }
 
+TEST_P(HostLinksTest, ADirectoryMovedOutAfterUseIsNotWrittenThroughAgain) {
+    // The services have used C:\WORK\SUB; then it is moved out of the drive and a link out, or
+    // a new directory, takes its name. Nothing is written where the old directory now lies.
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "a new directory");
+        ASSERT_TRUE(Exists("C:\\WORK\\SUB\\DEEP"));
+        if (File f{Create("C:\\WORK\\SUB\\BEFORE.TXT")}) {
+            Write(f.get(), Bytes("before"));
+        }
+        const fs::path moved = outside_ / "moved";
+        fs::rename(c() / "Work" / "Sub", moved);
+        if (link) {
+            fs::create_directory_symlink(outside_, c() / "Work" / "Sub");
+        } else {
+            fs::create_directory(c() / "Work" / "Sub");
+        }
+        const std::map<std::string, std::string> before = Outside();
+        if (File f{Create("C:\\WORK\\SUB\\AFTER.TXT")}) {
+            Write(f.get(), Bytes("after"));
+        }
+        Rename("C:\\WORK\\SUB\\BEFORE.TXT", "C:\\WORK\\SUB\\R.TXT");
+        Remove("C:\\WORK\\SUB\\BEFORE.TXT");
+        MakeDirectory("C:\\WORK\\SUB\\D");
+        EXPECT_EQ(Outside(), before);
+        EXPECT_EQ(fs::exists(c() / "Work" / "Sub" / "AFTER.TXT"), !link);
+        // Back as it was for the next round.
+        fs::remove_all(c() / "Work" / "Sub");
+        fs::rename(moved, c() / "Work" / "Sub");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothWays, HostLinksTest, ::testing::Values(Way::OneStep, Way::Stepwise),
                          [](const ::testing::TestParamInfo<Way>& info) {
                              return info.param == Way::OneStep ? "OneStep" : "Stepwise";

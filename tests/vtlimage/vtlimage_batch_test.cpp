@@ -245,10 +245,11 @@ TEST_F(VtlImageBatchTest, FailedImageStopsTheWalkWithItsMessage) {
 class VtlImageManyImagesTest : public VtlImageBatchTest {
   protected:
     static constexpr int kItems = 40;
-    void BuildMany() {
-        PutFile("objects.pim", ObjectsFile({{"Many", kItems, {{3, "Photo", 13}}}}));
+    void BuildMany(int count = kItems) {
+        PutFile("objects.pim",
+                ObjectsFile({{"Many", static_cast<int16_t>(count), {{3, "Photo", 13}}}}));
         std::vector<std::string> items;
-        for (int i = 0; i < kItems; ++i) {
+        for (int i = 0; i < count; ++i) {
             items.push_back("Item " + std::to_string(i));
             PutImage(ImageName(0, i, 3),
                      RandomImage(40, 20, 6, static_cast<uint8_t>(i % 2 == 0 ? 4 : 1),
@@ -286,6 +287,34 @@ TEST_F(VtlImageManyImagesTest, AFailureLateInTheWalkLeavesTheImagesBeforeItConve
         }
     }
     ExpectNoTemporaryFiles();
+}
+
+TEST_F(VtlImageManyImagesTest, AFailureWhileEarlierImagesAreWrittenThroughStopsAfterThem) {
+    // Failures in every part of a long walk: the first images, while a group of images before
+    // them is still being written through, and after several groups have been.
+    constexpr int kLong = 100;
+    for (const int failing : {0, 45, 95}) {
+        SCOPED_TRACE(failing);
+        sources_.clear();
+        BuildMany(kLong);
+        OldImage bad = RandomImage(16, 4, 2, 4, 2);
+        bad.kind = 1;
+        PutImage(ImageName(0, failing, 3), bad);
+
+        EXPECT_EQ(RunConverter({"C:\\DATA"}), 1);
+        const std::vector<std::string> boxes = BoxTexts(transcript());
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1], "Input file C:\\DATA\\" + ImageName(0, failing, 3) +
+                                " is not a valid Windows 3-plane bitmap. (INFO-4)");
+        for (int i = 0; i < kLong; ++i) {
+            if (i < failing) {
+                ExpectConverted(ImageName(0, i, 3));
+            } else {
+                ExpectUnchanged(ImageName(0, i, 3));
+            }
+        }
+        ExpectNoTemporaryFiles();
+    }
 }
 
 TEST_F(VtlImageManyImagesTest, ADriveWithRoomForOneNewImageConvertsThemAll) {

@@ -1,4 +1,4 @@
-// Moving blocks of any size between a file and memory, in pieces.
+// Moving blocks of any size between a file and memory.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,9 @@
 
 namespace vtlimage {
 
-inline constexpr std::size_t kReadPiece = 0x4000;   // bytes per read
-inline constexpr std::size_t kWritePiece = 0x8000;  // bytes per write
-
-// Each returns the number of bytes moved; the caller compares it with the size of the block.
+// Each returns the number of bytes moved (fewer than the block at the end of the file, on a
+// full disk, or when the host fails part way); the caller compares it with the size of the
+// block. The file services move the whole block in one call, as far as the host lets them.
 uint64_t ReadBlock(dos::Handle file, std::span<std::byte> block);
 uint64_t WriteBlock(dos::Handle file, std::span<const std::byte> block);
 

@@ -100,6 +100,88 @@ int FailConversion(ConversionFiles& files, const MessageReporter& report, int n,
     return -1;
 }
 
+// The pixel rows of three or four planes, each plane reversed, one after another in staged.
+void InterleaveAllRows(std::span<const std::byte> staged, const OldBitmap& bitmap,
+                       const DerivedSizes& sizes, std::span<std::byte> pixels) {
+    // Every row at the new row size: as many plane bytes as the row holds pixels for.
+    const uint64_t rowPlaneBytes = std::min<uint64_t>(bitmap.widthBytes, sizes.newRowSize / 4);
+    for (uint64_t r = 0; r < bitmap.height; ++r) {
+        const auto row = [&](unsigned plane) {
+            return staged.subspan(plane * sizes.planeSize + r * bitmap.widthBytes, rowPlaneBytes);
+        };
+        InterleaveRow(row(0), row(1), row(2),
+                      bitmap.planes == 4 ? row(3) : std::span<const std::byte>{},
+                      pixels.subspan(r * sizes.newRowSize, 4 * rowPlaneBytes));
+    }
+}
+
+// Three or four planes converted in memory in one pass, where the memory holds all planes and
+// the pixels at once and the pixels take no less room than the planes: the temporary file gets
+// the bytes the two passes below give it, and every failure their message, only without the
+// planes staged in the file and read back. Returns 1 when the new image stands in the temporary
+// file, -1 after a failure (shown, the files closed and the temporary file deleted), and 0,
+// having read and written nothing, when the two passes are to convert the image.
+int ConvertPlanesInMemory(ConversionFiles& files, const MessageReporter& report,
+                          std::string_view imagePath, std::string_view temporaryPath,
+                          const OldBitmap& bitmap, const std::vector<std::byte>& head,
+                          const DerivedSizes& sizes, uint64_t memoryAvailable) {
+    const uint64_t stagedSize = sizes.planeSize * bitmap.planes;
+    std::array<std::byte, kFileHeaderSize> header{};
+    if (head.size() < kPrefixSize + kFileHeaderSize) {
+        return 0;
+    }
+    std::copy_n(head.begin() + kPrefixSize, kFileHeaderSize, header.begin());
+    const uint64_t pixelsAt = kPrefixSize + FileHeaderBitsOffset(header);
+    if (stagedSize > sizes.imageSize || stagedSize + sizes.imageSize > memoryAvailable ||
+        pixelsAt != head.size()) {
+        return 0;
+    }
+    std::optional<Block> planes = AllocateBlock(stagedSize);
+    // The head and the pixels, written in one piece.
+    std::optional<Block> out = planes ? AllocateBlock(pixelsAt + sizes.imageSize) : std::nullopt;
+    if (!planes || !out) {
+        FreeBlock(planes);
+        return 0;
+    }
+    const auto fail = [&](int n, std::string_view text) {
+        FreeBlock(planes);
+        FreeBlock(out);
+        return FailConversion(files, report, n, text, temporaryPath);
+    };
+    const dos::Handle image = files.image.get();
+    const dos::Handle temp = files.temporary.get();
+    const auto plane = [&](unsigned p) {
+        return std::span(*planes).subspan(p * sizes.planeSize, sizes.planeSize);
+    };
+    // All planes in one piece.
+    const uint64_t got = ReadBlock(image, *planes);
+    if (got < stagedSize) {
+        // The image ends early: the two passes would have written the head and the planes
+        // before the one that ends (each reversed) when it came to light.
+        if (WriteBlock(temp, head) != head.size()) {
+            return fail(MSG_DISK_FULL, "");
+        }
+        for (unsigned p = 0; p < got / sizes.planeSize; ++p) {
+            ReverseRows(plane(p), bitmap.widthBytes, bitmap.height);
+            if (WriteBlock(temp, plane(p)) != sizes.planeSize) {
+                return fail(MSG_DISK_FULL, "");
+            }
+        }
+        return fail(MSG_NOT_IMAGE, imagePath);
+    }
+    for (unsigned p = 0; p < bitmap.planes; ++p) {
+        ReverseRows(plane(p), bitmap.widthBytes, bitmap.height);
+    }
+    std::copy(head.begin(), head.end(), out->begin());
+    InterleaveAllRows(*planes, bitmap, sizes, std::span(*out).subspan(pixelsAt));
+    if (WriteBlock(temp, *out) != out->size()) {
+        return fail(MSG_DISK_FULL, "");
+    }
+    FreeBlock(planes);
+    FreeBlock(out);
+    return 1;
+}
+
 // The second pass for three or four planes: the planes stand, reversed, in the temporary file
 // at the place of the pixel rows; they are read back and replaced by rows of 4-bit pixels.
 int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report,
@@ -130,17 +212,7 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
         return FailConversion(files, report, MSG_REREAD_HEADER, temporaryPath, temporaryPath);
     }
 
-    // Every row at the new row size: as many plane bytes as the row holds pixels for.
-    const uint64_t rowPlaneBytes = std::min<uint64_t>(bitmap.widthBytes, sizes.newRowSize / 4);
-    const std::span<const std::byte> staged = *planes;
-    for (uint64_t r = 0; r < bitmap.height; ++r) {
-        const auto row = [&](unsigned plane) {
-            return staged.subspan(plane * sizes.planeSize + r * bitmap.widthBytes, rowPlaneBytes);
-        };
-        InterleaveRow(row(0), row(1), row(2),
-                      bitmap.planes == 4 ? row(3) : std::span<const std::byte>{},
-                      std::span(*pixels).subspan(r * sizes.newRowSize, 4 * rowPlaneBytes));
-    }
+    InterleaveAllRows(*planes, bitmap, sizes, *pixels);
     if (WriteBlock(temp, *pixels) != pixels->size()) {
         return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
     }
@@ -151,6 +223,16 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
     }
     FreeBlock(planes);
     FreeBlock(pixels);
+    return 1;
+}
+
+// The end of a conversion whose new image stands complete in the temporary file.
+int Staged(ConversionFiles& files, std::string_view imagePath, std::string_view temporaryPath,
+           StagedImage& staged) {
+    files.image.reset();
+    staged.imagePath = imagePath;
+    staged.temporaryPath = temporaryPath;
+    staged.temporary = std::move(files.temporary);
     return 1;
 }
 
@@ -175,8 +257,12 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
     const dos::Handle image = files.image.get();
     const dos::Handle temp = files.temporary.get();
 
-    std::array<std::byte, kPrefixSize> prefix{};
-    if (ReadBlock(image, prefix) != prefix.size() || !HasImageSignature(prefix)) {
+    // The prefix, the kind word and the BITMAP structure, read in one piece and taken in that
+    // order: each is refused as too short where the file ends before it does.
+    std::array<std::byte, kOldPixelOffset> start{};
+    const uint64_t got = ReadBlock(image, start);
+    const auto prefix = std::span(start).first<kPrefixSize>();
+    if (got < kPrefixSize || !HasImageSignature(prefix)) {
         return fail(MSG_NOT_IMAGE, imagePath);
     }
     const auto form = std::to_integer<uint8_t>(prefix[kFormOffset]);
@@ -190,15 +276,15 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
         return fail(MSG_UNKNOWN_FORM, "");
     }
 
-    std::array<std::byte, kKindSize> kindWord{};
-    if (ReadBlock(image, kindWord) != kindWord.size()) {
+    const auto kindWord = std::span(start).subspan<kPrefixSize, kKindSize>();
+    if (got < kPrefixSize + kKindSize) {
         return fail(MSG_NOT_IMAGE, imagePath);
     }
     if (std::to_integer<uint8_t>(kindWord[0]) != kPlanarKind) {
         return fail(MSG_NOT_PLANAR, imagePath);
     }
-    std::array<std::byte, kOldBitmapSize> bitmapBytes{};
-    if (ReadBlock(image, bitmapBytes) != bitmapBytes.size()) {
+    const auto bitmapBytes = std::span(start).subspan<kPrefixSize + kKindSize, kOldBitmapSize>();
+    if (got < kOldPixelOffset) {
         return fail(MSG_NOT_IMAGE, imagePath);
     }
     const OldBitmap bitmap = ParseOldBitmap(bitmapBytes);
@@ -217,6 +303,18 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
         return fail(MSG_NOT_IMAGE, imagePath);
     }
 
+    const std::vector<std::byte> head = BuildNewImageHead(bitmap, *kind, sizes);
+    if (bitmap.planes > 1) {
+        const int inMemory = ConvertPlanesInMemory(files, report, imagePath, temporaryPath, bitmap,
+                                                   head, sizes, memoryAvailable);
+        if (inMemory < 0) {
+            return -1;
+        }
+        if (inMemory > 0) {
+            return Staged(files, imagePath, temporaryPath, staged);
+        }
+    }
+
     // A monochrome image whose padded rows are not the new row size is rewritten row by row.
     const bool refitRows = bitmap.planes == 1 && sizes.paddedWidthBytes != sizes.newRowSize;
     if (sizes.paddedPlaneSize + (refitRows ? sizes.imageSize : 0) > memoryAvailable) {
@@ -228,7 +326,6 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
         return fail(MSG_NO_MEMORY, "");
     }
 
-    const std::vector<std::byte> head = BuildNewImageHead(bitmap, *kind, sizes);
     if (WriteBlock(temp, head) != head.size()) {
         return fail(MSG_DISK_FULL, "");
     }
@@ -263,11 +360,7 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
         return -1;
     }
 
-    files.image.reset();
-    staged.imagePath = imagePath;
-    staged.temporaryPath = temporaryPath;
-    staged.temporary = std::move(files.temporary);
-    return 1;
+    return Staged(files, imagePath, temporaryPath, staged);
 }
 
 int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flushed,
@@ -283,15 +376,21 @@ int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flus
         dos::Remove(temporaryPath);
         return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
     }
-    // The finished file takes the image file's place in one step. A read-only image file is
-    // made writable first.
+    // The finished file takes the image file's place in one step. A read-only image file
+    // (which refuses that, changing nothing) is made writable first.
+    const auto replace = [&] {
+        return replaced != nullptr ? dos::Replace(temporaryPath, imagePath, *replaced)
+                                   : dos::Replace(temporaryPath, imagePath);
+    };
+    if (replace()) {
+        return 1;
+    }
     const bool wasReadOnly = dos::IsReadOnly(imagePath);
     if (wasReadOnly && !dos::SetReadOnly(imagePath, false)) {
         dos::Remove(temporaryPath);
         return FailConversion(files, report, MSG_REMOVE_OLD, imagePath, temporaryPath);
     }
-    if (!(replaced != nullptr ? dos::Replace(temporaryPath, imagePath, *replaced)
-                              : dos::Replace(temporaryPath, imagePath))) {
+    if (!wasReadOnly || !replace()) {
         if (wasReadOnly) {
             dos::SetReadOnly(imagePath, true);
         }

@@ -16,7 +16,9 @@ namespace vtlimage {
 class ImageBatch {
   public:
     // temporaryPaths: a temporary file for each image the batch holds at once, beside the
-    // images; their files stay open until the batch is committed.
+    // images; their files stay open until the batch is committed. With two or more, the images
+    // go in two halves: while the new images of one half are written through to the disk, the
+    // next images are converted into the other.
     ImageBatch(std::vector<std::string> temporaryPaths, MessageReporter report);
     // Deletes the temporary files of images not committed; their image files stay unchanged.
     ~ImageBatch();
@@ -42,10 +44,21 @@ class ImageBatch {
     };
     int Stage(std::string_view imagePath, uint64_t memoryAvailable, const MessageReporter& report,
               std::function<void()> showImage);
+    // Gives the images of `images` their new forms, their data written through (flushed) or
+    // not; false after a failure, as Commit. images is emptied.
+    bool Place(std::vector<Pending>& images, bool flushed);
+    // Finishes the half whose writing through goes on: false after a failure, as Commit.
+    bool FinishFlushing();
+    // Deletes the temporary files of images not committed.
+    static void Discard(std::vector<Pending>& images);
 
     std::vector<std::string> temporaryPaths_;
+    std::size_t half_;  // the images converted before their writing through starts
     MessageReporter report_;
-    std::vector<Pending> pending_;
+    std::vector<Pending> pending_;  // converted, in the half `first_` says
+    bool first_ = true;
+    std::vector<Pending> flushing_;  // converted, being written through
+    dos::PendingFlush flush_;
     dos::HeldFiles replaced_;  // the old images of the last commit
 };
 

@@ -20,9 +20,10 @@ namespace {
 
 constexpr char kObjectsFile[] = "objects.pim";
 constexpr char kTemporaryFile[] = "~sheep.dib";
-// The images converted before their new forms are written through together (each batch file
-// stays open until then, well inside the 64 handles of the file services).
-constexpr int kBatchImages = 32;
+// The images a batch holds: two halves of 30, each written through together while the other
+// is converted (each batch file stays open until then: 60 of the 64 handles of the file
+// services, beside the object file, the entry file and the image being converted).
+constexpr int kBatchImages = 60;
 constexpr std::size_t kStatusSize = 256;
 
 void ShowStatus(win::HINSTANCE instance, win::HWND window, unsigned stringId) {
