@@ -255,7 +255,11 @@ const std::vector<Scenario>& Scenarios() {
              const std::array<dos::Handle, 2> both = {from.get(), to.get()};
              log.Put("start", dos::StartFlush(to.get()));
              log.Put("flush together", dos::FlushTogether(both));
-             to.reset();
+             dos::PendingFlush pending = dos::StartFlushTogether(both);
+             to.reset();  // closed while its flush goes on
+             log.Put("flush in the background", pending.Wait());
+             const std::array<dos::Handle, 2> withClosed = {from.get(), dos::kNoHandle};
+             log.Put("with a handle not open", dos::StartFlushTogether(withClosed).Wait());
              log.Put("copied", ReadAll("C:\\DST.DAT") == ReadAll("C:\\SRC.DAT").substr(10));
          }},
     };
@@ -346,6 +350,15 @@ TEST(MemoryDrive, GivesTheResultsOfTheFileServices) {
     EXPECT_FALSE(dos::HostPath("C:\\G.TXT").has_value());
     EXPECT_TRUE(dos::SameFile("C:\\G.TXT", "c:\\d\\..\\g.txt"));
     EXPECT_FALSE(dos::SameFile("C:\\G.TXT", "C:\\RO.TXT"));
+    // Writing through has nothing to wait for, started alone or together in the background.
+    dos::File g(dos::Open("C:\\G.TXT", dos::kReadWrite));
+    ASSERT_TRUE(g);
+    const std::array<dos::Handle, 1> one = {g.get()};
+    EXPECT_TRUE(dos::StartFlush(g.get()));
+    EXPECT_TRUE(dos::StartFlushTogether(one).Wait());
+    const std::array<dos::Handle, 1> none = {dos::kNoHandle};
+    EXPECT_FALSE(dos::StartFlushTogether(none).Wait());
+    EXPECT_EQ(dos::LastError(), dos::Error::BadHandle);
 }
 
 TEST(MemoryDrive, StartsWithTheFilesItIsGiven) {
