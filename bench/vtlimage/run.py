@@ -164,6 +164,8 @@ def main():
             order = peers if run % 2 == 0 else list(reversed(peers))
             for name, action in order:
                 times[name].append(timed(action))
+                # What one left for the disk to write later does not slow the next.
+                os.sync()
             with open(sources[0], "rb") as f:
                 if f.read(7) != b"QX011\0\2":
                     sys.exit("vtlimage left the first image unconverted")

@@ -177,6 +177,19 @@ class HeldFiles {
 };
 // Replace, with the replaced file held until `held` is released.
 bool Replace(std::string_view from, std::string_view to, HeldFiles& held);
+// Remove, with the removed file held until `held` is released.
+bool Remove(std::string_view path, HeldFiles& held);
+// Replace, keeping the replaced file for its space: where it can be written over as a new file
+// in from's place would be (it has no other name and nothing that a new file would not have),
+// the two files' names are exchanged in one step, so that it stands whole under the name
+// `from`, with the access of from's file, and `kept` is true. Otherwise it is replaced and held
+// in `held`, as Replace(from, to, held) does. A kept file is not to be written over before
+// FlushDirectory has written both directories through: until then a crash of the machine may
+// leave `to` naming it.
+bool Replace(std::string_view from, std::string_view to, HeldFiles& held, bool& kept);
+// Writes the entries of a directory through to the disk: the names changed in it stand after
+// a crash of the machine. Returns false on failure.
+bool FlushDirectory(std::string_view path);
 // Makes one directory; its parent must exist (NotFound), the name must be free (Exists).
 bool MakeDirectory(std::string_view path);
 // Removes an empty directory (Denied when not empty, a root, or the working directory of its

@@ -41,6 +41,15 @@ int64_t SeekPosition(int64_t position, int64_t length, int64_t offset, Whence wh
     return base + offset;
 }
 
+bool Drive::Exchange(const Resolved&, const Resolved&, bool& exchanged) {
+    exchanged = false;  // replaced as ever
+    return true;
+}
+
+bool Drive::FlushDirectory(const Resolved&) {
+    return true;  // nothing to write through
+}
+
 std::optional<std::filesystem::path> Drive::HostPath(const Resolved&) const {
     Fail(Error::NotFound);  // a file that is no host file
     return std::nullopt;

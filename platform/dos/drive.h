@@ -104,6 +104,15 @@ class Drive {
     // when there is one.
     virtual bool Rename(const Resolved& from, const Resolved& to, const std::string& name,
                         bool replace, int64_t& replaced) = 0;
+    // Puts from's file in the place of to's existing file and keeps to's file, whole, under
+    // from's name, in one step, where to's file can be written over as a new file in from's
+    // place would be: it has no other name and nothing that a new file would not have; its
+    // access becomes from's. `exchanged` false, with nothing changed, where it cannot be or the
+    // medium cannot exchange names.
+    virtual bool Exchange(const Resolved& from, const Resolved& to, bool& exchanged);
+    // Writes the entries of a directory through to the disk: the names changed in it stand
+    // after a crash of the machine.
+    virtual bool FlushDirectory(const Resolved& dir);
     // Whether two existing paths name one entry of one directory (names differing in case).
     virtual bool SameEntry(const Resolved& a, const Resolved& b) const = 0;
     virtual bool SetReadOnly(const Resolved& r, bool readOnly) = 0;

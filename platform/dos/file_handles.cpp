@@ -175,6 +175,9 @@ bool SetLength(Handle h, int64_t length) {
     if (old < 0) {
         return false;
     }
+    if (length == old) {
+        return true;  // nothing changes, as on the host, which leaves even the file's times
+    }
     if (length > old) {
         std::optional<uint64_t> allowed = GrowthAllowed(impl, file->drive);
         if (allowed && static_cast<uint64_t>(length - old) > *allowed) {

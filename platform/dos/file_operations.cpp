@@ -105,7 +105,11 @@ bool SetReadOnly(std::string_view path, bool readOnly) {
     return r->medium->SetReadOnly(*r, readOnly);
 }
 
-bool Remove(std::string_view path) {
+namespace {
+
+// Remove; with held, the removed file stays open there, so that its space is given back when
+// held releases it.
+bool RemoveHolding(std::string_view path, HeldFiles* held) {
     detail::Succeed();
     FileSystem::Impl& impl = detail::Files();
     std::optional<detail::Resolved> r = ResolveExisting(path);
@@ -125,12 +129,29 @@ bool Remove(std::string_view path) {
     if (st.isDirectory() || st.readOnly) {
         return detail::Fail(Error::Denied);
     }
+    UniqueFd removedFd;
+    if (held != nullptr) {
+        removedFd = r->medium->OpenToHold(*r);
+    }
     int64_t freed = 0;
     if (!r->medium->Remove(*r, freed)) {
         return false;
     }
+    if (removedFd) {
+        held->Hold(removedFd.release());
+    }
     detail::AccountBytes(impl, r->drive, -freed);
     return true;
+}
+
+}  // namespace
+
+bool Remove(std::string_view path) {
+    return RemoveHolding(path, nullptr);
+}
+
+bool Remove(std::string_view path, HeldFiles& held) {
+    return RemoveHolding(path, &held);
 }
 
 bool Rename(std::string_view from, std::string_view to) {
@@ -187,7 +208,7 @@ namespace {
 
 // Replace; with held, the replaced file stays open there, so that its space is given back when
 // held releases it.
-bool ReplaceHolding(std::string_view from, std::string_view to, HeldFiles* held) {
+bool ReplaceHolding(std::string_view from, std::string_view to, HeldFiles* held, bool* kept) {
     detail::Succeed();
     FileSystem::Impl& impl = detail::Files();
     std::optional<detail::Resolved> source = ResolveExisting(from);
@@ -233,6 +254,16 @@ bool ReplaceHolding(std::string_view from, std::string_view to, HeldFiles* held)
     } else if (!target->parentExists) {
         return detail::Fail(Error::NotFound);
     }
+    if (kept != nullptr && target->exists) {
+        bool exchanged = false;
+        if (!source->medium->Exchange(*source, *target, exchanged)) {
+            return false;
+        }
+        if (exchanged) {
+            *kept = true;
+            return true;
+        }
+    }
     // With held, the replaced file is kept open there (opened below the drive's root, as
     // every lookup is), so that its space is given back when held releases it.
     UniqueFd replacedFd;
@@ -253,11 +284,32 @@ bool ReplaceHolding(std::string_view from, std::string_view to, HeldFiles* held)
 }  // namespace
 
 bool Replace(std::string_view from, std::string_view to) {
-    return ReplaceHolding(from, to, nullptr);
+    return ReplaceHolding(from, to, nullptr, nullptr);
 }
 
 bool Replace(std::string_view from, std::string_view to, HeldFiles& held) {
-    return ReplaceHolding(from, to, &held);
+    return ReplaceHolding(from, to, &held, nullptr);
+}
+
+bool Replace(std::string_view from, std::string_view to, HeldFiles& held, bool& kept) {
+    kept = false;
+    return ReplaceHolding(from, to, &held, &kept);
+}
+
+bool FlushDirectory(std::string_view path) {
+    detail::Succeed();
+    std::optional<detail::Resolved> r = ResolveExisting(path);
+    if (!r) {
+        return false;
+    }
+    EntryInfo info;
+    if (!Describe(*r, info)) {
+        return false;
+    }
+    if (!info.isDirectory()) {
+        return detail::Fail(Error::NotFound);
+    }
+    return r->medium->FlushDirectory(*r);
 }
 
 bool MakeDirectory(std::string_view path) {

@@ -264,6 +264,16 @@ bool HostDirectoryDrive::Rename(const Resolved& from, const Resolved& to, const 
     return error == 0 || FailLookup(error);
 }
 
+bool HostDirectoryDrive::Exchange(const Resolved& from, const Resolved& to, bool& exchanged) {
+    int error = host_.Exchange(from.entry, to.entry, exchanged);
+    return error == 0 || FailLookup(error);
+}
+
+bool HostDirectoryDrive::FlushDirectory(const Resolved& dir) {
+    int error = host_.FlushDirectory(dir.entry);
+    return error == 0 || FailHost(error);
+}
+
 bool HostDirectoryDrive::SameEntry(const Resolved& a, const Resolved& b) const {
     return host_.SameEntry(a.entry, b.entry);
 }

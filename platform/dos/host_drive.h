@@ -99,6 +99,14 @@ class HostDrive {
     // EEXIST when there is one.
     int Rename(const HostEntry& from, const HostEntry& to, const std::string& name, bool replace,
                int64_t& replaced) const;
+    // Exchanges the names of two plain files in one step, where to's file can be written over
+    // as a new file in the place of from's would be: it has no other name, the owner and group
+    // of from's file and, like it, no extended attributes (access lists, labels); its access
+    // is then made from's. `exchanged` false, with nothing changed, where it cannot be or the
+    // host cannot exchange names.
+    int Exchange(const HostEntry& from, const HostEntry& to, bool& exchanged) const;
+    // Writes the entries of a directory through to the disk.
+    int FlushDirectory(const HostEntry& dir) const;
     // Whether two entries are one entry of one directory (names that differ only in case).
     bool SameEntry(const HostEntry& a, const HostEntry& b) const;
     // Clears (readOnly) or sets the owner's write bit of what the entry stands for: through a

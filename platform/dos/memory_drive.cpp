@@ -377,6 +377,31 @@ bool MemoryDrive::Rename(const Resolved& from, const Resolved& to, const std::st
     return true;
 }
 
+bool MemoryDrive::Exchange(const Resolved& from, const Resolved& to, bool& exchanged) {
+    exchanged = false;
+    std::shared_ptr<MemoryNode> fromDir = Parent(from.parts);
+    std::shared_ptr<MemoryNode> fresh = Find(from.parts);
+    std::shared_ptr<MemoryNode> toDir = Parent(to.parts);
+    std::shared_ptr<MemoryNode> old = Find(to.parts);
+    if (!fromDir || !fresh || !toDir || !old || fresh == old || fresh->isDirectory() ||
+        old->isDirectory()) {
+        return true;  // replaced as ever
+    }
+    // Each takes the other's place (and name) in its directory; the kept file gets the access
+    // of the file that took its place.
+    const auto freshAt = std::find(fromDir->children.begin(), fromDir->children.end(), fresh);
+    const auto oldAt = std::find(toDir->children.begin(), toDir->children.end(), old);
+    if (freshAt == fromDir->children.end() || oldAt == toDir->children.end()) {
+        return true;
+    }
+    std::iter_swap(freshAt, oldAt);
+    std::swap(fresh->name, old->name);
+    old->attrib =
+        static_cast<uint8_t>((old->attrib & ~kAttrReadOnly) | (fresh->attrib & kAttrReadOnly));
+    exchanged = true;
+    return true;
+}
+
 bool MemoryDrive::SameEntry(const Resolved& a, const Resolved& b) const {
     std::shared_ptr<MemoryNode> node = Find(a.parts);
     return node != nullptr && node == Find(b.parts);

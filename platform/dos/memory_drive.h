@@ -31,6 +31,7 @@ class MemoryDrive final : public Drive {
     bool Remove(const Resolved& r, int64_t& freed) override;
     bool Rename(const Resolved& from, const Resolved& to, const std::string& name, bool replace,
                 int64_t& replaced) override;
+    bool Exchange(const Resolved& from, const Resolved& to, bool& exchanged) override;
     bool SameEntry(const Resolved& a, const Resolved& b) const override;
     bool SetReadOnly(const Resolved& r, bool readOnly) override;
     bool Search(const Resolved& dir, std::string_view pattern, unsigned attrib,

@@ -1,5 +1,13 @@
 // Operations on names: the read-only attribute, access tests, delete, rename against replace,
 // and directories.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "tests/platform_dos/dos_fixture.h"
 
 namespace dos::testing {
@@ -126,6 +134,74 @@ TEST_F(DosTest, ReplaceHoldingKeepsEachReplacedFileUntilReleased) {
     held.ReleaseTogether();
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_EQ(ReadHostFile(c() / "OLD2.DAT"), "newer");
+}
+
+// A replaced file is kept, under the name of the file that took its place, only where it can
+// be written over as a new file in that place would be; otherwise it is replaced as ever.
+TEST_F(DosTest, ReplaceKeepsOnlyAFileThatCanBeWrittenOverAsANewOne) {
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path& old)> prepare;  // false: the host cannot, skipped
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"a file of its own", [](const fs::path&) { return true; }, true},
+        {"a file of other access",
+         [](const fs::path& old) { return ::chmod(old.c_str(), 0600) == 0; }, true},
+        {"a file with a second name",
+         [](const fs::path& old) {
+             return ::link(old.c_str(), (old.string() + ".2").c_str()) == 0;
+         },
+         false},
+        {"a file with an extended attribute",
+         [](const fs::path& old) { return ::setxattr(old.c_str(), "user.mark", "1", 1, 0) == 0; },
+         false},
+        {"a file of another owner",
+         [](const fs::path& old) {
+             return ::geteuid() == 0 && ::chown(old.c_str(), 4321, 4321) == 0;
+         },
+         false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& test = cases[i];
+        SCOPED_TRACE(test.name);
+        const std::string name = "Old" + std::to_string(i) + ".Dat";
+        const fs::path old = c() / name;
+        const fs::path fresh = c() / ("Sub" + std::to_string(i)) / "NEW.DAT";
+        const std::string dosFresh = "C:\\SUB" + std::to_string(i) + "\\NEW.DAT";
+        WriteHostFile(old, "old");
+        WriteHostFile(fresh, "new");
+        ASSERT_EQ(::chmod(fresh.c_str(), 0640), 0);
+        if (!test.prepare(old)) {
+            continue;  // not to be made on this host
+        }
+        struct stat freshStat {};
+        ASSERT_EQ(::stat(fresh.c_str(), &freshStat), 0);
+        HeldFiles held;
+        bool kept = !test.kept;
+        ASSERT_TRUE(Replace(dosFresh, "C:\\" + name, held, kept));
+        EXPECT_EQ(kept, test.kept);
+        struct stat replaced {};
+        ASSERT_EQ(::stat(old.c_str(), &replaced), 0);
+        EXPECT_EQ(replaced.st_ino, freshStat.st_ino);
+        EXPECT_EQ(ReadHostFile(old), "new");
+        if (test.kept) {
+            EXPECT_EQ(ReadHostFile(fresh), "old");
+            struct stat keptStat {};
+            ASSERT_EQ(::stat(fresh.c_str(), &keptStat), 0);
+            EXPECT_EQ(keptStat.st_mode & 07777, 0640u);  // the access of the file in its place
+            EXPECT_EQ(keptStat.st_nlink, 1u);
+        } else {
+            EXPECT_FALSE(fs::exists(fresh));
+        }
+        if (fs::exists(old.string() + ".2")) {
+            EXPECT_EQ(ReadHostFile(old.string() + ".2"), "old");  // the other name keeps it
+        }
+        EXPECT_TRUE(FlushDirectory("C:\\SUB" + std::to_string(i)));
+    }
+    EXPECT_TRUE(FlushDirectory("C:\\"));
+    EXPECT_FALSE(FlushDirectory("C:\\OLD0.DAT"));
+    EXPECT_EQ(LastError(), Error::NotFound);
 }
 
 TEST_F(DosTest, ReplaceRefusesReadOnlyTargetsAndDirectories) {

@@ -147,6 +147,42 @@ const std::vector<Scenario>& Scenarios() {
              log.Put("one directory", dos::SameFile("C:\\B\\A2", "c:\\b\\a2\\."));
              log.Put("a missing file", dos::SameFile("C:\\B\\TAKEN.TXT", "C:\\GONE.TXT"));
          }},
+        {"ReplaceKeepingTheReplacedFile",
+         [](Log& log) {
+             const auto keep = [&log](std::string_view what, std::string_view from,
+                                      std::string_view to) {
+                 dos::HeldFiles held;
+                 bool kept = true;
+                 log.Put(what, dos::Replace(from, to, held, kept));
+                 log.Put("kept", kept);
+             };
+             log.Put("mkdir", dos::MakeDirectory("C:\\D"));
+             Put(log, "C:\\D\\NEW.TXT", "new image");
+             Put(log, "C:\\OLD.TXT", "old");
+             log.Put("free before", dos::FreeSpace(3).value_or(0));
+             keep("across directories", "C:\\D\\NEW.TXT", "c:\\old.txt");
+             log.Text("replaced", ReadAll("C:\\OLD.TXT"));
+             log.Text("kept under the new file's name", ReadAll("C:\\D\\NEW.TXT"));
+             log.Put("free after", dos::FreeSpace(3).value_or(0));
+             Search(log, "C:\\*.*", 0);
+             Search(log, "C:\\D\\*.*", 0);
+             keep("back in one directory", "C:\\OLD.TXT", "C:\\D\\NEW.TXT");
+             log.Text("replaced", ReadAll("C:\\D\\NEW.TXT"));
+             log.Text("kept", ReadAll("C:\\OLD.TXT"));
+             keep("a missing target", "C:\\OLD.TXT", "C:\\D\\GONE.TXT");
+             log.Text("renamed", ReadAll("C:\\D\\GONE.TXT"));
+             log.Put("the old name", dos::Exists("C:\\OLD.TXT"));
+             Put(log, "C:\\RO.TXT", "read only");
+             log.Put("set", dos::SetReadOnly("C:\\RO.TXT", true));
+             keep("a read-only target", "C:\\D\\GONE.TXT", "C:\\RO.TXT");
+             log.Text("unchanged", ReadAll("C:\\RO.TXT"));
+             keep("a directory", "C:\\D\\GONE.TXT", "C:\\D");
+             keep("to another drive", "C:\\D\\GONE.TXT", "E:\\X.TXT");
+             log.Put("flush a directory", dos::FlushDirectory("C:\\D"));
+             log.Put("flush the root", dos::FlushDirectory("C:\\"));
+             log.Put("flush a file", dos::FlushDirectory("C:\\RO.TXT"));
+             log.Put("flush a missing directory", dos::FlushDirectory("C:\\NONE"));
+         }},
         {"ReadOnlyFiles",
          [](Log& log) {
              Put(log, "C:\\RO.TXT", "read only");

@@ -1,6 +1,9 @@
 // Runs the real vtlimage binary in batch mode on generated data directories; converted images
 // are decoded by an image program and compared pixel by pixel with the source planes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -315,6 +318,52 @@ TEST_F(VtlImageManyImagesTest, AFailureWhileEarlierImagesAreWrittenThroughStopsA
         }
         ExpectNoTemporaryFiles();
     }
+}
+
+// The space of old images is reused for later new images: what it held never shows through, a
+// file with another name is never written over, and every image ends up as a new file would.
+TEST_F(VtlImageManyImagesTest, TheSpaceOfOldImagesIsReusedWithoutAnyTrace) {
+    constexpr int kLong = 130;  // more than two groups: the space of the first ones is reused
+    PutFile("objects.pim",
+            ObjectsFile({{"Many", static_cast<int16_t>(kLong), {{3, "Photo", 13}}}}));
+    std::vector<std::string> items;
+    for (int i = 0; i < kLong; ++i) {
+        items.push_back("Item " + std::to_string(i));
+        // Each smaller than the one before: new images are written over larger old ones.
+        const auto width = static_cast<uint16_t>(8 * (kLong + 10 - i));
+        PutImage(ImageName(0, i, 3), RandomImage(width, 12, static_cast<uint16_t>(width / 8),
+                                                 static_cast<uint8_t>(i % 3 == 0 ? 1 : 4),
+                                                 static_cast<unsigned>(500 + i)));
+    }
+    PutFile(EntryFileName(0), EntryFile(items));
+    // One image has a second name outside the directory, two others their own access.
+    const fs::path otherName = drive() / "image.bak";
+    fs::create_hard_link(data() / ImageName(0, 4, 3), otherName);
+    fs::permissions(data() / ImageName(0, 5, 3), fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(data() / ImageName(0, 7, 3),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const fs::path probe = scratch() / "probe";
+    const int made = ::open(probe.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    const fs::perms newFile = fs::status(probe).permissions();
+
+    EXPECT_EQ(RunConverter({"C:\\DATA"}), 0);
+    EXPECT_EQ(BoxTexts(transcript()).size(), 1u);
+    for (int i = 0; i < kLong; ++i) {
+        const std::string name = ImageName(0, i, 3);
+        ExpectConverted(name);
+        // The file ends where its bitmap says.
+        const Bytes file = ReadHostFile(data() / name);
+        ASSERT_GE(file.size(), 13u);
+        const uint32_t bitmapSize =
+            file[9] | (file[10] << 8) | (file[11] << 16) | (static_cast<uint32_t>(file[12]) << 24);
+        EXPECT_EQ(file.size(), std::size_t{7} + bitmapSize) << name;
+        EXPECT_EQ(fs::status(data() / name).permissions(), newFile) << name;
+        EXPECT_EQ(fs::hard_link_count(data() / name), 1u) << name;
+    }
+    EXPECT_EQ(ReadHostFile(otherName), Serialize(sources_.at(ImageName(0, 4, 3))));
+    ExpectNoTemporaryFiles();
 }
 
 TEST_F(VtlImageManyImagesTest, ADriveWithRoomForOneNewImageConvertsThemAll) {

@@ -226,9 +226,17 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
     return 1;
 }
 
-// The end of a conversion whose new image stands complete in the temporary file.
-int Staged(ConversionFiles& files, std::string_view imagePath, std::string_view temporaryPath,
-           StagedImage& staged) {
+// The end of a conversion whose new image stands complete in the temporary file; a file
+// written over is cut where the new image ends.
+int Staged(ConversionFiles& files, const MessageReporter& report, std::string_view imagePath,
+           const TemporaryFile& temporary, StagedImage& staged) {
+    const std::string_view temporaryPath = temporary.path;
+    if (temporary.rewrite) {
+        const int64_t end = dos::Seek(files.temporary.get(), 0, dos::Whence::Current);
+        if (end < 0 || !dos::SetLength(files.temporary.get(), end)) {
+            return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
+        }
+    }
     files.image.reset();
     staged.imagePath = imagePath;
     staged.temporaryPath = temporaryPath;
@@ -240,7 +248,16 @@ int Staged(ConversionFiles& files, std::string_view imagePath, std::string_view 
 
 int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
                    const MessageReporter& report, uint64_t memoryAvailable, StagedImage& staged) {
+    const TemporaryFile temporary{std::string(temporaryPath), false};
+    return StageImageFile(
+        imagePath, [&temporary](int64_t) { return temporary; }, report, memoryAvailable, staged);
+}
+
+int StageImageFile(std::string_view imagePath, const ChooseTemporary& chooseTemporary,
+                   const MessageReporter& report, uint64_t memoryAvailable, StagedImage& staged) {
     ConversionFiles files;
+    TemporaryFile temporary;
+    const std::string& temporaryPath = temporary.path;
     const auto fail = [&](int n, std::string_view text) {
         return FailConversion(files, report, n, text, temporaryPath);
     };
@@ -249,8 +266,10 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
     if (!files.image) {
         return fail(MSG_OPEN_INPUT, imagePath);
     }
-    files.temporary.reset(
-        dos::Open(temporaryPath, dos::kReadWrite | dos::kCreate | dos::kTruncate));
+    const int64_t length = dos::Length(files.image.get());
+    temporary = chooseTemporary(length);
+    const unsigned emptied = temporary.rewrite ? 0U : static_cast<unsigned>(dos::kTruncate);
+    files.temporary.reset(dos::Open(temporaryPath, dos::kReadWrite | dos::kCreate | emptied));
     if (!files.temporary) {
         return fail(MSG_OPEN_OUTPUT, temporaryPath);
     }
@@ -269,7 +288,9 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
     if (form == 1 || form == 2) {
         files.image.reset();
         files.temporary.reset();
-        dos::Remove(temporaryPath);
+        if (!temporary.rewrite) {
+            dos::Remove(temporaryPath);
+        }
         return 0;
     }
     if (form != kFormOldBitmap) {
@@ -296,7 +317,6 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
 
     // A bitmap whose rows cannot hold its width, or whose planes the file does not hold, is not
     // a valid image; refused before any memory is taken for it.
-    const int64_t length = dos::Length(image);
     const uint64_t dataSize = sizes.planeSize * bitmap.planes;
     if (static_cast<uint64_t>(bitmap.widthBytes) * 8 < bitmap.width || length < 0 ||
         static_cast<uint64_t>(length) < kOldPixelOffset + dataSize) {
@@ -311,7 +331,7 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
             return -1;
         }
         if (inMemory > 0) {
-            return Staged(files, imagePath, temporaryPath, staged);
+            return Staged(files, report, imagePath, temporary, staged);
         }
     }
 
@@ -360,11 +380,11 @@ int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
         return -1;
     }
 
-    return Staged(files, imagePath, temporaryPath, staged);
+    return Staged(files, report, imagePath, temporary, staged);
 }
 
 int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flushed,
-                   dos::HeldFiles* replaced) {
+                   dos::HeldFiles* replaced, bool* kept) {
     ConversionFiles files;
     files.temporary = std::move(staged.temporary);
     const std::string_view imagePath = staged.imagePath;
@@ -379,6 +399,9 @@ int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flus
     // The finished file takes the image file's place in one step. A read-only image file
     // (which refuses that, changing nothing) is made writable first.
     const auto replace = [&] {
+        if (replaced != nullptr && kept != nullptr) {
+            return dos::Replace(temporaryPath, imagePath, *replaced, *kept);
+        }
         return replaced != nullptr ? dos::Replace(temporaryPath, imagePath, *replaced)
                                    : dos::Replace(temporaryPath, imagePath);
     };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,11 +36,29 @@ struct StagedImage {
 int StageImageFile(std::string_view imagePath, std::string_view temporaryPath,
                    const MessageReporter& report, uint64_t memoryAvailable, StagedImage& staged);
 
+// Where a staged conversion builds its new image: a temporary file made new and empty, or
+// (rewrite) a file of the program's that is written over from its start and cut where the new
+// image ends, whose space the new image then takes.
+struct TemporaryFile {
+    std::string path;
+    bool rewrite = false;
+};
+// Chooses the temporary file of an image file of imageLength bytes (-1 when not known), once
+// the image file is open.
+using ChooseTemporary = std::function<TemporaryFile(int64_t imageLength)>;
+
+// StageImageFile with the temporary file chosen for the image. A file to rewrite that needs no
+// conversion stays as it was (0).
+int StageImageFile(std::string_view imagePath, const ChooseTemporary& chooseTemporary,
+                   const MessageReporter& report, uint64_t memoryAvailable, StagedImage& staged);
+
 // The second step: writes the staged image through (unless flushed says it has been), closes it
 // and gives it the image file's name. Returns 1, or -1 after a failure, when the message has been
 // shown, the temporary file is deleted and the image file is unchanged. With replaced, the old
 // image file is held there until it releases it.
+// With kept as well, the old image file is kept for its space where it can be (see
+// dos::Replace): it then stands under the temporary file's name, and kept is true.
 int PlaceImageFile(StagedImage& staged, const MessageReporter& report, bool flushed,
-                   dos::HeldFiles* replaced = nullptr);
+                   dos::HeldFiles* replaced = nullptr, bool* kept = nullptr);
 
 }  // namespace vtlimage

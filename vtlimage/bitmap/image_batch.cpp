@@ -1,5 +1,8 @@
 #include "vtlimage/bitmap/image_batch.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/dos/dos.h"
@@ -30,8 +33,26 @@
 
 namespace vtlimage {
 
+namespace {
+
+// The directory that holds a file's path, as a path of its own.
+std::string DirectoryOf(std::string_view path) {
+    const std::size_t at = path.find_last_of("\\/");
+    if (at == std::string_view::npos) {
+        const std::size_t colon = path.find(':');
+        return std::string(path.substr(0, colon == std::string_view::npos ? 0 : colon + 1)) + ".";
+    }
+    if (at == 0 || path[at - 1] == ':') {
+        return std::string(path.substr(0, at + 1));  // a root
+    }
+    return std::string(path.substr(0, at));
+}
+
+}  // namespace
+
 ImageBatch::ImageBatch(std::vector<std::string> temporaryPaths, MessageReporter report)
     : temporaryPaths_(std::move(temporaryPaths)),
+      slots_(temporaryPaths_.size()),
       half_(temporaryPaths_.size() >= 2 ? temporaryPaths_.size() / 2 : temporaryPaths_.size()),
       report_(std::move(report)) {
     pending_.reserve(half_);
@@ -42,26 +63,83 @@ ImageBatch::~ImageBatch() {
     flush_.Wait();
     Discard(flushing_);
     Discard(pending_);
+    ReleaseSpares();
+}
+
+void ImageBatch::ReleaseSpares() {
+    // Their space is given back side by side.
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+        if (slots_[slot].spare && !slots_[slot].used) {
+            dos::Remove(temporaryPaths_[slot], replaced_);
+            slots_[slot] = Slot{};
+        }
+    }
+    replaced_.ReleaseTogether();
+}
+
+void ImageBatch::Free(std::size_t slot) {
+    dos::Remove(temporaryPaths_[slot]);
+    slots_[slot] = Slot{};
 }
 
 void ImageBatch::Discard(std::vector<Pending>& images) {
     for (Pending& pending : images) {
         pending.image.temporary.reset();
-        dos::Remove(pending.image.temporaryPath);
+        Free(pending.slot);
     }
     images.clear();
+}
+
+TemporaryFile ImageBatch::Choose(int64_t imageLength, std::size_t& slot) {
+    const std::size_t first = first_ ? 0 : half_;
+    std::size_t chosen = slots_.size();
+    uint64_t distance = UINT64_MAX;
+    for (std::size_t i = first; i < first + half_; ++i) {
+        const Slot& s = slots_[i];
+        if (s.used) {
+            continue;
+        }
+        if (!s.spare) {
+            if (chosen == slots_.size()) {
+                chosen = i;  // a free one, while no spare is found
+            }
+            continue;
+        }
+        const uint64_t d = s.length > imageLength ? static_cast<uint64_t>(s.length - imageLength)
+                                                  : static_cast<uint64_t>(imageLength - s.length);
+        if (s.settled && (distance == UINT64_MAX || d < distance)) {
+            chosen = i;
+            distance = d;
+        }
+    }
+    if (chosen == slots_.size()) {
+        // Every slot of the half holds an old image that cannot be written over yet: one goes.
+        for (chosen = first; slots_[chosen].used; ++chosen) {
+        }
+        Free(chosen);
+    }
+    slot = chosen;
+    return TemporaryFile{temporaryPaths_[chosen], slots_[chosen].spare};
 }
 
 int ImageBatch::Stage(std::string_view imagePath, uint64_t memoryAvailable,
                       const MessageReporter& report, std::function<void()> showImage) {
     Pending pending{StagedImage{}, std::move(showImage)};
-    const std::size_t slot = (first_ ? 0 : half_) + pending_.size();
-    const int result =
-        StageImageFile(imagePath, temporaryPaths_[slot], report, memoryAvailable, pending.image);
+    bool rewrite = false;
+    const auto choose = [&](int64_t imageLength) {
+        pending.imageLength = imageLength;
+        TemporaryFile temporary = Choose(imageLength, pending.slot);
+        rewrite = temporary.rewrite;
+        return temporary;
+    };
+    const int result = StageImageFile(imagePath, choose, report, memoryAvailable, pending.image);
     if (result == 1) {
+        slots_[pending.slot].used = true;
         // The disk may take the file while the next images are converted.
         dos::StartFlush(pending.image.temporary.get());
         pending_.push_back(std::move(pending));
+    } else if (result < 0 || !rewrite) {
+        slots_[pending.slot] = Slot{};  // its temporary file was deleted (or never made)
     }
     return result;
 }
@@ -69,11 +147,13 @@ int ImageBatch::Stage(std::string_view imagePath, uint64_t memoryAvailable,
 int ImageBatch::Convert(std::string_view imagePath, uint64_t memoryAvailable,
                         std::function<void()> showImage) {
     int result = 0;
-    if (pending_.empty() && flushing_.empty()) {
+    const bool spares =
+        std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.spare; });
+    if (pending_.empty() && flushing_.empty() && !spares) {
         result = Stage(imagePath, memoryAvailable, report_, std::move(showImage));
     } else {
         // The message of a failure waits: the image may fail only because of the images staged
-        // before it (the disk space or the files they hold).
+        // before it or the old images kept (the disk space or the files they hold).
         bool failed = false;
         const MessageReporter hold = [&failed](int, std::string_view) { failed = true; };
         result = Stage(imagePath, memoryAvailable, hold, showImage);
@@ -81,6 +161,7 @@ int ImageBatch::Convert(std::string_view imagePath, uint64_t memoryAvailable,
             if (!Commit()) {
                 return -1;
             }
+            ReleaseSpares();
             result = Stage(imagePath, memoryAvailable, report_, std::move(showImage));
         }
     }
@@ -134,7 +215,7 @@ bool ImageBatch::Place(std::vector<Pending>& images, bool flushed) {
     for (Pending& pending : images) {
         if (!ok) {
             pending.image.temporary.reset();
-            dos::Remove(pending.image.temporaryPath);
+            Free(pending.slot);
             continue;
         }
         const MessageReporter report = [&](int n, std::string_view text) {
@@ -143,12 +224,43 @@ bool ImageBatch::Place(std::vector<Pending>& images, bool flushed) {
             }
             report_(n, text);
         };
-        ok = PlaceImageFile(pending.image, report, flushed, &replaced_) == 1;
+        bool kept = false;
+        ok = PlaceImageFile(pending.image, report, flushed, &replaced_, &kept) == 1;
+        slots_[pending.slot] = ok && kept ? Slot{false, true, false, pending.imageLength} : Slot{};
     }
+    Settle(images);
     images.clear();
     // The space of the old images goes back to the host while the next images are converted.
     replaced_.ReleaseInBackground();
     return ok;
+}
+
+void ImageBatch::Settle(const std::vector<Pending>& placed) {
+    std::vector<std::string> directories;
+    for (const Pending& pending : placed) {
+        if (!slots_[pending.slot].spare) {
+            continue;
+        }
+        for (std::string_view path : {std::string_view(pending.image.imagePath),
+                                      std::string_view(temporaryPaths_[pending.slot])}) {
+            std::string directory = DirectoryOf(path);
+            if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+                directories.push_back(std::move(directory));
+            }
+        }
+    }
+    bool settled = true;
+    for (const std::string& directory : directories) {
+        settled = dos::FlushDirectory(directory) && settled;
+    }
+    for (const Pending& pending : placed) {
+        Slot& slot = slots_[pending.slot];
+        if (slot.spare && !settled) {
+            Free(pending.slot);  // an old image that a crash might bring back is not written over
+        } else if (slot.spare) {
+            slot.settled = true;
+        }
+    }
 }
 
 }  // namespace vtlimage

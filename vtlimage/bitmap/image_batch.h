@@ -20,7 +20,8 @@ class ImageBatch {
     // go in two halves: while the new images of one half are written through to the disk, the
     // next images are converted into the other.
     ImageBatch(std::vector<std::string> temporaryPaths, MessageReporter report);
-    // Deletes the temporary files of images not committed; their image files stay unchanged.
+    // Deletes the temporary files of images not committed (their image files stay unchanged)
+    // and the old image files kept for their space.
     ~ImageBatch();
     ImageBatch(const ImageBatch&) = delete;
     ImageBatch& operator=(const ImageBatch&) = delete;
@@ -41,18 +42,42 @@ class ImageBatch {
     struct Pending {
         StagedImage image;
         std::function<void()> showImage;
+        std::size_t slot = 0;
+        int64_t imageLength = -1;  // of the old image file
+    };
+    // What a temporary file holds between conversions. After its image has been committed, it
+    // may hold the old image file, kept for its space: the next new image it takes is written
+    // over that space, which on some hosts is far cheaper than giving the old image's space
+    // back and taking new space. It is written over only once the names of the commit stand on
+    // the disk (settled).
+    struct Slot {
+        bool used = false;   // the temporary file of an image converted and not committed
+        bool spare = false;  // holds an old image file
+        bool settled = false;
+        int64_t length = 0;  // the old image file's
     };
     int Stage(std::string_view imagePath, uint64_t memoryAvailable, const MessageReporter& report,
               std::function<void()> showImage);
+    // The temporary file of the half being converted into for an image of imageLength bytes:
+    // the settled spare of the nearest length, else a free one.
+    TemporaryFile Choose(int64_t imageLength, std::size_t& slot);
+    // Writes the names changed by placing images through to the disk, so that the old images
+    // kept may be written over; those that cannot be go.
+    void Settle(const std::vector<Pending>& placed);
+    // Deletes the temporary file of a slot.
+    void Free(std::size_t slot);
+    // Deletes the old image files kept, giving their space back.
+    void ReleaseSpares();
     // Gives the images of `images` their new forms, their data written through (flushed) or
     // not; false after a failure, as Commit. images is emptied.
     bool Place(std::vector<Pending>& images, bool flushed);
     // Finishes the half whose writing through goes on: false after a failure, as Commit.
     bool FinishFlushing();
     // Deletes the temporary files of images not committed.
-    static void Discard(std::vector<Pending>& images);
+    void Discard(std::vector<Pending>& images);
 
     std::vector<std::string> temporaryPaths_;
+    std::vector<Slot> slots_;
     std::size_t half_;  // the images converted before their writing through starts
     MessageReporter report_;
     std::vector<Pending> pending_;  // converted, in the half `first_` says
