@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,74 +11,13 @@
 #include "platform/dos/dos.h"
 #include "vtlimage/bitmap/bitmap_layout.h"
 #include "vtlimage/bitmap/block_io.h"
+#include "vtlimage/bitmap/memory_blocks.h"
 #include "vtlimage/bitmap/plane_rows.h"
 #include "vtlimage/resources/string_ids.h"
 
 namespace vtlimage {
 
 namespace {
-
-using Block = std::vector<std::byte>;
-
-// Blocks freed by a conversion keep their memory for the blocks of the next ones: filling memory
-// the program already has with zeros is far cheaper than taking fresh memory, which the host
-// hands out page by page. The few largest are kept.
-constexpr std::size_t kSpareBlocks = 4;
-
-std::vector<Block>& SpareBlocks() {
-    static std::vector<Block> spare;
-    return spare;
-}
-
-// A zero-filled memory block, or nullopt when the memory cannot be had.
-std::optional<Block> AllocateBlock(uint64_t size) {
-    if (size > SIZE_MAX) {
-        return std::nullopt;
-    }
-    std::vector<Block>& spare = SpareBlocks();
-    auto fitting = spare.end();  // the smallest spare block that holds the size
-    for (auto it = spare.begin(); it != spare.end(); ++it) {
-        if (it->capacity() >= size &&
-            (fitting == spare.end() || it->capacity() < fitting->capacity())) {
-            fitting = it;
-        }
-    }
-    if (fitting != spare.end()) {
-        Block block = std::move(*fitting);
-        spare.erase(fitting);
-        block.assign(static_cast<std::size_t>(size), std::byte{0});
-        return block;
-    }
-    try {
-        return Block(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-}
-
-// Frees a block, keeping its memory for later blocks.
-void FreeBlock(std::optional<Block>& block) {
-    if (!block || block->capacity() == 0) {
-        block.reset();
-        return;
-    }
-    std::vector<Block>& spare = SpareBlocks();
-    if (spare.size() < kSpareBlocks) {
-        try {
-            spare.push_back(std::move(*block));
-        } catch (const std::bad_alloc&) {
-            // Not kept: the memory goes back.
-        }
-    } else {
-        const auto smallest = std::min_element(
-            spare.begin(), spare.end(),
-            [](const Block& a, const Block& b) { return a.capacity() < b.capacity(); });
-        if (smallest->capacity() < block->capacity()) {
-            *smallest = std::move(*block);
-        }
-    }
-    block.reset();
-}
 
 // The files of one conversion: both not open at the start.
 struct ConversionFiles {
@@ -100,18 +38,28 @@ int FailConversion(ConversionFiles& files, const MessageReporter& report, int n,
     return -1;
 }
 
-// The pixel rows of three or four planes, each plane reversed, one after another in staged.
+// The pixel rows of three or four planes, one plane after another in staged, each plane's rows
+// bottom up (as the old image holds them) or top down (reversed as the new image holds them).
 void InterleaveAllRows(std::span<const std::byte> staged, const OldBitmap& bitmap,
-                       const DerivedSizes& sizes, std::span<std::byte> pixels) {
-    // Every row at the new row size: as many plane bytes as the row holds pixels for.
+                       const DerivedSizes& sizes, bool bottomUp, std::span<std::byte> pixels) {
+    // Every row at the new row size: as many plane bytes as the row holds pixels for, the rest
+    // of the row zero.
     const uint64_t rowPlaneBytes = std::min<uint64_t>(bitmap.widthBytes, sizes.newRowSize / 4);
+    const uint64_t padding = sizes.newRowSize - 4 * rowPlaneBytes;
     for (uint64_t r = 0; r < bitmap.height; ++r) {
+        const uint64_t from = bottomUp ? bitmap.height - 1 - r : r;
         const auto row = [&](unsigned plane) {
-            return staged.subspan(plane * sizes.planeSize + r * bitmap.widthBytes, rowPlaneBytes);
+            return staged.subspan(plane * sizes.planeSize + from * bitmap.widthBytes,
+                                  rowPlaneBytes);
         };
+        const std::span<std::byte> to = pixels.subspan(r * sizes.newRowSize, sizes.newRowSize);
         InterleaveRow(row(0), row(1), row(2),
                       bitmap.planes == 4 ? row(3) : std::span<const std::byte>{},
-                      pixels.subspan(r * sizes.newRowSize, 4 * rowPlaneBytes));
+                      to.first(4 * rowPlaneBytes));
+        if (padding > 0) {
+            std::fill(to.begin() + static_cast<std::ptrdiff_t>(4 * rowPlaneBytes), to.end(),
+                      std::byte{0});
+        }
     }
 }
 
@@ -136,9 +84,10 @@ int ConvertPlanesInMemory(ConversionFiles& files, const MessageReporter& report,
         pixelsAt != head.size()) {
         return 0;
     }
-    std::optional<Block> planes = AllocateBlock(stagedSize);
+    // Every byte of both is set before it is used.
+    std::optional<Block> planes = AllocateUnfilled(stagedSize);
     // The head and the pixels, written in one piece.
-    std::optional<Block> out = planes ? AllocateBlock(pixelsAt + sizes.imageSize) : std::nullopt;
+    std::optional<Block> out = planes ? AllocateUnfilled(pixelsAt + sizes.imageSize) : std::nullopt;
     if (!planes || !out) {
         FreeBlock(planes);
         return 0;
@@ -151,10 +100,10 @@ int ConvertPlanesInMemory(ConversionFiles& files, const MessageReporter& report,
     const dos::Handle image = files.image.get();
     const dos::Handle temp = files.temporary.get();
     const auto plane = [&](unsigned p) {
-        return std::span(*planes).subspan(p * sizes.planeSize, sizes.planeSize);
+        return planes->bytes().subspan(p * sizes.planeSize, sizes.planeSize);
     };
     // All planes in one piece.
-    const uint64_t got = ReadBlock(image, *planes);
+    const uint64_t got = ReadBlock(image, planes->bytes());
     if (got < stagedSize) {
         // The image ends early: the two passes would have written the head and the planes
         // before the one that ends (each reversed) when it came to light.
@@ -169,12 +118,9 @@ int ConvertPlanesInMemory(ConversionFiles& files, const MessageReporter& report,
         }
         return fail(MSG_NOT_IMAGE, imagePath);
     }
-    for (unsigned p = 0; p < bitmap.planes; ++p) {
-        ReverseRows(plane(p), bitmap.widthBytes, bitmap.height);
-    }
-    std::copy(head.begin(), head.end(), out->begin());
-    InterleaveAllRows(*planes, bitmap, sizes, std::span(*out).subspan(pixelsAt));
-    if (WriteBlock(temp, *out) != out->size()) {
+    std::copy(head.begin(), head.end(), out->bytes().begin());
+    InterleaveAllRows(planes->bytes(), bitmap, sizes, true, out->bytes().subspan(pixelsAt));
+    if (WriteBlock(temp, out->bytes()) != out->size()) {
         return fail(MSG_DISK_FULL, "");
     }
     FreeBlock(planes);
@@ -202,18 +148,18 @@ int InterleaveStagedPlanes(ConversionFiles& files, const MessageReporter& report
     if (stagedSize + sizes.imageSize > memoryAvailable) {
         return FailConversion(files, report, MSG_NO_MEMORY, "", temporaryPath);
     }
-    std::optional<Block> planes = AllocateBlock(stagedSize);
-    std::optional<Block> pixels = planes ? AllocateBlock(sizes.imageSize) : std::nullopt;
+    std::optional<Block> planes = AllocateUnfilled(stagedSize);
+    std::optional<Block> pixels = planes ? AllocateUnfilled(sizes.imageSize) : std::nullopt;
     if (!planes || !pixels) {
         return FailConversion(files, report, MSG_NO_MEMORY, "", temporaryPath);
     }
-    if (ReadBlock(temp, *planes) != stagedSize ||
+    if (ReadBlock(temp, planes->bytes()) != stagedSize ||
         dos::Seek(temp, pixelsAt, dos::Whence::Begin) < 0) {
         return FailConversion(files, report, MSG_REREAD_HEADER, temporaryPath, temporaryPath);
     }
 
-    InterleaveAllRows(*planes, bitmap, sizes, *pixels);
-    if (WriteBlock(temp, *pixels) != pixels->size()) {
+    InterleaveAllRows(planes->bytes(), bitmap, sizes, false, pixels->bytes());
+    if (WriteBlock(temp, pixels->bytes()) != pixels->size()) {
         return FailConversion(files, report, MSG_DISK_FULL, "", temporaryPath);
     }
     // Staged plane bytes beyond the pixel rows are cut off: the bitmap ends where its file
@@ -351,22 +297,23 @@ int StageImageFile(std::string_view imagePath, const ChooseTemporary& chooseTemp
     }
 
     for (unsigned plane = 0; plane < bitmap.planes; ++plane) {
-        const std::span<std::byte> data = std::span(*block).first(sizes.planeSize);
+        const std::span<std::byte> data = block->bytes().first(sizes.planeSize);
         if (ReadBlock(image, data) != data.size()) {
             return fail(MSG_NOT_IMAGE, imagePath);
         }
         ReverseRows(data, bitmap.widthBytes, bitmap.height);
         std::span<const std::byte> out = data;
         if (bitmap.planes == 1 && !refitRows) {
-            SpreadRows(*block, bitmap.widthBytes, bitmap.height);
-            out = std::span(*block).first(sizes.paddedPlaneSize);
+            SpreadRows(block->bytes(), bitmap.widthBytes, bitmap.height);
+            out = block->bytes().first(sizes.paddedPlaneSize);
         } else if (refitRows) {
             const std::size_t keep = std::min<std::size_t>(bitmap.widthBytes, sizes.newRowSize);
             for (std::size_t r = 0; r < bitmap.height; ++r) {
-                std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(r * bitmap.widthBytes), keep,
-                            rows->begin() + static_cast<std::ptrdiff_t>(r * sizes.newRowSize));
+                std::copy_n(
+                    data.begin() + static_cast<std::ptrdiff_t>(r * bitmap.widthBytes), keep,
+                    rows->bytes().begin() + static_cast<std::ptrdiff_t>(r * sizes.newRowSize));
             }
-            out = *rows;
+            out = rows->bytes();
         }
         if (WriteBlock(temp, out) != out.size()) {
             return fail(MSG_DISK_FULL, "");
