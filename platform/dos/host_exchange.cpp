@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/dos/host_drive.h"
 
@@ -27,6 +28,21 @@ bool HasNoAttributes(int fd) {
     return size == 0 || (size < 0 && errno == ENOTSUP);
 }
 
+// The same for a plain file by its name in a directory, asked through the directory's
+// descriptor without opening the file where the host lets a path name a descriptor.
+bool HasNoAttributes(int dir, const std::string& name) {
+    const std::string path = "/proc/self/fd/" + std::to_string(dir) + "/" + name;
+    const ssize_t size = ::llistxattr(path.c_str(), nullptr, 0);
+    if (size == 0 || (size < 0 && errno == ENOTSUP)) {
+        return true;
+    }
+    if (size > 0 || errno != ENOENT) {
+        return false;
+    }
+    UniqueFd fd = OpenPlain(dir, name);  // no such path on this host
+    return fd && HasNoAttributes(fd.get());
+}
+
 }  // namespace
 
 int HostDrive::Exchange(const HostEntry& from, const HostEntry& to, bool& exchanged) const {
@@ -34,28 +50,18 @@ int HostDrive::Exchange(const HostEntry& from, const HostEntry& to, bool& exchan
     if (!from.exists || !to.exists || !S_ISREG(from.link.st_mode) || !S_ISREG(to.link.st_mode)) {
         return 0;  // links and anything but two plain files are replaced as ever
     }
+    // The replaced file must be like a new file of the same owner (as the lookups found both a
+    // moment ago): written over later, it becomes what a new file in its place would have been.
+    const struct stat& fresh = from.link;
+    const struct stat& old = to.link;
+    if (old.st_nlink != 1 || old.st_uid != fresh.st_uid || old.st_gid != fresh.st_gid ||
+        old.st_dev != fresh.st_dev) {
+        return 0;
+    }
     SharedDir fromDir = OpenParent(from);
     SharedDir toDir = OpenParent(to);
-    if (!fromDir || !toDir) {
-        return 0;
-    }
-    UniqueFd fresh = OpenPlain(fromDir->get(), from.name);
-    UniqueFd old = OpenPlain(toDir->get(), to.name);
-    struct stat freshStat {};
-    struct stat oldStat {};
-    if (!fresh || !old || ::fstat(fresh.get(), &freshStat) != 0 ||
-        ::fstat(old.get(), &oldStat) != 0) {
-        return 0;
-    }
-    // Still the files the lookups found, and the replaced one like a new file of the same
-    // owner: written over later, it becomes what a new file in its place would have been.
-    const auto same = [](const struct stat& a, const struct stat& b) {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    };
-    if (!same(freshStat, from.link) || !same(oldStat, to.link) || !S_ISREG(oldStat.st_mode) ||
-        oldStat.st_nlink != 1 || oldStat.st_uid != freshStat.st_uid ||
-        oldStat.st_gid != freshStat.st_gid || !HasNoAttributes(fresh.get()) ||
-        !HasNoAttributes(old.get())) {
+    if (!fromDir || !toDir || !HasNoAttributes(fromDir->get(), from.name) ||
+        !HasNoAttributes(toDir->get(), to.name)) {
         return 0;
     }
     if (::renameat2(fromDir->get(), from.name.c_str(), toDir->get(), to.name.c_str(),
@@ -63,15 +69,19 @@ int HostDrive::Exchange(const HostEntry& from, const HostEntry& to, bool& exchan
         // A host file system that cannot exchange names replaces as ever.
         return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? 0 : errno;
     }
-    const mode_t mode = freshStat.st_mode & 07777;
-    if ((oldStat.st_mode & 07777) != mode && ::fchmod(old.get(), mode) != 0) {
-        // Not to be made like a new file after all: the names go back, and it is replaced.
-        const int error = errno;
-        if (::renameat2(fromDir->get(), from.name.c_str(), toDir->get(), to.name.c_str(),
-                        RENAME_EXCHANGE) != 0) {
-            return error;
+    const mode_t mode = fresh.st_mode & 07777;
+    if ((old.st_mode & 07777) != mode) {
+        // Now under from's name.
+        UniqueFd kept = OpenPlain(fromDir->get(), from.name);
+        if (!kept || ::fchmod(kept.get(), mode) != 0) {
+            // Not to be made like a new file after all: the names go back, and it is replaced.
+            const int error = errno;
+            if (::renameat2(fromDir->get(), from.name.c_str(), toDir->get(), to.name.c_str(),
+                            RENAME_EXCHANGE) != 0) {
+                return error;
+            }
+            return 0;
         }
-        return 0;
     }
     exchanged = true;
     return 0;
