@@ -171,17 +171,21 @@ int ImageBatch::Convert(std::string_view imagePath, uint64_t memoryAvailable,
     if (half_ == temporaryPaths_.size()) {
         return Commit() ? result : -1;  // one half: committed at once
     }
-    // The half is full: the one before it is finished, and this one's writing through starts.
-    if (!FinishFlushing()) {
-        Discard(pending_);
-        return -1;
-    }
+    // The half is full: once the one before it is written through, this one's writing through
+    // starts, and the one before it is placed meanwhile.
+    const bool flushed = flush_.Wait();
     std::vector<dos::Handle> handles;
     handles.reserve(pending_.size());
     for (const Pending& pending : pending_) {
         handles.push_back(pending.image.temporary.get());
     }
-    flush_ = dos::StartFlushTogether(handles);
+    dos::PendingFlush next = dos::StartFlushTogether(handles);
+    if (!flushing_.empty() && !Place(flushing_, flushed)) {
+        next.Wait();
+        Discard(pending_);
+        return -1;
+    }
+    flush_ = std::move(next);
     std::swap(flushing_, pending_);
     first_ = !first_;
     return result;
