@@ -12,6 +12,9 @@ order that alternates from round to round:
   cp+fsync   a copy of every image file that flushes each one to the disk before the next (as a
              program that replaces each file safely on its own does).
 
+After each of them the disk is synced, untimed, so that what one left for the disk to write
+later (cp leaves all of its copy) does not slow the next.
+
 Printed: the minimum and median wall-clock time of each and the ratios of vtlimage to the two
 copies, taken round by round (so that a drift of the machine's speed cancels out). Goal: vtlimage
 takes at most 2 times as long as the plain copy.
