@@ -320,6 +320,36 @@ TEST_F(VtlImageManyImagesTest, AFailureWhileEarlierImagesAreWrittenThroughStopsA
     }
 }
 
+TEST_F(VtlImageManyImagesTest, AnImageThatCannotBeOpenedStopsTheWalkAndLeavesNoTemporaryFile) {
+    // Failures before a temporary file is chosen, while images staged before them hold theirs:
+    // in the first group, and after the space of old images has been taken again.
+    for (const int failing : {5, 75}) {
+        SCOPED_TRACE(failing);
+        fs::remove_all(data());
+        fs::create_directories(data());
+        sources_.clear();
+        BuildMany(100);
+        const std::string name = ImageName(0, failing, 3);
+        fs::remove(data() / name);
+        fs::create_directory(data() / name);  // there, but no file to open
+
+        EXPECT_EQ(RunConverter({"C:\\DATA"}), 1);
+        const std::vector<std::string> boxes = BoxTexts(transcript());
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1], "Couldn't open input file: C:\\DATA\\" + name + " (INFO-1)");
+        for (int i = 0; i < 100; ++i) {
+            if (i < failing) {
+                ExpectConverted(ImageName(0, i, 3));
+            } else if (i > failing) {
+                ExpectUnchanged(ImageName(0, i, 3));
+            }
+        }
+        fs::remove(data() / name);
+        sources_.erase(name);
+        ExpectNoTemporaryFiles();
+    }
+}
+
 // The space of old images is reused for later new images: what it held never shows through, a
 // file with another name is never written over, and every image ends up as a new file would.
 TEST_F(VtlImageManyImagesTest, TheSpaceOfOldImagesIsReusedWithoutAnyTrace) {

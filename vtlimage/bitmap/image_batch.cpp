@@ -22,9 +22,15 @@
 // image old or new: before the renames every image is old; each rename replaces one old image
 // by a whole new one. What a killed run leaves is a few temporary files, and old images that a
 // run again converts (the new ones count as converted and are passed over): the run converges.
-// The walk deletes temporary files that a killed run left when it starts. The old images, no
-// longer named once renamed over, give their space back in the background afterwards, which
-// touches no name; a kill then only lets the host give it back at once.
+// The walk deletes temporary files that a killed run left when it starts.
+//
+// The rename exchanges the names where it can, so that the old image stays under the temporary
+// name, and a later new image is written over its space. That happens only after the
+// directories of the exchanges have been written through to the disk: until then a crash of the
+// machine could bring back the old name of an exchanged old image, and writing over it could
+// leave an image that is neither old nor new. The old images that are not kept so give their
+// space back in the background, which touches no name; a kill then only lets the host give it
+// back at once.
 //
 // Failures are reported as one conversion after another reports them: a failing image is
 // converted again on its own after the images before it have been committed, so that its
@@ -125,14 +131,19 @@ TemporaryFile ImageBatch::Choose(int64_t imageLength, std::size_t& slot) {
 int ImageBatch::Stage(std::string_view imagePath, uint64_t memoryAvailable,
                       const MessageReporter& report, std::function<void()> showImage) {
     Pending pending{StagedImage{}, std::move(showImage)};
+    bool chosen = false;  // an image that cannot be opened never gets a temporary file
     bool rewrite = false;
     const auto choose = [&](int64_t imageLength) {
         pending.imageLength = imageLength;
         TemporaryFile temporary = Choose(imageLength, pending.slot);
+        chosen = true;
         rewrite = temporary.rewrite;
         return temporary;
     };
     const int result = StageImageFile(imagePath, choose, report, memoryAvailable, pending.image);
+    if (!chosen) {
+        return result;
+    }
     if (result == 1) {
         slots_[pending.slot].used = true;
         // The disk may take the file while the next images are converted.
