@@ -56,6 +56,15 @@ std::string DirectoryOf(std::string_view path) {
 
 }  // namespace
 
+std::vector<dos::Handle> ImageBatch::TemporaryHandles(const std::vector<Pending>& images) {
+    std::vector<dos::Handle> handles;
+    handles.reserve(images.size());
+    for (const Pending& pending : images) {
+        handles.push_back(pending.image.temporary.get());
+    }
+    return handles;
+}
+
 ImageBatch::ImageBatch(std::vector<std::string> temporaryPaths, MessageReporter report)
     : temporaryPaths_(std::move(temporaryPaths)),
       slots_(temporaryPaths_.size()),
@@ -97,6 +106,7 @@ void ImageBatch::Discard(std::vector<Pending>& images) {
 }
 
 TemporaryFile ImageBatch::Choose(int64_t imageLength, std::size_t& slot) {
+    // The half holds fewer converted images than slots, so one is not in use.
     const std::size_t first = first_ ? 0 : half_;
     std::size_t chosen = slots_.size();
     uint64_t distance = UINT64_MAX;
@@ -113,16 +123,10 @@ TemporaryFile ImageBatch::Choose(int64_t imageLength, std::size_t& slot) {
         }
         const uint64_t d = s.length > imageLength ? static_cast<uint64_t>(s.length - imageLength)
                                                   : static_cast<uint64_t>(imageLength - s.length);
-        if (s.settled && (distance == UINT64_MAX || d < distance)) {
+        if (distance == UINT64_MAX || d < distance) {
             chosen = i;
             distance = d;
         }
-    }
-    if (chosen == slots_.size()) {
-        // Every slot of the half holds an old image that cannot be written over yet: one goes.
-        for (chosen = first; slots_[chosen].used; ++chosen) {
-        }
-        Free(chosen);
     }
     slot = chosen;
     return TemporaryFile{temporaryPaths_[chosen], slots_[chosen].spare};
@@ -185,12 +189,7 @@ int ImageBatch::Convert(std::string_view imagePath, uint64_t memoryAvailable,
     // The half is full: once the one before it is written through, this one's writing through
     // starts, and the one before it is placed meanwhile.
     const bool flushed = flush_.Wait();
-    std::vector<dos::Handle> handles;
-    handles.reserve(pending_.size());
-    for (const Pending& pending : pending_) {
-        handles.push_back(pending.image.temporary.get());
-    }
-    dos::PendingFlush next = dos::StartFlushTogether(handles);
+    dos::PendingFlush next = dos::StartFlushTogether(TemporaryHandles(pending_));
     if (!flushing_.empty() && !Place(flushing_, flushed)) {
         next.Wait();
         Discard(pending_);
@@ -215,18 +214,14 @@ bool ImageBatch::Commit() {
         Discard(pending_);
         return false;
     }
-    std::vector<dos::Handle> handles;
-    handles.reserve(pending_.size());
-    for (const Pending& pending : pending_) {
-        handles.push_back(pending.image.temporary.get());
-    }
-    return Place(pending_, dos::FlushTogether(handles));
+    return Place(pending_, dos::FlushTogether(TemporaryHandles(pending_)));
 }
 
 bool ImageBatch::Place(std::vector<Pending>& images, bool flushed) {
     // When writing them through together failed, each is written through on its own again, so
     // that the first that fails is known and the images before it are converted.
     bool ok = true;
+    std::vector<const Pending*> keptImages;  // whose old image stands under the temporary name
     for (Pending& pending : images) {
         if (!ok) {
             pending.image.temporary.reset();
@@ -241,23 +236,23 @@ bool ImageBatch::Place(std::vector<Pending>& images, bool flushed) {
         };
         bool kept = false;
         ok = PlaceImageFile(pending.image, report, flushed, &replaced_, &kept) == 1;
-        slots_[pending.slot] = ok && kept ? Slot{false, true, false, pending.imageLength} : Slot{};
+        slots_[pending.slot] = Slot{};
+        if (ok && kept) {
+            keptImages.push_back(&pending);
+        }
     }
-    Settle(images);
+    Settle(keptImages);
     images.clear();
     // The space of the old images goes back to the host while the next images are converted.
     replaced_.ReleaseInBackground();
     return ok;
 }
 
-void ImageBatch::Settle(const std::vector<Pending>& placed) {
+void ImageBatch::Settle(const std::vector<const Pending*>& kept) {
     std::vector<std::string> directories;
-    for (const Pending& pending : placed) {
-        if (!slots_[pending.slot].spare) {
-            continue;
-        }
-        for (std::string_view path : {std::string_view(pending.image.imagePath),
-                                      std::string_view(temporaryPaths_[pending.slot])}) {
+    for (const Pending* pending : kept) {
+        for (std::string_view path : {std::string_view(pending->image.imagePath),
+                                      std::string_view(temporaryPaths_[pending->slot])}) {
             std::string directory = DirectoryOf(path);
             if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
                 directories.push_back(std::move(directory));
@@ -268,12 +263,11 @@ void ImageBatch::Settle(const std::vector<Pending>& placed) {
     for (const std::string& directory : directories) {
         settled = dos::FlushDirectory(directory) && settled;
     }
-    for (const Pending& pending : placed) {
-        Slot& slot = slots_[pending.slot];
-        if (slot.spare && !settled) {
-            Free(pending.slot);  // an old image that a crash might bring back is not written over
-        } else if (slot.spare) {
-            slot.settled = true;
+    for (const Pending* pending : kept) {
+        if (settled) {
+            slots_[pending->slot] = Slot{.spare = true, .length = pending->imageLength};
+        } else {
+            Free(pending->slot);  // an old image that a crash might bring back is not written over
         }
     }
 }

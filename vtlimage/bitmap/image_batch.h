@@ -48,22 +48,21 @@ class ImageBatch {
     // What a temporary file holds between conversions. After its image has been committed, it
     // may hold the old image file, kept for its space: the next new image it takes is written
     // over that space, which on some hosts is far cheaper than giving the old image's space
-    // back and taking new space. It is written over only once the names of the commit stand on
-    // the disk (settled).
+    // back and taking new space. A slot is a spare only once the names of that commit stand on
+    // the disk, so a spare may always be written over.
     struct Slot {
         bool used = false;   // the temporary file of an image converted and not committed
         bool spare = false;  // holds an old image file
-        bool settled = false;
         int64_t length = 0;  // the old image file's
     };
     int Stage(std::string_view imagePath, uint64_t memoryAvailable, const MessageReporter& report,
               std::function<void()> showImage);
     // The temporary file of the half being converted into for an image of imageLength bytes:
-    // the settled spare of the nearest length, else a free one.
+    // the spare of the nearest length, else a free one.
     TemporaryFile Choose(int64_t imageLength, std::size_t& slot);
-    // Writes the names changed by placing images through to the disk, so that the old images
-    // kept may be written over; those that cannot be go.
-    void Settle(const std::vector<Pending>& placed);
+    // Writes the names changed by placing the images whose old images were kept through to the
+    // disk; then their slots are spares, or, when that fails, the old images go.
+    void Settle(const std::vector<const Pending*>& kept);
     // Deletes the temporary file of a slot.
     void Free(std::size_t slot);
     // Deletes the old image files kept, giving their space back.
@@ -75,6 +74,8 @@ class ImageBatch {
     bool FinishFlushing();
     // Deletes the temporary files of images not committed.
     void Discard(std::vector<Pending>& images);
+    // The open temporary files of images, to be written through together.
+    static std::vector<dos::Handle> TemporaryHandles(const std::vector<Pending>& images);
 
     std::vector<std::string> temporaryPaths_;
     std::vector<Slot> slots_;
