@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 namespace vtlimage {
@@ -32,6 +34,39 @@ TEST(VtlImageInterleaveTest, EachPixelTakesOneBitOfEveryPlane) {
     for (const Case& c : cases) {
         EXPECT_EQ(InterleavePlanes(c.p0, c.p1, c.p2, c.p3), c.out)
             << int(c.p0) << " " << int(c.p1) << " " << int(c.p2) << " " << int(c.p3);
+    }
+}
+
+// Every value of every plane byte, at every place of rows of many lengths (so that bytes done
+// one at a time after the rest are checked too), against the pixels one by one; with three
+// planes the fourth is 0xFF.
+TEST(VtlImageInterleaveTest, ARowGivesEachPixelItsFourPlaneBits) {
+    for (const bool threePlanes : {false, true}) {
+        for (std::size_t count : {1U, 3U, 15U, 16U, 17U, 31U, 33U, 80U, 256U, 259U}) {
+            std::array<std::vector<std::byte>, 4> planes;
+            for (unsigned p = 0; p < 4; ++p) {
+                for (std::size_t k = 0; k < count; ++k) {
+                    // Each plane runs through the byte values at its own pace.
+                    planes[p].push_back(static_cast<std::byte>((k * (2 * p + 1) + 37 * p) & 0xFF));
+                }
+            }
+            std::vector<std::byte> out(4 * count, std::byte{0x5A});
+            InterleaveRow(planes[0], planes[1], planes[2],
+                          threePlanes ? std::span<const std::byte>{} : planes[3], out);
+            for (std::size_t pixel = 0; pixel < 8 * count; ++pixel) {
+                unsigned index = 0;
+                for (unsigned p = 0; p < 4; ++p) {
+                    const unsigned byte = threePlanes && p == 3
+                                              ? 0xFFU
+                                              : std::to_integer<unsigned>(planes[p][pixel / 8]);
+                    index |= ((byte >> (7 - pixel % 8)) & 1U) << p;
+                }
+                const unsigned got = std::to_integer<unsigned>(out[pixel / 2]);
+                ASSERT_EQ(pixel % 2 == 0 ? got >> 4 : got & 0xFU, index)
+                    << "pixel " << pixel << " of " << count
+                    << (threePlanes ? ", three planes" : "");
+            }
+        }
     }
 }
 

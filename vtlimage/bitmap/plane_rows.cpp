@@ -2,42 +2,64 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace vtlimage {
 
 namespace {
 
-// For each plane byte, the bit 0 of every 4-bit pixel it gives, the four output bytes packed
-// little-endian: pixel p (bit 7 - p of the byte) is bit 4 or 0 of output byte p / 2, as p is even
-// or odd. A plane's bits are the table's value shifted by the plane number.
-constexpr std::array<uint32_t, 256> MakeSpreadTable() {
-    std::array<uint32_t, 256> table{};
-    for (unsigned b = 0; b < 256; ++b) {
-        uint32_t spread = 0;
-        for (unsigned p = 0; p < 8; ++p) {
-            if (((b >> (7 - p)) & 1u) != 0) {
-                spread |= uint32_t{1} << (8 * (p / 2) + (p % 2 == 0 ? 4 : 0));
-            }
-        }
-        table[b] = spread;
+// x shifted left by `by` places, right where `by` is negative.
+template <int By>
+constexpr unsigned Shifted(unsigned x) {
+    if constexpr (By >= 0) {
+        return x << By;
+    } else {
+        return x >> -By;
     }
-    return table;
 }
-constexpr std::array<uint32_t, 256> kSpread = MakeSpreadTable();
 
-inline uint32_t Interleaved(uint8_t plane0, uint8_t plane1, uint8_t plane2, uint8_t plane3) {
-    return kSpread[plane0] | (kSpread[plane1] << 1) | (kSpread[plane2] << 2) |
-           (kSpread[plane3] << 3);
+// Output byte Half of the four that one byte of each plane gives: pixel 2 Half is bit 7 - 2 Half
+// of each plane byte, pixel 2 Half + 1 bit 6 - 2 Half; plane p's bit of them becomes bit 4 + p
+// and bit p. Only shifts and masks, so that the compiler does a row of bytes side by side.
+template <int Half>
+constexpr uint8_t PixelPair(uint8_t plane0, uint8_t plane1, uint8_t plane2, uint8_t plane3) {
+    constexpr int kHigh = 7 - 2 * Half;
+    constexpr int kLow = 6 - 2 * Half;
+    const auto bits = [](auto planeNumber, unsigned value) {
+        constexpr int kPlane = decltype(planeNumber)::value;
+        return (Shifted<4 + kPlane - kHigh>(value) & (0x10U << kPlane)) |
+               (Shifted<kPlane - kLow>(value) & (0x01U << kPlane));
+    };
+    return static_cast<uint8_t>(bits(std::integral_constant<int, 0>{}, plane0) |
+                                bits(std::integral_constant<int, 1>{}, plane1) |
+                                bits(std::integral_constant<int, 2>{}, plane2) |
+                                bits(std::integral_constant<int, 3>{}, plane3));
+}
+
+// count bytes of each plane to 4 count output bytes; fourth(k) gives byte k of plane 3.
+template <typename Fourth>
+void InterleaveBytes(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, Fourth fourth,
+                     uint8_t* to, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const uint8_t a = p0[k];
+        const uint8_t b = p1[k];
+        const uint8_t c = p2[k];
+        const uint8_t d = fourth(k);
+        to[4 * k] = PixelPair<0>(a, b, c, d);
+        to[4 * k + 1] = PixelPair<1>(a, b, c, d);
+        to[4 * k + 2] = PixelPair<2>(a, b, c, d);
+        to[4 * k + 3] = PixelPair<3>(a, b, c, d);
+    }
 }
 
 }  // namespace
 
 std::array<uint8_t, 4> InterleavePlanes(uint8_t plane0, uint8_t plane1, uint8_t plane2,
                                         uint8_t plane3) {
-    const uint32_t four = Interleaved(plane0, plane1, plane2, plane3);
-    return {static_cast<uint8_t>(four), static_cast<uint8_t>(four >> 8),
-            static_cast<uint8_t>(four >> 16), static_cast<uint8_t>(four >> 24)};
+    return {
+        PixelPair<0>(plane0, plane1, plane2, plane3), PixelPair<1>(plane0, plane1, plane2, plane3),
+        PixelPair<2>(plane0, plane1, plane2, plane3), PixelPair<3>(plane0, plane1, plane2, plane3)};
 }
 
 void InterleaveRow(std::span<const std::byte> plane0, std::span<const std::byte> plane1,
@@ -47,19 +69,15 @@ void InterleaveRow(std::span<const std::byte> plane0, std::span<const std::byte>
     const auto* p0 = reinterpret_cast<const uint8_t*>(plane0.data());
     const auto* p1 = reinterpret_cast<const uint8_t*>(plane1.first(count).data());
     const auto* p2 = reinterpret_cast<const uint8_t*>(plane2.first(count).data());
-    const auto* p3 =
-        plane3.empty() ? nullptr : reinterpret_cast<const uint8_t*>(plane3.first(count).data());
     auto* to = reinterpret_cast<uint8_t*>(out.first(4 * count).data());
-    // Four output bytes at a time; the plane 3 of three planes is a constant.
-    const uint32_t fixedFourth = kSpread[0xFF] << 3;
-    for (std::size_t k = 0; k < count; ++k) {
-        const uint32_t fourth = p3 != nullptr ? kSpread[p3[k]] << 3 : fixedFourth;
-        const uint32_t four =
-            kSpread[p0[k]] | (kSpread[p1[k]] << 1) | (kSpread[p2[k]] << 2) | fourth;
-        to[4 * k] = static_cast<uint8_t>(four);
-        to[4 * k + 1] = static_cast<uint8_t>(four >> 8);
-        to[4 * k + 2] = static_cast<uint8_t>(four >> 16);
-        to[4 * k + 3] = static_cast<uint8_t>(four >> 24);
+    if (plane3.empty()) {
+        // Three planes: the fourth is a constant.
+        InterleaveBytes(
+            p0, p1, p2, [](std::size_t) { return uint8_t{0xFF}; }, to, count);
+    } else {
+        const auto* p3 = reinterpret_cast<const uint8_t*>(plane3.first(count).data());
+        InterleaveBytes(
+            p0, p1, p2, [p3](std::size_t k) { return p3[k]; }, to, count);
     }
 }
 
