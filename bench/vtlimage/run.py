@@ -10,14 +10,17 @@ order that alternates from round to round:
   vtlimage   the whole program in batch mode converting the directory in place;
   cp         one cp of every image file into a fresh directory (a plain copy);
   cp+fsync   a copy of every image file that flushes each one to the disk before the next (as a
-             program that replaces each file safely on its own does).
+             program that replaces each file safely on its own does);
+  replace    vtlimage_safe_replace (built beside the benchmarks): each image replaced by a copy
+             of itself with vtlimage's file work and crash safety, and no conversion.
 
 After each of them the disk is synced, untimed, so that what one left for the disk to write
 later (cp leaves all of its copy) does not slow the next.
 
-Printed: the minimum and median wall-clock time of each and the ratios of vtlimage to the two
-copies, taken round by round (so that a drift of the machine's speed cancels out). Goal: vtlimage
-takes at most 2 times as long as the plain copy.
+Printed: the minimum and median wall-clock time of each and the ratios of vtlimage to the
+others, taken round by round (so that a drift of the machine's speed cancels out). Goal: vtlimage
+takes at most 2 times as long as the plain copy. The ratio of replace to cp is what the disk and
+the file calls alone cost on the machine: a floor no crash-safe conversion in place goes below.
 
     bench/vtlimage/run.py [BUILD_DIR] [--runs N] [--megabytes MB] [--dir DIR]
 """
@@ -128,8 +131,10 @@ def main():
     args = parser.parse_args()
 
     vtlimage = os.path.join(args.build, "bin", "vtlimage")
-    if not os.access(vtlimage, os.X_OK):
-        sys.exit(f"no {vtlimage}: build the target vtlimage first")
+    replace = os.path.join(args.build, "bench", "vtlimage_safe_replace")
+    for program in (vtlimage, replace):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"no {program}: build the targets vtlimage and vtlimage_safe_replace first")
 
     images, total = make_images(args.megabytes)
     entries = (len(images) + len(FIELDS) - 1) // len(FIELDS)
@@ -157,7 +162,11 @@ def main():
             os.makedirs(target)
             fsync_copy(sources, target)
 
-        peers = [("vtlimage", convert), ("cp", plain_copy), ("cp+fsync", flushed_copy)]
+        def safe_replace():
+            run_checked([replace, data] + [os.path.basename(source) for source in sources])
+
+        peers = [("vtlimage", convert), ("cp", plain_copy), ("cp+fsync", flushed_copy),
+                 ("replace", safe_replace)]
         times = {name: [] for name, _ in peers}
         for run in range(args.runs):
             for name, data_bytes in images.items():
@@ -173,8 +182,8 @@ def main():
                 if f.read(7) != b"QX011\0\2":
                     sys.exit("vtlimage left the first image unconverted")
 
-        def ratios(peer):
-            return [a / b for a, b in zip(times["vtlimage"], times[peer])]
+        def ratios(peer, of="vtlimage"):
+            return [a / b for a, b in zip(times[of], times[peer])]
 
         print(f"{len(images)} images, {total / (1024 * 1024):.1f} MB, {args.runs} rounds"
               " (min / median)")
@@ -186,6 +195,11 @@ def main():
         print(f"  vtlimage / cp        {min(plain):6.2f} {statistics.median(plain):6.2f}"
               f"   (goal: at most {GOAL})")
         print(f"  vtlimage / cp+fsync  {min(flushed):6.2f} {statistics.median(flushed):6.2f}")
+        beside = ratios("replace")
+        floor = ratios("cp", of="replace")
+        print(f"  vtlimage / replace   {min(beside):6.2f} {statistics.median(beside):6.2f}")
+        print(f"  replace / cp         {min(floor):6.2f} {statistics.median(floor):6.2f}"
+              "   (the file work alone)")
         return 0 if statistics.median(plain) <= GOAL else 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
