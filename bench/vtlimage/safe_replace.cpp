@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> lengths(2 * kHalf, 0);
     // Puts a flushed half in place: each copy takes its file's place, the old file staying in
     // the copy's slot; once both directories stand on the disk, the slots may be written over.
+    // The half is then empty, ready for its next files.
     const auto place = [&](Half& half) {
         for (std::thread& flusher : half.flushers) {
             flusher.join();
@@ -157,6 +158,12 @@ int main(int argc, char** argv) {
             spare[half.slots[i]] = true;
             lengths[half.slots[i]] = half.lengths[i];
         }
+        half.files.clear();
+        half.targets.clear();
+        half.slots.clear();
+        half.lengths.clear();
+        half.flushers.clear();
+        half.next = 0;
     };
 
     std::vector<char> bytes;
@@ -212,14 +219,7 @@ int main(int argc, char** argv) {
         if (half.files.size() == kHalf || a + 1 == argc) {
             // The half before is placed while this one is written through.
             if (previousPending) {
-                Half& previous = halves[1 - current];
-                place(previous);
-                previous.files.clear();
-                previous.targets.clear();
-                previous.slots.clear();
-                previous.lengths.clear();
-                previous.flushers.clear();
-                previous.next = 0;
+                place(halves[1 - current]);
             }
             half.StartFlush();
             previousPending = true;

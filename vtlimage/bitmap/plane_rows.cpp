@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <type_traits>
 #include <vector>
 
 namespace vtlimage {
@@ -19,22 +18,19 @@ constexpr unsigned Shifted(unsigned x) {
     }
 }
 
-// Output byte Half of the four that one byte of each plane gives: pixel 2 Half is bit 7 - 2 Half
-// of each plane byte, pixel 2 Half + 1 bit 6 - 2 Half; plane p's bit of them becomes bit 4 + p
-// and bit p. Only shifts and masks, so that the compiler does a row of bytes side by side.
+// Plane's share of output byte Half of the four that one byte of each plane gives: pixel 2 Half
+// is bit 7 - 2 Half of the plane byte, pixel 2 Half + 1 bit 6 - 2 Half; they become bits 4 + Plane
+// and Plane. Only shifts and masks, so that the compiler does a row of bytes side by side.
+template <int Half, int Plane>
+constexpr unsigned PlaneBits(unsigned value) {
+    return (Shifted<4 + Plane - (7 - 2 * Half)>(value) & (0x10U << Plane)) |
+           (Shifted<Plane - (6 - 2 * Half)>(value) & (0x01U << Plane));
+}
+
 template <int Half>
 constexpr uint8_t PixelPair(uint8_t plane0, uint8_t plane1, uint8_t plane2, uint8_t plane3) {
-    constexpr int kHigh = 7 - 2 * Half;
-    constexpr int kLow = 6 - 2 * Half;
-    const auto bits = [](auto planeNumber, unsigned value) {
-        constexpr int kPlane = decltype(planeNumber)::value;
-        return (Shifted<4 + kPlane - kHigh>(value) & (0x10U << kPlane)) |
-               (Shifted<kPlane - kLow>(value) & (0x01U << kPlane));
-    };
-    return static_cast<uint8_t>(bits(std::integral_constant<int, 0>{}, plane0) |
-                                bits(std::integral_constant<int, 1>{}, plane1) |
-                                bits(std::integral_constant<int, 2>{}, plane2) |
-                                bits(std::integral_constant<int, 3>{}, plane3));
+    return static_cast<uint8_t>(PlaneBits<Half, 0>(plane0) | PlaneBits<Half, 1>(plane1) |
+                                PlaneBits<Half, 2>(plane2) | PlaneBits<Half, 3>(plane3));
 }
 
 // count bytes of each plane to 4 count output bytes; fourth(k) gives byte k of plane 3.
