@@ -6,7 +6,7 @@
 
 namespace {
 const launch::Program program{
-    .name = "install",
+    .name = "vtlinstall",
     .run = &install::Run,
     .resources = &install::InstallResources(),
     .argumentIsPath = false,

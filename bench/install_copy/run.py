@@ -52,7 +52,7 @@ def main():
     parser.add_argument("--dir", default=None, help="where the files go (default: a temp dir)")
     args = parser.parse_args()
 
-    install = os.path.join(args.build, "bin", "install")
+    install = os.path.join(args.build, "bin", "vtlinstall")
     if not os.access(install, os.X_OK):
         sys.exit(f"no {install}: build the target install_program first")
 

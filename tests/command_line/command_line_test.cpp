@@ -30,7 +30,7 @@ struct Program {
 };
 
 const Program kPlatformPrograms[] = {
-    {INSTALL_BINARY, "install", "/HD"},
+    {INSTALL_BINARY, "vtlinstall", "/HD"},
     {VTLCONV1_BINARY, "vtlconv1", "DATA_DIRECTORY"},
     {VTLIMAGE_BINARY, "vtlimage", "DATA_DIRECTORY"},
 };
@@ -163,7 +163,7 @@ TEST_F(CommandLineTest, ErrorsAboutADefaultNameItAndGiveTheReason) {
         std::string said = std::string(p.name) +
                            ": the default Windows directory C:\\WINDOWS cannot be made: File "
                            "exists (give --windows DOSPATH)\n";
-        if (std::string(p.name) == "install") {
+        if (std::string(p.name) == "vtlinstall") {
             EXPECT_EQ(r.status, 2) << p.name;
             EXPECT_EQ(r.err, said);
         } else {
@@ -173,7 +173,7 @@ TEST_F(CommandLineTest, ErrorsAboutADefaultNameItAndGiveTheReason) {
     // The option given: named as given.
     Result r = Run(INSTALL_BINARY, {"--batch", "--drive", C(), "--windows", "C:\\WINDOWS"});
     EXPECT_EQ(r.err,
-              "install: --windows C:\\WINDOWS: the directory cannot be made: File exists "
+              "vtlinstall: --windows C:\\WINDOWS: the directory cannot be made: File exists "
               "(--windows DOSPATH puts it elsewhere)\n");
     // The default drive C: where its per-user directory cannot be made.
     WriteFile(root_ / "data", "a file, not a directory");

@@ -79,7 +79,7 @@ class BatchReportTest : public ::testing::Test {
     static std::string DemoAnswers() { return Read(fs::path(SAMPLE_SOURCE) / "demo-answers.txt"); }
     fs::path Answers() const { return root_ / "answers.txt"; }
 
-    // Runs bin/install in batch mode on drive C: of this test; answers, when not empty, is the
+    // Runs bin/vtlinstall in batch mode on drive C: of this test; answers, when not empty, is the
     // text of the response file.
     Result Run(const std::string& options, const std::string& answers = "") {
         std::string command = std::string("'") + INSTALL_BINARY + "' --batch --drive " +
@@ -131,28 +131,30 @@ TEST_F(BatchReportTest, EveryFailingRunSaysWhy) {
     const std::vector<Case> cases = {
         {"diskettes of the wrong folder",
          "--floppy " + Quote("A=" + Disk(1).parent_path().string()), "", 1,
-         "install: failed after INFO 40: Could not open input file A:\\install.inf for reading. "
+         "vtlinstall: failed after INFO 40: Could not open input file A:\\install.inf for reading. "
          "-> OK"},
         {"no diskettes and no script", "--cd 'C:\\'", "", 1,
-         "install: failed after INFO 40: Could not open input file C:\\install.inf for reading. "
+         "vtlinstall: failed after INFO 40: Could not open input file C:\\install.inf for reading. "
          "-> OK"},
         {"the wrong diskette",
          "--floppy " + Quote("A=" + Disk(1).string() + "," + Disk(3).string()), demo, 3,
-         "install: the batch run gave up on the box \"INFO 210: Data not found on this diskette.  "
+         "vtlinstall: the batch run gave up on the box \"INFO 210: Data not found on this "
+         "diskette.  "
          "Please verify that the diskette in Drive A: is labeled \"Vantrel Notes Disk 2\".\" "
          "after it was shown 4 times in a row (answered Cancel)"},
         {"a refused path", "--floppy " + Quote(SampleDiskettes()),
          "dialog QXINSTALL set 106 \"C:\\VERYLONGNAME\" click 1\n" + demo, 3,
-         "install: the batch run gave up on the box \"INFO 59: Directory name VERYLONGNAME is too "
+         "vtlinstall: the batch run gave up on the box \"INFO 59: Directory name VERYLONGNAME is "
+         "too "
          "long.\" after it was shown 4 times in a row (answered OK)"},
         {"too little space for the product",
          "--floppy " + Quote(SampleDiskettes()) + " --free C=10000", demo, 3,
-         "install: the batch run gave up on window QXINSTALL after it waited 4 times in a row "
+         "vtlinstall: the batch run gave up on window QXINSTALL after it waited 4 times in a row "
          "with the same texts (answered click 2); the last box was \"INFO 313: There is not "
          "enough disk space on Drive C: to install Vantrel Notes.\""},
         {"a disk that fills up", "--floppy " + Quote("A=" + small.string()) + " --free C=50000",
          "box \"Make sure\" OK\n", 1,
-         "install: failed after INFO 44: Insufficient disk space: Could not write to file "
+         "vtlinstall: failed after INFO 44: Insufficient disk space: Could not write to file "
          "C:\\BIG\\BIG.DAT. -> OK"},
     };
     for (const Case& k : cases) {
@@ -160,7 +162,7 @@ TEST_F(BatchReportTest, EveryFailingRunSaysWhy) {
         EXPECT_EQ(r.status, k.status) << k.what << "\n" << r.err;
         EXPECT_EQ(r.Last().substr(0, k.last.size()), k.last) << k.what << "\n" << r.err;
         for (const std::string& line : r.lines) {
-            EXPECT_EQ(line.rfind("install: ", 0), 0u) << k.what << ": " << line;
+            EXPECT_EQ(line.rfind("vtlinstall: ", 0), 0u) << k.what << ": " << line;
         }
     }
 }
@@ -176,22 +178,22 @@ TEST_F(BatchReportTest, ARuleThatCannotBeCarriedOutStopsTheRun) {
     };
     const std::vector<Case> cases = {
         {"dialog QXINSTALL set 999 \"C:\\ELSEWHERE\" click 1",
-         "install: " + file +
+         "vtlinstall: " + file +
              ":1: dialog QXINSTALL: set 999 \"C:\\ELSEWHERE\": the window has no control 999; the "
              "run is stopped"},
         {"dialog QXINSTALL set 106 \"C:\\" + std::string(100, 'A') + "\" click 1",
-         "install: " + file + ":1: dialog QXINSTALL: set 106 \"C:\\" + std::string(100, 'A') +
+         "vtlinstall: " + file + ":1: dialog QXINSTALL: set 106 \"C:\\" + std::string(100, 'A') +
              "\": the text has 103 characters; control 106 takes at most 98; the run is stopped"},
         {"dialog QXINSTALL set 100 \"x\"",
-         "install: " + file +
+         "vtlinstall: " + file +
              ":1: dialog QXINSTALL: set 100 \"x\": control 100 is not an edit; "
              "the run is stopped"},
         {"dialog QXINSTALL check 1",
-         "install: " + file +
+         "vtlinstall: " + file +
              ":1: dialog QXINSTALL: check 1: control 1 is not a check box or radio button; the "
              "run is stopped"},
         {"box \"Make sure\" Yes",
-         "install: " + file +
+         "vtlinstall: " + file +
              ":1: box \"Make sure\" Yes: the box \"INFO 209: Make sure the floppy diskette "
              "marked \"Vantrel Notes Disk 1\" is in Drive A:\" has no Yes button (it has OK, "
              "Cancel); the run is stopped"},
@@ -244,20 +246,18 @@ TEST_F(BatchReportTest, RulesThatNeverMatchedAreListed) {
 TEST_F(BatchReportTest, ASuccessNamesTheBoxesAndTheDrives) {
     Result r = RunSample();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.Has("install: window INSTALLPROMPT -> set 200 \"JQR\", click 1")) << r.err;
-    EXPECT_TRUE(r.Has("install: window QXINSTALL -> click 1")) << r.err;
+    EXPECT_TRUE(r.Has("vtlinstall: window INSTALLPROMPT -> set 200 \"JQR\", click 1")) << r.err;
+    EXPECT_TRUE(r.Has("vtlinstall: window QXINSTALL -> click 1")) << r.err;
     EXPECT_TRUE(
-        r.Has("install: INFO 209: Make sure the floppy diskette marked \"Vantrel Notes "
+        r.Has("vtlinstall: INFO 209: Make sure the floppy diskette marked \"Vantrel Notes "
               "Disk 1\" is in Drive A: -> OK"))
         << r.err;
     EXPECT_TRUE(
-        r.Has("install: INFO 302: Vantrel Notes is installed.  Start VNOTES.EXE in the "
+        r.Has("vtlinstall: INFO 302: Vantrel Notes is installed.  Start VNOTES.EXE in the "
               "program directory. -> OK"))
         << r.err;
-    // (The demo's rule for a second run is never used in a first one: a warning follows.)
-    EXPECT_EQ(
-        r.Last().rfind("install: installed 15 files on C: (" + C().string() + "); warning", 0), 0u)
-        << r.err;
+    // Every rule of the demo's answers is used: no warning follows.
+    EXPECT_EQ(r.Last(), "vtlinstall: installed 15 files on C: (" + C().string() + ")") << r.err;
 }
 
 // --quiet: nothing on success, only the last line on failure.
@@ -268,7 +268,7 @@ TEST_F(BatchReportTest, QuietKeepsOnlyTheLastLineOfAFailure) {
     r = Run("--quiet --cd 'C:\\'");
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.lines.size(), 1u) << r.err;
-    EXPECT_EQ(r.Last().rfind("install: failed after INFO 40: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.Last().rfind("vtlinstall: failed after INFO 40: ", 0), 0u) << r.err;
 }
 
 // The log of the sample's installation: the start, the options, every box and answer, every
@@ -292,7 +292,7 @@ TEST_F(BatchReportTest, TheLogTellsTheWholeRun) {
         return found;
     };
     ASSERT_EQ(text("start").size(), 1u);
-    EXPECT_NE(text("start")[0].find("install --batch --drive C=" + C().string()),
+    EXPECT_NE(text("start")[0].find("vtlinstall --batch --drive C=" + C().string()),
               std::string::npos);
     EXPECT_EQ(text("mode"), std::vector<std::string>{"batch"});
     ASSERT_EQ(text("drives").size(), 1u);
@@ -362,7 +362,7 @@ TEST_F(BatchReportTest, ALogThatCannotBeWrittenIsAnError) {
     Result r = RunSample("--quiet --log " + Quote(log));
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.lines.size(), 1u) << r.err;
-    EXPECT_EQ(r.Last().rfind("install: --log " + log.string() + ": cannot be written (", 0), 0u)
+    EXPECT_EQ(r.Last().rfind("vtlinstall: --log " + log.string() + ": cannot be written (", 0), 0u)
         << r.err;
     EXPECT_TRUE(fs::exists(C() / "VNOTES" / "VNOTES.EXE"));
 }
@@ -374,13 +374,13 @@ TEST_F(BatchReportTest, TheSampleInstallsTwiceInARow) {
     Result second = RunSample("--transcript " + Quote(root_ / "t.jsonl"));
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_TRUE(second.Has(
-        "install: INFO 308: Warning: A previous installation of Vantrel Notes exists.  (The "
+        "vtlinstall: INFO 308: Warning: A previous installation of Vantrel Notes exists.  (The "
         "Vantrel Notes label was found in WIN.INI.)  A re-installation may cause existing files "
         "to be overwritten or deleted. -> OK"))
         << second.err;
     EXPECT_NE(Read(root_ / "t.jsonl").find("\"Previous installation found.\""), std::string::npos);
-    EXPECT_EQ(second.Last(), "install: installed 15 files on C: (" + C().string() + ")");
-    EXPECT_NE(first.Last().find("; warning: rules that never matched: "), std::string::npos);
+    EXPECT_EQ(second.Last(), "vtlinstall: installed 15 files on C: (" + C().string() + ")");
+    EXPECT_EQ(first.Last().find("; warning: "), std::string::npos) << first.err;
     EXPECT_EQ(Read(C() / "VNOTES" / "VNOTES.EXE"),
               Read(fs::path(SAMPLE_SOURCE) / "vnotes" / "program" / "VNOTES.EXE"));
 }

@@ -32,9 +32,12 @@ foreach(program vtlinstall vtlconv1 vtlimage instpack)
         fail("${program} --version: status ${rc}, \"${out}\", \"${err}\"")
     endif()
 endforeach()
-# The system's install command keeps its name.
+# The system's install command keeps its name, installed and in the build tree.
 if(EXISTS ${prefix}/${BINDIR}/install)
     fail("${BINDIR}/install is installed")
+endif()
+if(EXISTS ${BUILD_DIR}/bin/install OR IS_SYMLINK ${BUILD_DIR}/bin/install)
+    fail("the build tree has bin/install")
 endif()
 
 foreach(page man1/vtlinstall.1 man1/vtlconv1.1 man1/vtlimage.1 man1/instpack.1
