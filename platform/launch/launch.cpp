@@ -374,6 +374,11 @@ int Run(const Program& program, int argc, char** argv) {
         terminalDriver.Ended(status);
         std::string text = OutcomeText(outcome, record, shownDrives);
         showPlan(text);
+        // The screen is closed: the same last line as a batch run's (a terminal that could
+        // not be used has said why already).
+        if (!terminalDriver.failed() && (!options.quiet || status != kExitSucceeded)) {
+            Complain(program, text);
+        }
         transcript.End(status);
         return finish(withTranscript(status), text);
     }

@@ -8,7 +8,7 @@
 //
 // While the program works (a copy, an unpacking, a conversion) the screen is drawn again a few
 // times a second from the platform's progress pulses: busy, with the file being worked on and
-// a bar of its bytes. A terminal smaller than 80 by 25 shows one line saying so instead of the
+// a bar of its bytes. A terminal smaller than 80 by 24 shows one line saying so instead of the
 // windows, and the windows again once it is enlarged; keys other than Ctrl+C wait till then.
 #pragma once
 
@@ -43,6 +43,8 @@ class TerminalDriver : public frontend::FrontEnd, public platform::ProgressListe
 
     // The person ended the program (Ctrl+C, or the terminal went away).
     bool quit() const { return quit_; }
+    // The terminal could not be used (its own line said why).
+    bool failed() const { return failed_; }
 
   private:
     Scene MakeScene();
