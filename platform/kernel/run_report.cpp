@@ -44,4 +44,10 @@ void ReportDisketteUnusable(const DisketteUnusable& diskette) {
     }
 }
 
+void ReportHostRefused(const HostRefused& refused) {
+    if (RunObserver* o = Observer()) {
+        o->Refused(refused);
+    }
+}
+
 }  // namespace platform

@@ -377,6 +377,9 @@ int Run(const Program& program, int argc, char** argv) {
         // The screen is closed: the same last line as a batch run's (a terminal that could
         // not be used has said why already).
         if (!terminalDriver.failed() && (!options.quiet || status != kExitSucceeded)) {
+            for (const std::string& line : record.RefusalLines()) {
+                Complain(program, line);
+            }
             Complain(program, text);
         }
         transcript.End(status);

@@ -4,8 +4,10 @@
 // runs on the bundled sample's diskettes and on diskettes made here.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fresh_directory.h"
+#include "tests/support/read_only_mount.h"
 
 namespace {
 
@@ -383,6 +386,31 @@ TEST_F(BatchReportTest, TheSampleInstallsTwiceInARow) {
     EXPECT_EQ(first.Last().find("; warning: "), std::string::npos) << first.err;
     EXPECT_EQ(Read(C() / "VNOTES" / "VNOTES.EXE"),
               Read(fs::path(SAMPLE_SOURCE) / "vnotes" / "program" / "VNOTES.EXE"));
+}
+
+// A directory the host will not make: INFO 66, and the host's reason on standard error just
+// before it.
+TEST_F(BatchReportTest, ADirectoryThatCannotBeMadeNamesTheHostsReason) {
+    fs::create_directories(C() / "WINDOWS");
+    fs::create_directories(C() / "TEMP");
+    const vt::testing::ReadOnlyMount mount{C(), {}, {}};
+    std::optional<std::vector<std::string>> line = vt::testing::UnderReadOnlyMount(
+        mount,
+        {INSTALL_BINARY, "--batch", "--drive", "C=" + C().string(), "--floppy", SampleDiskettes(),
+         "--answers", (fs::path(SAMPLE_SOURCE) / "demo-answers.txt").string()});
+    if (!line) {
+        GTEST_SKIP() << "this host cannot mount a directory read-only for a test";
+    }
+    int status = vt::testing::RunCommand(*line, root_ / "out.txt", root_ / "err.txt");
+    std::vector<std::string> lines = Lines(Read(root_ / "err.txt"));
+    EXPECT_EQ(status, 1) << Read(root_ / "err.txt");
+    auto box = std::find(lines.begin(), lines.end(),
+                         "vtlinstall: INFO 66: Could not make new directory C:\\VNOTES -> OK");
+    ASSERT_NE(box, lines.end()) << Read(root_ / "err.txt");
+    ASSERT_NE(box, lines.begin());
+    EXPECT_EQ(*(box - 1),
+              "vtlinstall: C:\\VNOTES: the directory cannot be made: Read-only file system");
+    EXPECT_FALSE(fs::exists(C() / "VNOTES"));
 }
 
 }  // namespace
