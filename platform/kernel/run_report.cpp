@@ -50,4 +50,10 @@ void ReportHostRefused(const HostRefused& refused) {
     }
 }
 
+void ReportNotice(const std::string& line) {
+    if (RunObserver* o = Observer()) {
+        o->Notice(line);
+    }
+}
+
 }  // namespace platform

@@ -63,6 +63,7 @@ class RunObserver {
     virtual void Profile(const ProfileChanged&) {}
     virtual void Diskette(const DisketteUnusable&) {}
     virtual void Refused(const HostRefused&) {}
+    virtual void Notice(const std::string&) {}
 };
 
 void ReportBox(const BoxAnswered& box);
@@ -71,5 +72,7 @@ void ReportFileInstalled(const FileInstalled& file);
 void ReportProfileChanged(const ProfileChanged& change);
 void ReportDisketteUnusable(const DisketteUnusable& diskette);
 void ReportHostRefused(const HostRefused& refused);
+// A line a front end has to say about the run as it starts (diskettes the set lacks).
+void ReportNotice(const std::string& line);
 
 }  // namespace platform

@@ -85,6 +85,13 @@ void RunRecord::Refused(const platform::HostRefused& refused) {
     }
 }
 
+void RunRecord::Notice(const std::string& line) {
+    Narrate(line);
+    if (log_ != nullptr) {
+        log_->Line("notice", line);
+    }
+}
+
 void RunRecord::File(const platform::FileInstalled& file) {
     ++filesInstalled_;
     if (!file.destination.empty()) {

@@ -31,6 +31,7 @@ class RunRecord : public platform::RunObserver {
     void Profile(const platform::ProfileChanged& change) override;
     void Diskette(const platform::DisketteUnusable& diskette) override;
     void Refused(const platform::HostRefused& refused) override;
+    void Notice(const std::string& line) override;
 
     // The lines of the host's refusals, for a run that did not narrate them as they came (at
     // the terminal, written once the screen is closed).

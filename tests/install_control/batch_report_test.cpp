@@ -413,4 +413,34 @@ TEST_F(BatchReportTest, ADirectoryThatCannotBeMadeNamesTheHostsReason) {
     EXPECT_FALSE(fs::exists(C() / "VNOTES"));
 }
 
+// One diskette given for a product of three: said at the start, and the run ends at once, with
+// exit status 3, when the second is asked for, naming it and what the drive holds.
+TEST_F(BatchReportTest, MissingDiskettesAreSaidAtTheStartAndEndTheRunWhenAskedFor) {
+    Result r = Run("--floppy " + Quote("A=" + (fs::path(SAMPLE_DISKETTES) / "disk1.img").string()),
+                   DemoAnswers());
+    EXPECT_EQ(r.status, 3) << r.err;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines[0],
+              "vtlinstall: the script names 3 diskettes and --floppy A= gives 1: missing 2 "
+              "\"Vantrel Notes Disk 2\", 3 \"Vantrel Notes Disk 3\" (the run stops if it asks "
+              "for one)");
+    EXPECT_EQ(r.Last().rfind("vtlinstall: diskette 2 \"Vantrel Notes Disk 2\" is asked for in "
+                             "drive A:, and --floppy A= has 1 diskette(s); drive A: holds "
+                             "diskette 1 of the set, \"Vantrel Notes Disk 1\" (it holds the "
+                             "script); the run is stopped",
+                             0),
+              0u)
+        << r.err;
+    // The box that asks for it is not answered again and again.
+    EXPECT_EQ(r.err.find("INFO 210"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 5) << r.err;
+}
+
+// A run that has all its diskettes says nothing of them.
+TEST_F(BatchReportTest, AWholeSetIsNotMentioned) {
+    Result r = RunSample();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("missing"), std::string::npos) << r.err;
+}
+
 }  // namespace

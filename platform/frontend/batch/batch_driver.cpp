@@ -214,7 +214,61 @@ void BatchDriver::ReportImage(char drive, int index) {
 // The program says which diskette it asks for before its box asks for it: the changer puts it
 // in at once, so it is in when the box is answered.
 void BatchDriver::DisketteRequested(const dos::DisketteRequest& request) {
+    if (fileSystem_ != nullptr && fileSystem_->IsDisketteDrive(request.drive) &&
+        request.number >= fileSystem_->DisketteCount(request.drive)) {
+        // Nobody will bring it: the run ends here instead of asking again and again.
+        const std::string drive(1, request.drive);
+        StopRun(Stop::Kind::Refused,
+                "diskette " + std::to_string(request.number + 1) + " \"" + request.label +
+                    "\" is asked for in drive " + drive + ":, and --floppy " + drive + "= has " +
+                    std::to_string(fileSystem_->DisketteCount(request.drive)) + " diskette(s)" +
+                    HeldDiskette(request.drive) + "; the run is stopped");
+        win::input::EndRun();
+        return;
+    }
     Insert(request.drive, request.number);
+}
+
+void BatchDriver::DisketteSetDeclared(const dos::DisketteSet& set) {
+    if (fileSystem_ == nullptr || !fileSystem_->IsDisketteDrive(set.drive) ||
+        setLabels_.count(set.drive) != 0) {
+        return;
+    }
+    setLabels_[set.drive] = set.labels;
+    const int given = fileSystem_->DisketteCount(set.drive);
+    if (given >= static_cast<int>(set.labels.size())) {
+        return;
+    }
+    std::string missing;
+    for (std::size_t i = static_cast<std::size_t>(given); i < set.labels.size(); ++i) {
+        missing +=
+            (missing.empty() ? "" : ", ") + std::to_string(i + 1) + " \"" + set.labels[i] + "\"";
+    }
+    const std::string drive(1, set.drive);
+    platform::ReportNotice("the script names " + std::to_string(set.labels.size()) +
+                           " diskettes and --floppy " + drive + "= gives " + std::to_string(given) +
+                           ": missing " + missing + " (the run stops if it asks for one)");
+}
+
+std::string BatchDriver::HeldDiskette(char drive) const {
+    auto set = setLabels_.find(drive);
+    if (fileSystem_ == nullptr || set == setLabels_.end() || set->second.empty()) {
+        return "";
+    }
+    const std::vector<std::string>& labels = set->second;
+    const std::string place = "; drive " + std::string(1, drive) + ": holds ";
+    const std::string volume = fileSystem_->DisketteLabel(drive);
+    for (std::size_t i = 0; i < labels.size() && !volume.empty(); ++i) {
+        if (ascii::EqualNoCase(volume, labels[i])) {
+            return place + "diskette " + std::to_string(i + 1) + " of the set, \"" + labels[i] +
+                   "\" (by its volume label)";
+        }
+    }
+    const std::string script = std::string(1, drive) + ":\\INSTALL.INF";
+    if (dos::Exists(script)) {
+        return place + "diskette 1 of the set, \"" + labels[0] + "\" (it holds the script)";
+    }
+    return "";
 }
 
 int BatchDriver::AnswerBox(const frontend::BoxRequest& box) {

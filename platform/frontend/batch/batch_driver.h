@@ -47,6 +47,7 @@ class BatchDriver : public frontend::FrontEnd {
     int AnswerBox(const frontend::BoxRequest& box) override;
     frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override;
     void DisketteRequested(const dos::DisketteRequest& request) override;
+    void DisketteSetDeclared(const dos::DisketteSet& set) override;
     void Ended(int status) override;
 
     // The run gave up on a box or window that kept coming back (or was refused).
@@ -65,6 +66,9 @@ class BatchDriver : public frontend::FrontEnd {
     using Controls = std::vector<std::pair<int, std::string>>;
     const Rule* FirstRule(RuleKind kind, const std::string& key, const std::vector<int>& buttons);
     void Insert(char drive, int index);
+    // "; drive A: holds diskette 1 of the set, \"LABEL\" (...)" when what the drive holds shows
+    // (by its volume label, or its script) which diskette of the set it is; else "".
+    std::string HeldDiskette(char drive) const;
     // Writes the transcript's diskette event when an image went in.
     void ReportImage(char drive, int index);
     int CountRepeat(const std::string& key, std::string& last, int& streak);
@@ -91,6 +95,7 @@ class BatchDriver : public frontend::FrontEnd {
     bool gaveUp_ = false;
     bool ended_ = false;
     std::optional<Stop> stop_;
+    std::map<char, std::vector<std::string>> setLabels_;  // the declared sets, by drive
 };
 
 // The buttons of a message box style (MB_OK ... MB_RETRYCANCEL), as IDs in their order.
