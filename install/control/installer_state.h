@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +71,10 @@ struct InstallerState {
     SplitState split;        // the split file being joined, from record to record
     // While a file record is installed: told of each file it installs (else empty).
     InstalledFileSink installedFiles;
+
+    // The prompt's answer given by name (--set KEY=VALUE): offered instead of the script's or
+    // the remembered one.
+    std::optional<std::string> promptValue;
 
     // How the run ends: succeeded once the finish is reached, cancelled by the Cancel command.
     platform::Outcome outcome;

@@ -13,6 +13,7 @@
 #include "install/control/options_dialog.h"
 #include "install/control/prompt_dialog.h"
 #include "install/control/runtime_source_dialog.h"
+#include "install/control/values_by_name.h"
 #include "install/control/win_ini_settings.h"
 #include "install/resources/resources.h"
 #include "install/resources/string_ids.h"
@@ -128,6 +129,11 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     BuildCaption(st, Text(app.Name));
     win::SetWindowText(window, Text(st.captionText));
     ReadDirectorySettings(st);
+    if (std::optional<std::string> wrong = TakeValuesByName(st)) {
+        st.outcome = platform::Outcome::BadArguments(std::move(*wrong));
+        End(window);
+        return;
+    }
     win::SetDlgItemText(window, ID_TITLE, Text(app.Title));
     DirectoryRecord d;
     for (int i = 0; GetDirectory(s, d, i); ++i) {

@@ -443,4 +443,52 @@ TEST_F(BatchReportTest, AWholeSetIsNotMentioned) {
     EXPECT_EQ(r.err.find("missing"), std::string::npos) << r.err;
 }
 
+// --describe prints what the sample's script asks for, by the names --set takes.
+TEST_F(BatchReportTest, DescribeNamesWhatTheScriptAsksFor) {
+    const std::string command = std::string("'") + INSTALL_BINARY + "' --describe --drive " +
+                                Quote("C=" + C().string()) + " --floppy " +
+                                Quote(SampleDiskettes()) + " >" + Quote(root_ / "out.txt") + " 2>" +
+                                Quote(root_ / "err.txt");
+    int rc = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 0) << Read(root_ / "err.txt");
+    EXPECT_EQ(Read(root_ / "err.txt"), "");
+    EXPECT_EQ(Read(root_ / "out.txt"),
+              "product: Vantrel Notes (Installation of Vantrel Notes 1.1)\n"
+              "directory ProgramDir (label Program): C:\\VNOTES\n"
+              "directory DataDir (label Data): C:\\VNOTES\\DATA\n"
+              "prompt Initials (format AAA): VTN\n"
+              "  title: Your initials\n"
+              "  question: Please type your initials, three letters.  Vantrel Notes puts them on "
+              "every new card.\n"
+              "optional directory Examples: C:\\VNOTES\\EXAMPLES (selected)\n"
+              "diskette 1: Vantrel Notes Disk 1\n"
+              "diskette 2: Vantrel Notes Disk 2\n"
+              "diskette 3: Vantrel Notes Disk 3\n");
+    EXPECT_FALSE(fs::exists(C() / "VNOTES"));
+}
+
+// Values by name: directories by their WIN.INI key or label, the prompt by its key, without
+// regard to case; a name the script does not have is a bad option, naming those it has.
+TEST_F(BatchReportTest, ValuesByNameAnswerTheScript) {
+    fs::create_directories(root_ / "d");
+    Result r = Run("--floppy " + Quote(SampleDiskettes()) +
+                   " --set initials=ABC --set Data='D:\\NOTES' --set ProgramDir='D:\\VN'"
+                   " --drive D=" +
+                   Quote(root_ / "d") + " --strict-answers");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(root_ / "d" / "VN" / "VNOTES.EXE")) << r.err;
+    EXPECT_TRUE(fs::exists(root_ / "d" / "NOTES" / "WORDS.TXT")) << r.err;
+    const std::string winIni = Read(C() / "WINDOWS" / "WIN.INI");
+    EXPECT_NE(winIni.find("Initials=ABC"), std::string::npos) << winIni;
+    EXPECT_NE(winIni.find("DataDir=D:\\NOTES"), std::string::npos) << winIni;
+
+    Result wrong =
+        Run("--floppy " + Quote(SampleDiskettes()) + " --set Initials=ABC --set Colour=red");
+    EXPECT_EQ(wrong.status, 2) << wrong.err;
+    EXPECT_EQ(wrong.Last(),
+              "vtlinstall: --set Colour: the script has no directory or prompt of that name (its "
+              "names: ProgramDir, Program, DataDir, Data, Examples, Initials)");
+    EXPECT_EQ(wrong.err.find("INFO"), std::string::npos) << wrong.err;
+}
+
 }  // namespace
