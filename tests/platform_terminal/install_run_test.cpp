@@ -194,6 +194,110 @@ TEST_F(InstallRunTest, SampleInstalledAtTheTerminalAndReplayed) {
     }
 }
 
+// A run that uses Options (and its Help), About, Help and a wrong diskette through F2 is
+// recorded so that a batch run replays it with every rule used, installing the same tree.
+TEST_F(InstallRunTest, ARecordingWithMenusHelpAndAWrongDisketteReplaysStrictly) {
+    std::string shown;
+    {
+        TmuxSession session(
+            "install_record", root_,
+            {INSTALL_BINARY, "--floppy", floppy_, "--drive", "C=" + (root_ / "term" / "C").string(),
+             "--record", Record().string()});
+        ASSERT_TRUE(session.WaitFor("Your initials", &shown)) << shown;
+        session.Text("JQR");
+        ASSERT_TRUE(session.WaitFor("JQR", &shown)) << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(WaitForMainWindow(session, &shown)) << shown;
+        // Options: the examples left out, and the dialog's help read.
+        session.Keys({"M-o"});
+        ASSERT_TRUE(session.WaitFor("Install Optional Directories", &shown)) << shown;
+        session.Keys({"e"});
+        ASSERT_TRUE(session.WaitFor("[ ] Examples:", &shown)) << shown;
+        session.Keys({"M-h"});
+        ASSERT_TRUE(session.WaitFor("Grayed-out items are mandatory", &shown)) << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitUntil(
+            [](const std::string& s) {
+                return s.find("Grayed-out items") == std::string::npos &&
+                       s.find("[ ] Examples:") != std::string::npos;
+            },
+            &shown))
+            << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitUntil(
+            [](const std::string& s) {
+                return s.find("Install Optional Directories") == std::string::npos &&
+                       s.find("< Install >") != std::string::npos;
+            },
+            &shown))
+            << shown;
+        // About, from the system menu.
+        session.Keys({"M-Space"});
+        ASSERT_TRUE(session.WaitFor("About...", &shown)) << shown;
+        session.Keys({"a"});
+        ASSERT_TRUE(session.WaitFor("Version 1.1d", &shown)) << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitUntil(
+            [](const std::string& s) { return s.find("Version 1.1d") == std::string::npos; },
+            &shown))
+            << shown;
+        // Help, from the main window.
+        session.Keys({"M-h"});
+        ASSERT_TRUE(session.WaitFor("Install Help", &shown)) << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitUntil(
+            [](const std::string& s) {
+                return s.find("Install Help") == std::string::npos &&
+                       s.find("< Install >") != std::string::npos;
+            },
+            &shown))
+            << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitFor("Make sure the floppy diskette marked", &shown)) << shown;
+        session.Keys({"Enter"});
+        // Diskette 2 is asked for: diskette 3 goes in, and the installer says it is not the one.
+        ASSERT_TRUE(session.WaitFor("Select OK when ready.", &shown)) << shown;
+        session.Keys({"F2"});
+        ASSERT_TRUE(session.WaitFor("Enter inserts", &shown)) << shown;
+        session.Keys({"Down", "Enter"});
+        ASSERT_TRUE(session.WaitFor("Diskette 3 is in drive A:.", &shown)) << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitFor("Data not found on this diskette.", &shown)) << shown;
+        session.Keys({"F2"});
+        ASSERT_TRUE(session.WaitFor("Enter inserts", &shown)) << shown;
+        EXPECT_NE(LineWith(shown, "A: 2").find("(asked for)"), std::string::npos) << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitFor("Diskette 2 is in drive A:.", &shown)) << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitUntil(
+            [](const std::string& s) {
+                return s.find("Data not found") == std::string::npos &&
+                       s.find("Disk 3\".  Select OK when ready.") != std::string::npos;
+            },
+            &shown))
+            << shown;
+        session.Keys({"F2"});
+        ASSERT_TRUE(session.WaitFor("Enter inserts", &shown)) << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitFor("Diskette 3 is in drive A:.", &shown)) << shown;
+        session.Keys({"Enter"});
+        ASSERT_TRUE(session.WaitFor("Vantrel Notes is installed.", &shown)) << shown;
+        session.Keys({"Enter"});
+        EXPECT_EQ(session.WaitForExit(), 0);
+    }
+    std::map<std::string, std::string> installed = Tree(root_ / "term" / "C");
+    EXPECT_FALSE(installed.count("VNOTES/EXAMPLES")) << "the examples were left out";
+    const std::string recorded = ReadText(Record());
+    EXPECT_EQ(recorded.find("ABOUT"), std::string::npos) << recorded;
+    EXPECT_EQ(recorded.find("Data not found"), std::string::npos) << recorded;
+    int status = RunWithoutTerminal(
+        {INSTALL_BINARY, "--batch", "--floppy", floppy_, "--answers", Record().string(),
+         "--strict-answers", "--drive", "C=" + (root_ / "batch" / "C").string()},
+        root_);
+    EXPECT_EQ(status, 0) << ReadText(root_ / "batch-output.txt") << recorded;
+    EXPECT_EQ(Tree(root_ / "batch" / "C"), installed) << recorded;
+}
+
 // In a terminal larger than the screen, the windows are in its middle; the diskette list lies
 // over them without moving them; a cancelled run says so on standard error.
 TEST_F(InstallRunTest, ALargeTerminalShowsTheWindowsInItsMiddle) {

@@ -628,14 +628,31 @@ Grid Render(const Scene& scene, RenderState& state, int columns, int rows) {
         boxRect = BoxCells(*scene.box, screenColumns, screenRows);
         focus = *boxRect;
     }
-    if (!scene.box) {
-        for (const SceneWindow& w : scene.windows) {
-            if (w.view.handle == scene.active) {
-                focus = WindowCells(w);
-                focus.left -= 1;
-                focus.right += 2;
-                focus.bottom += 2;
-            }
+    // Every window with its frame and shadow: kept whole in view, along each axis where it fits,
+    // so that a dialog over the main window does not push the rest of it out.
+    std::optional<CellRect> all;
+    for (const SceneWindow& w : scene.windows) {
+        CellRect r = WindowCells(w);
+        r.left -= 1;
+        r.right += 2;
+        r.bottom += 2;
+        if (!scene.box && w.view.handle == scene.active) {
+            focus = r;
+        }
+        all = all ? CellRect{std::min(all->left, r.left), std::min(all->top, r.top),
+                             std::max(all->right, r.right), std::max(all->bottom, r.bottom)}
+                  : r;
+    }
+    if (all) {
+        const CellRect kept{std::min(all->left, focus.left), std::min(all->top, focus.top),
+                            std::max(all->right, focus.right), std::max(all->bottom, focus.bottom)};
+        if (kept.width() <= grid.columns()) {
+            focus.left = kept.left;
+            focus.right = kept.right;
+        }
+        if (kept.height() <= viewRows) {
+            focus.top = kept.top;
+            focus.bottom = kept.bottom;
         }
     }
     int originColumn = Place(focus.left, focus.right, grid.columns(), screenColumns);
