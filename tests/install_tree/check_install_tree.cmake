@@ -41,7 +41,7 @@ if(EXISTS ${BUILD_DIR}/bin/install OR IS_SYMLINK ${BUILD_DIR}/bin/install)
 endif()
 
 foreach(page man1/vtlinstall.1 man1/vtlconv1.1 man1/vtlimage.1 man1/instpack.1
-             man5/install.inf.5)
+             man5/install.inf.5 man5/vtlanswers.5)
     set(file ${prefix}/${MANDIR}/${page})
     if(NOT EXISTS ${file})
         fail("${MANDIR}/${page} is missing")
