@@ -408,6 +408,9 @@ int Run(const Program& program, int argc, char** argv) {
     outcome = BatchRunOutcome(std::move(outcome), driver, machine.windows().endedForLackOfInput());
     auto [status, text] =
         BatchOutcome(outcome, record, shownDrives, driver, rules, options.strictAnswers);
+    if (program.startOnDisketteA && !outcome.succeeded()) {
+        text += driver.MisplacedScriptNote('A', "INSTALL.INF");
+    }
     showPlan(text);
     if (!options.quiet || status != kExitSucceeded) {
         Complain(program, text);

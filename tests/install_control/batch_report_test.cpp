@@ -491,4 +491,24 @@ TEST_F(BatchReportTest, ValuesByNameAnswerTheScript) {
     EXPECT_EQ(wrong.err.find("INFO"), std::string::npos) << wrong.err;
 }
 
+// The diskettes given in the wrong order: the installer cannot read its script, and the last
+// line says which diskette of the list is in A: and which has the script.
+TEST_F(BatchReportTest, AFirstDisketteWithoutTheScriptIsNamed) {
+    const fs::path disks = SAMPLE_DISKETTES;
+    Result r = Run("--floppy " +
+                   Quote("A=" + (disks / "disk2.img").string() + "," + (disks / "disk1").string()));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.Last(),
+              "vtlinstall: failed after INFO 40: Could not open input file A:\\install.inf for "
+              "reading. -> OK; drive A: holds diskette 1 of its --floppy list (volume label "
+              "VNOTES 2), which has no INSTALL.INF; diskette 2 of the list has it (give it "
+              "first)");
+    // No other diskette has it: nothing more is said.
+    Result none = Run("--floppy " + Quote("A=" + (disks / "disk2.img").string() + "," +
+                                          (disks / "disk3").string()));
+    EXPECT_EQ(none.Last(),
+              "vtlinstall: failed after INFO 40: Could not open input file A:\\install.inf for "
+              "reading. -> OK");
+}
+
 }  // namespace

@@ -349,6 +349,33 @@ void BatchDriver::StopRun(Stop::Kind kind, std::string reason) {
     }
 }
 
+std::string BatchDriver::MisplacedScriptNote(char drive, const std::string& script) {
+    if (fileSystem_ == nullptr || !fileSystem_->IsDisketteDrive(drive) ||
+        setLabels_.count(drive) != 0) {
+        return "";
+    }
+    const std::string path = std::string(1, drive) + ":\\" + script;
+    const int held = fileSystem_->InsertedDiskette(drive);
+    if (held < 0 || dos::Exists(path)) {
+        return "";
+    }
+    int holder = -1;
+    for (int i = 0; i < fileSystem_->DisketteCount(drive) && holder < 0; ++i) {
+        if (i != held && fileSystem_->InsertDiskette(drive, i) && dos::Exists(path)) {
+            holder = i;
+        }
+    }
+    fileSystem_->InsertDiskette(drive, held);  // as it was
+    if (holder < 0) {
+        return "";
+    }
+    std::string label = fileSystem_->DisketteLabel(drive);
+    return "; drive " + std::string(1, drive) + ": holds diskette " + std::to_string(held + 1) +
+           " of its --floppy list" + (label.empty() ? "" : " (volume label " + label + ")") +
+           ", which has no " + script + "; diskette " + std::to_string(holder + 1) +
+           " of the list has it (give it first)";
+}
+
 std::vector<const Rule*> BatchDriver::UnusedRules() const {
     std::vector<const Rule*> unused;
     if (rules_) {

@@ -61,6 +61,11 @@ class BatchDriver : public frontend::FrontEnd {
     const std::optional<Stop>& stop() const { return stop_; }
     // The rules that never matched a box or a wait, in file order.
     std::vector<const Rule*> UnusedRules() const;
+    // For a run that ended before the program said which diskettes its set has: when the
+    // diskette in the drive has no file `script` and another of the drive's --floppy list has
+    // it, "; drive A: holds diskette 1 of its list, which has no INSTALL.INF; diskette 2 of the
+    // list has it (give it first)"; else "".
+    std::string MisplacedScriptNote(char drive, const std::string& script);
 
   private:
     using Controls = std::vector<std::pair<int, std::string>>;
