@@ -511,4 +511,22 @@ TEST_F(BatchReportTest, AFirstDisketteWithoutTheScriptIsNamed) {
               "reading. -> OK");
 }
 
+// A destination the installer refuses, given by name: messages 56 and 58 in DOS's own words.
+TEST_F(BatchReportTest, BadDestinationsAreSaidInTheInstallersWords) {
+    struct Case {
+        const char* path;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{"1:\\VNOTES", "vtlinstall: INFO 56: Invalid drive specification - 1: -> OK"},
+          Case{"C:\\DIR.EXT",
+               "vtlinstall: INFO 58: Invalid character in path specification - DIR.EXT. -> OK"}}) {
+        Result r = Run("--floppy " + Quote(SampleDiskettes()) + " --set Initials=ABC --set " +
+                       Quote(std::string("Program=") + c.path));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.Has(c.line)) << r.err;
+        EXPECT_FALSE(fs::exists(C() / "VNOTES"));
+    }
+}
+
 }  // namespace
