@@ -234,6 +234,7 @@ struct PlannedFile {
     VolumeEntry entry;  // from a volume
     fs::path host;      // from a host directory
     std::optional<fs::file_time_type> time;
+    bool directory = false;  // a directory of the diskette: made, even when empty
 };
 
 // Reads a planned file's bytes.
@@ -274,24 +275,26 @@ bool PlanDiskette(const Diskette& d, const fs::path& root,
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(d.medium.path, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (!it->is_regular_file(ec)) {
+            const bool directory = it->is_directory(ec);
+            if (!directory && !it->is_regular_file(ec)) {
                 continue;
             }
             const fs::path rel = fs::relative(it->path(), d.medium.path, ec);
             std::vector<std::string> parts;
-            for (const fs::path& p : rel) {
-                parts.push_back(p.string());
+            for (const fs::path& part : rel) {
+                parts.push_back(part.string());
             }
             if (!Wanted(parts, wanted)) {
                 continue;
             }
             note(parts);
-            plan.push_back({root / rel,
-                            rel.string(),
-                            nullptr,
-                            {},
-                            it->path(),
-                            fs::last_write_time(it->path(), ec)});
+            PlannedFile p;
+            p.target = root / rel;
+            p.name = rel.string();
+            p.host = it->path();
+            p.time = fs::last_write_time(it->path(), ec);
+            p.directory = directory;
+            plan.push_back(std::move(p));
         }
         if (ec) {
             why = d.medium.Name() + ": " + ec.message();
@@ -303,16 +306,21 @@ bool PlanDiskette(const Diskette& d, const fs::path& root,
     return Walk(
         *d.volume, dir,
         [&](const std::vector<std::string>& path, const VolumeEntry& e) {
-            if (e.isDirectory() || !Wanted(path, wanted)) {
+            if (!Wanted(path, wanted)) {
                 return true;
             }
             note(path);
-            fs::path target = root;
-            for (const std::string& p : path) {
-                target /= p;
+            PlannedFile p;
+            p.target = root;
+            for (const std::string& part : path) {
+                p.target /= part;
             }
-            plan.push_back(
-                {target, Joined(path, '\\'), d.volume.get(), e, {}, HostTime(e.date, e.time)});
+            p.name = Joined(path, '\\');
+            p.volume = d.volume.get();
+            p.entry = e;
+            p.time = HostTime(e.date, e.time);
+            p.directory = e.isDirectory();
+            plan.push_back(std::move(p));
             return true;
         },
         why);
@@ -360,7 +368,7 @@ bool ReadSourceFile(const std::string& source, const std::string& path, std::vec
         }
         // The file itself (not a directory of that name), on the first diskette that has it.
         for (const PlannedFile& p : plan) {
-            if (PathParts(p.name).size() == wanted.size()) {
+            if (!p.directory && PathParts(p.name).size() == wanted.size()) {
                 std::vector<char> data;
                 if (!ReadPlanned(p, data, why)) {
                     return false;
@@ -420,15 +428,19 @@ CommandResult ExtractCommand(const std::vector<std::string>& args, std::ostream&
     std::error_code ec;
     if (!force) {
         for (const PlannedFile& p : plan) {
-            if (fs::exists(fs::symlink_status(p.target, ec))) {
+            if (!p.directory && fs::exists(fs::symlink_status(p.target, ec))) {
                 return Failed(p.target.string() + ": exists (--force overwrites it)");
             }
         }
     }
     for (const PlannedFile& p : plan) {
-        fs::create_directories(p.target.parent_path(), ec);
+        const fs::path made = p.directory ? p.target : p.target.parent_path();
+        fs::create_directories(made, ec);
         if (ec) {
-            return Failed(p.target.parent_path().string() + ": " + ec.message());
+            return Failed(made.string() + ": " + ec.message());
+        }
+        if (p.directory) {
+            continue;
         }
         std::vector<char> data;
         if (!ReadPlanned(p, data, why)) {
