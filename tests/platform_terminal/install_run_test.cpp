@@ -298,8 +298,9 @@ TEST_F(InstallRunTest, ARecordingWithMenusHelpAndAWrongDisketteReplaysStrictly) 
     EXPECT_EQ(Tree(root_ / "batch" / "C"), installed) << recorded;
 }
 
-// In a terminal larger than the screen, the windows are in its middle; the diskette list lies
-// over them without moving them; a cancelled run says so on standard error.
+// In a terminal larger than the screen, the windows are in its middle, with the values given by
+// name filled in; the diskette list lies over them without moving them; a cancelled run says so
+// on standard error.
 TEST_F(InstallRunTest, ALargeTerminalShowsTheWindowsInItsMiddle) {
     std::string shown;
     {
@@ -307,9 +308,12 @@ TEST_F(InstallRunTest, ALargeTerminalShowsTheWindowsInItsMiddle) {
                             {"sh", "-c",
                              ShellQuote(INSTALL_BINARY) + " --floppy " + ShellQuote(floppy_) +
                                  " --drive " + ShellQuote("C=" + (root_ / "term" / "C").string()) +
-                                 " 2>" + ShellQuote(Errors().string())},
+                                 " --set 'ProgramDir=C:\\ELSEWHERE' --set Initials=XYZ 2>" +
+                                 ShellQuote(Errors().string())},
                             "screen", 200, 60);
+        // The values given by name are shown filled in.
         ASSERT_TRUE(session.WaitFor("Your initials", &shown)) << shown;
+        ASSERT_TRUE(session.WaitFor("XYZ", &shown)) << shown;
         session.Text("ABC");
         ASSERT_TRUE(session.WaitFor("ABC", &shown)) << shown;
         EXPECT_EQ(shown.find("ABCVTN"), std::string::npos) << shown;
@@ -324,6 +328,7 @@ TEST_F(InstallRunTest, ALargeTerminalShowsTheWindowsInItsMiddle) {
             }
         }
         EXPECT_EQ(captionRow, 5 + (59 - 30) / 2) << shown;
+        EXPECT_NE(shown.find("Program:  C:\\ELSEWHERE"), std::string::npos) << shown;
         std::string caption = LineWith(shown, "Install Vantrel Notes");
         EXPECT_GE(caption.find("Install Vantrel Notes"), 60u + 9u) << shown;
         std::string bottom = LineWith(shown, "Three diskettes, every kind of special file.");
