@@ -1,0 +1,125 @@
+// Any texts as the numbers and the label of instpack's making commands: --split TYPE MAXSIZE,
+// --archive TYPE and --image SIZE [--label TEXT], on small inputs of the fuzzer's own. The first
+// byte chooses the command; the rest is cut into the texts at each "\n--next--\n". instpack
+// makes the files or refuses with a message; it never crashes or hangs, gives a known exit
+// status, and writes nothing but its outputs.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/instpack/cli.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTextBreak = "\n--next--\n";
+constexpr std::size_t kOutputs = 4;  // the outputs --split is given
+
+void Check(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+// A scratch directory, in memory when the machine offers it, with the inputs made once; removed
+// when the fuzzer ends.
+class Scratch {
+  public:
+    Scratch() {
+        std::error_code ec;
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        root_ = base / ("vt_fuzz_instpack_numbers_" + std::to_string(::getpid()));
+        fs::create_directories(root_ / "in" / "disk", ec);
+        std::ofstream(root_ / "in" / "DATA.TXT", std::ios::binary) << std::string(600, 'x');
+        std::ofstream(root_ / "in" / "disk" / "INSTALL.INF", std::ios::binary) << "[file]\n";
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const fs::path& root() const { return root_; }
+
+  private:
+    fs::path root_;
+};
+
+const fs::path& Root() {
+    static const Scratch scratch;
+    return scratch.root();
+}
+
+std::vector<std::string> Texts(std::string_view rest, std::size_t most) {
+    std::vector<std::string> texts;
+    while (texts.size() + 1 < most) {
+        const std::size_t at = rest.find(kTextBreak);
+        if (at == std::string_view::npos) {
+            break;
+        }
+        texts.emplace_back(rest.substr(0, at));
+        rest.remove_prefix(at + kTextBreak.size());
+    }
+    texts.emplace_back(rest);
+    return texts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const uint8_t command = data[0] % 3;
+    std::vector<std::string> texts =
+        Texts(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), 2);
+    texts.resize(2);
+
+    const fs::path& root = Root();
+    const fs::path out = root / "out";
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    if (!fs::create_directories(out, ec)) {
+        return 0;  // no scratch space: nothing to try
+    }
+    const std::string input = (root / "in" / "DATA.TXT").string();
+    std::set<std::string> outputs;
+    std::vector<std::string> args;
+    if (command == 0) {
+        args = {"--split", texts[0], texts[1], input};
+        for (std::size_t n = 0; n < kOutputs; ++n) {
+            args.push_back((out / ("SEG" + std::to_string(n))).string());
+            outputs.insert("SEG" + std::to_string(n));
+        }
+    } else if (command == 1) {
+        args = {"--archive", texts[0], (out / "ARCHIVE").string(), input};
+        outputs.insert("ARCHIVE");
+    } else {
+        args = {"--image", texts[0], (out / "DISK.IMG").string(), (root / "in" / "disk").string(),
+                "--label", texts[1]};
+        outputs.insert("DISK.IMG");
+    }
+
+    std::ostringstream said;
+    std::ostringstream err;
+    const int status = instpack::RunInstpack(args, said, err);
+    Check(status == instpack::kExitOk || status == instpack::kExitFailed ||
+          status == instpack::kExitUsage);
+    Check(status == instpack::kExitOk || !err.str().empty());
+    for (const auto& entry : fs::directory_iterator(out, ec)) {
+        Check(outputs.contains(entry.path().filename().string()));
+    }
+    Check(fs::file_size(input, ec) == 600);
+    return 0;
+}
