@@ -67,15 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const uint8_t choice = data[0];
-    std::span<const uint8_t> stream(data + 1, size - 1);
+    const std::span<const uint8_t> rest(data + 1, size - 1);
+    std::span<const uint8_t> stream = rest;
     std::vector<uint8_t> joined;
+    size_t start = 0;  // the bytes of the well-formed start, given to the unpacker in one piece
+    // The reference decodes the start once, and each input's own bytes after it.
+    static const reference::Prefix fullTable(FullTableStart());
+    Check(fullTable.usable());
     if ((choice & 0x40) != 0) {
         joined = FullTableStart();
+        start = joined.size();
         joined.insert(joined.end(), stream.begin(), stream.end());
         stream = joined;
     }
 
-    const reference::Result expected = reference::Decode(stream);
+    const reference::Result expected =
+        start != 0 ? fullTable.DecodeRest(rest) : reference::Decode(stream);
 
     std::vector<uint8_t> whole;
     const lzw::DecodeStatus status = lzw::DecodeAll(stream, whole);
@@ -94,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t held = 0;
     size_t at = 0;
     for (;;) {
-        const size_t piece = std::min(inPiece, stream.size() - at);
+        const size_t piece = std::min(at < start ? start - at : inPiece, stream.size() - at);
         const bool ends = at + piece == stream.size();
         const lzw::DecodeStep step =
             decoder.DecodeAfter(stream.subspan(at, piece), ends, buffer, held, maxCodes);
