@@ -305,6 +305,8 @@ struct MemoryDriveConfig {
     std::map<std::string, unsigned> failingReads{};
     // When given, told of every write through asked of the drive.
     std::shared_ptr<MemoryDriveLog> log{};
+    // Every write through of a file fails, as on a disk that has gone bad (ReadFault).
+    bool flushesFail = false;
 };
 
 struct Config {

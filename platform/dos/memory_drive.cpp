@@ -60,11 +60,12 @@ namespace {
 class MemoryFile final : public DriveFile {
   public:
     MemoryFile(std::shared_ptr<MemoryNode> node, std::shared_ptr<MemorySpace> space,
-               std::shared_ptr<MemoryDriveLog> log, std::string path)
+               std::shared_ptr<MemoryDriveLog> log, std::string path, bool flushesFail)
         : node_(std::move(node)),
           space_(std::move(space)),
           log_(std::move(log)),
-          path_(std::move(path)) {}
+          path_(std::move(path)),
+          flushesFail_(flushesFail) {}
 
     int64_t Read(std::span<std::byte> buffer) override {
         ++reads_;
@@ -143,7 +144,7 @@ class MemoryFile final : public DriveFile {
         if (log_) {
             log_->Put("flush " + path_);
         }
-        return true;
+        return !flushesFail_ || Fail(Error::ReadFault);
     }
     bool Close() override { return true; }
 
@@ -161,6 +162,7 @@ class MemoryFile final : public DriveFile {
     std::shared_ptr<MemorySpace> space_;
     std::shared_ptr<MemoryDriveLog> log_;
     std::string path_;  // below the root, as opened
+    bool flushesFail_ = false;
     int64_t position_ = 0;
     unsigned reads_ = 0;
 };
@@ -194,6 +196,7 @@ MemoryDrive::MemoryDrive(const MemoryDriveConfig& config)
     : space_(std::make_shared<MemorySpace>()),
       root_(std::make_shared<MemoryNode>()),
       log_(config.log),
+      flushesFail_(config.flushesFail),
       id_(nextId.fetch_add(1)) {
     root_->attrib = kAttrDirectory;
     root_->Touch();
@@ -341,7 +344,8 @@ std::unique_ptr<DriveFile> MemoryDrive::OpenFile(FileSystem::Impl& fs, const Res
             AccountBytes(fs, r.drive, -size);
         }
     }
-    return std::make_unique<MemoryFile>(std::move(node), space_, log_, JoinPath(r.parts));
+    return std::make_unique<MemoryFile>(std::move(node), space_, log_, JoinPath(r.parts),
+                                        flushesFail_);
 }
 
 bool MemoryDrive::FlushDirectory(const Resolved& dir) {

@@ -57,6 +57,7 @@ class MemoryDrive final : public Drive {
     std::shared_ptr<MemorySpace> space_;
     std::shared_ptr<MemoryNode> root_;
     std::shared_ptr<MemoryDriveLog> log_;
+    bool flushesFail_ = false;
     uint64_t id_ = 0;
 };
 

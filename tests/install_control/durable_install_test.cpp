@@ -58,7 +58,7 @@ struct InstallRun {
 };
 
 // Installs from A: into C:, both held in memory; Install is pressed at the first wait.
-void Install(InstallRun& run, bool unsafeIo, unsigned failingRead = 0) {
+void Install(InstallRun& run, bool unsafeIo, unsigned failingRead = 0, bool flushesFail = false) {
     dos::Config drives;
     dos::MemoryDriveConfig a;
     a.files = {{"INSTALL.INF", Script()},
@@ -72,6 +72,7 @@ void Install(InstallRun& run, bool unsafeIo, unsigned failingRead = 0) {
     dos::MemoryDriveConfig c;
     c.directories = {"WINDOWS"};
     c.log = run.frontEnd.log;
+    c.flushesFail = flushesFail;
     drives.memoryDrives['C'] = c;
     drives.workingDirectory = "A:\\";
     drives.unsafeIo = unsafeIo;
@@ -108,6 +109,17 @@ TEST(DurableInstall, SuccessIsAnnouncedOnlyOnceEveryFileAndDirectoryIsWrittenThr
     EXPECT_LT(at("flush APP\\SUB\\TWO.TXT"), at("flush directory APP\\SUB"));
     EXPECT_LT(at("flush directory APP\\SUB"), at("flush directory APP"));
     EXPECT_LT(at("flush directory APP"), at("flush directory "));
+}
+
+TEST(DurableInstall, AFileThatCannotBeWrittenThroughEndsTheRunWithoutSuccess) {
+    InstallRun run;
+    Install(run, false, 0, true);
+    EXPECT_FALSE(run.st.outcome.succeeded());
+    EXPECT_FALSE(run.frontEnd.atSuccess);
+    const std::vector<std::string> boxes = run.frontEnd.BoxTexts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(),
+              "Insufficient disk space: Could not write to file C:\\APP\\ONE.TXT.   (INFO 44)");
 }
 
 TEST(DurableInstall, UnsafeIoAsksForNothingToBeWrittenThrough) {
