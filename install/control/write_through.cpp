@@ -45,7 +45,7 @@ ScriptResult OpenBatch(ScriptState& s, std::span<const std::string> paths, Batch
         dos::File file(dos::Open(path, dos::kRead));
         if (!file) {
             if (!dos::Exists(path)) {
-                continue;  // deleted or replaced by a later record: nothing of it to keep
+                continue;  // deleted since (by a later record): nothing of it to keep
             }
             ReportError(s, ErrorCode::DiskFull, {path});
             return ScriptResult::Failed();
