@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/input_pieces.h"
 #include "install/format/special_header.h"
 #include "install/resources/resources.h"
 #include "install/script/script_state.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr std::size_t kHeapLimit = 512 * 1024;
 constexpr uint64_t kDiskLimit = 4 * 1024 * 1024;  // bounds what an expanded size can make
-constexpr std::string_view kFileBreak = "\n--next--\n";
 constexpr std::size_t kMaxFiles = 3;
 constexpr uint8_t kTypes[] = {install::format::kPackedFile, install::format::kSplitFile,
                               install::format::kSplitPackedFile};
@@ -34,20 +34,6 @@ void Check(bool ok) {
     if (!ok) {
         std::abort();
     }
-}
-
-std::vector<std::string> Pieces(std::string_view rest, std::size_t most) {
-    std::vector<std::string> pieces;
-    while (pieces.size() + 1 < most) {
-        const std::size_t at = rest.find(kFileBreak);
-        if (at == std::string_view::npos) {
-            break;
-        }
-        pieces.emplace_back(rest.substr(0, at));
-        rest.remove_prefix(at + kFileBreak.size());
-    }
-    pieces.emplace_back(rest);
-    return pieces;
 }
 
 // A machine of its own for each input: drives C: and A: held in memory, the files on A:.
@@ -75,8 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     const uint8_t type = kTypes[data[0] % 3];
     const std::size_t count = 1 + (data[0] / 3) % kMaxFiles;
-    std::vector<std::string> files =
-        Pieces(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), count);
+    std::vector<std::string> files;
+    for (std::string_view piece : fuzzing::Pieces(
+             std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), count)) {
+        files.emplace_back(piece);
+    }
     for (std::string& file : files) {
         if (file.size() > 1) {
             file[1] = static_cast<char>(type);

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/input_pieces.h"
 #include "tools/instpack/cli.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTextBreak = "\n--next--\n";
 constexpr std::size_t kOutputs = 4;  // the outputs --split is given
 
 void Check(bool ok) {
@@ -61,20 +61,6 @@ const fs::path& Root() {
     return scratch.root();
 }
 
-std::vector<std::string> Texts(std::string_view rest, std::size_t most) {
-    std::vector<std::string> texts;
-    while (texts.size() + 1 < most) {
-        const std::size_t at = rest.find(kTextBreak);
-        if (at == std::string_view::npos) {
-            break;
-        }
-        texts.emplace_back(rest.substr(0, at));
-        rest.remove_prefix(at + kTextBreak.size());
-    }
-    texts.emplace_back(rest);
-    return texts;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -82,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     const uint8_t command = data[0] % 3;
-    std::vector<std::string> texts =
-        Texts(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), 2);
-    texts.resize(2);
+    std::vector<std::string> texts;
+    for (std::string_view text : fuzzing::Pieces(
+             std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), 2, true)) {
+        texts.emplace_back(text);
+    }
 
     const fs::path& root = Root();
     const fs::path out = root / "out";

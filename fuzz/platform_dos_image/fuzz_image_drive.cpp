@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/input_pieces.h"
 #include "platform/dos/dos.h"
 #include "tests/support/machine/test_machine.h"
 
@@ -26,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kBreak = "\n--next--\n";
 constexpr std::size_t kSector = 512;
 constexpr std::size_t kSectors = 320;             // 160K
 constexpr std::size_t kRootOffset = 3 * kSector;  // after the boot sector and two FATs of one
@@ -160,10 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::vector<char> base = BaseImage();
     static const ImageFile imageFile;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::size_t cut = input.find(kBreak);
-    const std::string_view requests = input.substr(0, cut);
-    const std::string_view entries =
-        cut == std::string_view::npos ? std::string_view{} : input.substr(cut + kBreak.size());
+    const std::vector<std::string_view> parts = fuzzing::Pieces(input, 2, true);
+    const std::string_view requests = parts[0];
+    const std::string_view entries = parts[1];
 
     std::vector<char> image = base;
     std::copy_n(entries.begin(), std::min(entries.size(), kRootBytes + kSector),

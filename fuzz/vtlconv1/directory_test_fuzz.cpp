@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/input_pieces.h"
 #include "platform/dos/dos.h"
 #include "tests/support/machine/test_machine.h"
 #include "vtlconv1/formats/signature.h"
@@ -19,27 +20,10 @@
 
 namespace {
 
-constexpr std::string_view kBreak = "\n--next--\n";
-
 void Check(bool ok) {
     if (!ok) {
         std::abort();
     }
-}
-
-std::vector<std::string> Pieces(std::string_view rest, std::size_t count) {
-    std::vector<std::string> pieces;
-    while (pieces.size() + 1 < count) {
-        const std::size_t at = rest.find(kBreak);
-        if (at == std::string_view::npos) {
-            break;
-        }
-        pieces.emplace_back(rest.substr(0, at));
-        rest.remove_prefix(at + kBreak.size());
-    }
-    pieces.emplace_back(rest);
-    pieces.resize(count);
-    return pieces;
 }
 
 // A text a profile line can hold: its line ends and zero bytes become spaces.
@@ -55,8 +39,11 @@ std::string ProfileValue(std::string text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const std::vector<std::string> pieces =
-        Pieces(std::string_view(reinterpret_cast<const char*>(data), size), 3);
+    std::vector<std::string> pieces;
+    for (std::string_view piece :
+         fuzzing::Pieces(std::string_view(reinterpret_cast<const char*>(data), size), 3, true)) {
+        pieces.emplace_back(piece);
+    }
     static std::optional<vt::testing::TestMachine> machine;
     machine.reset();
     vt::testing::MachineSetup setup;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/input_pieces.h"
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
 #include "tests/support/machine/test_machine.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr std::string_view kBreak = "\n--next--\n";
 constexpr int kEntries = 2;  // of each object, with an image
 constexpr int kFields = 3;   // of each entry, with an image
 
@@ -31,26 +31,14 @@ void Check(bool ok) {
     }
 }
 
-std::vector<std::string> Pieces(std::string_view rest, std::size_t count) {
-    std::vector<std::string> pieces;
-    while (pieces.size() + 1 < count) {
-        const std::size_t at = rest.find(kBreak);
-        if (at == std::string_view::npos) {
-            break;
-        }
-        pieces.emplace_back(rest.substr(0, at));
-        rest.remove_prefix(at + kBreak.size());
-    }
-    pieces.emplace_back(rest);
-    pieces.resize(count);
-    return pieces;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const std::vector<std::string> pieces =
-        Pieces(std::string_view(reinterpret_cast<const char*>(data), size), 4);
+    std::vector<std::string> pieces;
+    for (std::string_view piece :
+         fuzzing::Pieces(std::string_view(reinterpret_cast<const char*>(data), size), 4, true)) {
+        pieces.emplace_back(piece);
+    }
     static vt::testing::AnsweringFrontEnd frontEnd;
     static std::optional<vt::testing::TestMachine> machine;
     machine.reset();
