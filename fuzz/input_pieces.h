@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,17 @@ inline std::vector<std::string_view> Pieces(std::string_view input, std::size_t 
         pieces.resize(most);
     }
     return pieces;
+}
+
+// The pieces of a fuzzer's bytes, as strings of their own.
+inline std::vector<std::string> PieceCopies(const uint8_t* data, std::size_t size, std::size_t most,
+                                            bool padded = false) {
+    std::vector<std::string> copies;
+    for (std::string_view piece :
+         Pieces(std::string_view(reinterpret_cast<const char*>(data), size), most, padded)) {
+        copies.emplace_back(piece);
+    }
+    return copies;
 }
 
 }  // namespace fuzzing

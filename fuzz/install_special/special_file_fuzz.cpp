@@ -61,11 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     const uint8_t type = kTypes[data[0] % 3];
     const std::size_t count = 1 + (data[0] / 3) % kMaxFiles;
-    std::vector<std::string> files;
-    for (std::string_view piece : fuzzing::Pieces(
-             std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), count)) {
-        files.emplace_back(piece);
-    }
+    std::vector<std::string> files = fuzzing::PieceCopies(data + 1, size - 1, count);
     for (std::string& file : files) {
         if (file.size() > 1) {
             file[1] = static_cast<char>(type);

@@ -3,8 +3,6 @@
 // byte chooses the command; the rest is cut into the texts at each "\n--next--\n". instpack
 // makes the files or refuses with a message; it never crashes or hangs, gives a known exit
 // status, and writes nothing but its outputs.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/input_pieces.h"
+#include "fuzz/scratch_path.h"
 #include "tools/instpack/cli.h"
 
 namespace fs = std::filesystem;
@@ -31,34 +30,20 @@ void Check(bool ok) {
     }
 }
 
-// A scratch directory, in memory when the machine offers it, with the inputs made once; removed
-// when the fuzzer ends.
-class Scratch {
-  public:
+// The scratch directory, with the inputs made once.
+struct Scratch {
+    fuzzing::ScratchPath place{"instpack_numbers"};
     Scratch() {
         std::error_code ec;
-        const fs::path base =
-            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        root_ = base / ("vt_fuzz_instpack_numbers_" + std::to_string(::getpid()));
-        fs::create_directories(root_ / "in" / "disk", ec);
-        std::ofstream(root_ / "in" / "DATA.TXT", std::ios::binary) << std::string(600, 'x');
-        std::ofstream(root_ / "in" / "disk" / "INSTALL.INF", std::ios::binary) << "[file]\n";
+        fs::create_directories(place.path() / "in" / "disk", ec);
+        std::ofstream(place.path() / "in" / "DATA.TXT", std::ios::binary) << std::string(600, 'x');
+        std::ofstream(place.path() / "in" / "disk" / "INSTALL.INF", std::ios::binary) << "[file]\n";
     }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const fs::path& root() const { return root_; }
-
-  private:
-    fs::path root_;
 };
 
 const fs::path& Root() {
     static const Scratch scratch;
-    return scratch.root();
+    return scratch.place.path();
 }
 
 }  // namespace
@@ -68,11 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     const uint8_t command = data[0] % 3;
-    std::vector<std::string> texts;
-    for (std::string_view text : fuzzing::Pieces(
-             std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), 2, true)) {
-        texts.emplace_back(text);
-    }
+    std::vector<std::string> texts = fuzzing::PieceCopies(data + 1, size - 1, 2, true);
 
     const fs::path& root = Root();
     const fs::path out = root / "out";

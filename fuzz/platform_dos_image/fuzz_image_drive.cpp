@@ -5,8 +5,6 @@
 // searched for with FindFirst and FindNext (the line's first character chooses the attributes)
 // and a name opened, read and asked about. The services answer without crashing; every name a
 // search lists is a plain DOS name that the pattern matches and that can be found again by it.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "fuzz/input_pieces.h"
+#include "fuzz/scratch_path.h"
 #include "platform/dos/dos.h"
 #include "tests/support/machine/test_machine.h"
 
@@ -73,28 +72,6 @@ std::vector<char> BaseImage() {
     }
     return image;
 }
-
-// Where the image goes for the drive to read, in memory when the machine offers it; removed
-// when the fuzzer ends.
-class ImageFile {
-  public:
-    ImageFile() {
-        std::error_code ec;
-        const fs::path base =
-            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        path_ = base / ("vt_fuzz_image_drive_" + std::to_string(::getpid()) + ".img");
-    }
-    ~ImageFile() {
-        std::error_code ec;
-        fs::remove(path_, ec);
-    }
-    ImageFile(const ImageFile&) = delete;
-    ImageFile& operator=(const ImageFile&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 std::vector<std::string> Lines(std::string_view text) {
     std::vector<std::string> lines;
@@ -158,7 +135,7 @@ void Touch(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::vector<char> base = BaseImage();
-    static const ImageFile imageFile;
+    static const fuzzing::ScratchPath imageFile("image_drive.img");  // the image the drive reads
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string_view> parts = fuzzing::Pieces(input, 2, true);
     const std::string_view requests = parts[0];

@@ -39,11 +39,7 @@ std::string ProfileValue(std::string text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    std::vector<std::string> pieces;
-    for (std::string_view piece :
-         fuzzing::Pieces(std::string_view(reinterpret_cast<const char*>(data), size), 3, true)) {
-        pieces.emplace_back(piece);
-    }
+    const std::vector<std::string> pieces = fuzzing::PieceCopies(data, size, 3, true);
     static std::optional<vt::testing::TestMachine> machine;
     machine.reset();
     vt::testing::MachineSetup setup;

@@ -34,11 +34,7 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    std::vector<std::string> pieces;
-    for (std::string_view piece :
-         fuzzing::Pieces(std::string_view(reinterpret_cast<const char*>(data), size), 4, true)) {
-        pieces.emplace_back(piece);
-    }
+    const std::vector<std::string> pieces = fuzzing::PieceCopies(data, size, 4, true);
     static vt::testing::AnsweringFrontEnd frontEnd;
     static std::optional<vt::testing::TestMachine> machine;
     machine.reset();
