@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kSector = 512;
-constexpr std::size_t kSectors = 320;             // 160K
+constexpr std::size_t kSectors = 80;              // a volume of 40K laid out as a 160K diskette
 constexpr std::size_t kRootOffset = 3 * kSector;  // after the boot sector and two FATs of one
 constexpr std::size_t kRootBytes = 4 * kSector;   // 64 entries
 constexpr std::size_t kDataOffset = kRootOffset + kRootBytes;
@@ -46,8 +46,8 @@ void Check(bool ok) {
 std::vector<char> BaseImage() {
     std::vector<char> image(kSectors * kSector, 0);
     const uint8_t boot[] = {0xEB, 0x3C, 0x90, 'V',  'T',  'L',  'F',  'U',  'Z',  'Z',
-                            ' ',  0x00, 0x02, 0x01, 0x01, 0x00, 0x02, 0x40, 0x00, 0x40,
-                            0x01, 0xFE, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00};
+                            ' ',  0x00, 0x02, 0x01, 0x01, 0x00, 0x02, 0x40, 0x00, 0x50,
+                            0x00, 0xFE, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00};
     std::copy(std::begin(boot), std::end(boot), image.begin());
     image[510] = static_cast<char>(0x55);
     image[511] = static_cast<char>(0xAA);
