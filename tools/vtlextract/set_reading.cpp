@@ -168,6 +168,7 @@ class SetReader {
     void InstallRecord(int k, const install::FileRecord& f);
     bool CopyPlain(const std::string& source, const std::string& destination, bool newOnly);
     void FileInstalled(std::string_view destination, uint8_t type);
+    std::string ShownReason(std::string reason) const;
     void Problem(int record, int diskette, std::string source, std::string reason) {
         out_.problems.push_back({record, diskette, std::move(source), std::move(reason)});
     }
@@ -243,6 +244,34 @@ void SetReader::Run(const ReadRequest& request) {
             file.sha256 = Sha256OfDosFile(file.stagedDos);
         }
     }
+}
+
+// A reason in the names the user knows: the installer's temporary files named by the source
+// they were copied from, the staging directories by their default paths.
+std::string SetReader::ShownReason(std::string reason) const {
+    const std::string temp = std::string{kStagingDrive} + ":\\TEMP\\~";
+    for (std::size_t at = reason.find(temp); at != std::string::npos; at = reason.find(temp, at)) {
+        const std::size_t end = reason.find(".TMP", at);
+        if (end == std::string::npos) {
+            break;
+        }
+        reason.replace(at, end + 4 - at, atHand_.source);
+        at += atHand_.source.size();
+    }
+    for (const SetDirectory& d : out_.directories) {
+        const std::string staged = StagingDirectory(d.number);
+        for (std::size_t at = reason.find(staged); at != std::string::npos;
+             at = reason.find(staged, at)) {
+            const std::size_t after = at + staged.size();
+            if (after < reason.size() && reason[after] != '\\') {
+                at = after;
+                continue;
+            }
+            reason.replace(at, staged.size(), d.defaultPath);
+            at += d.defaultPath.size();
+        }
+    }
+    return reason;
 }
 
 void SetReader::ReadDirectories(const ReadRequest& request) {
@@ -375,7 +404,7 @@ void SetReader::InstallRecord(int k, const install::FileRecord& f) {
         done = CopyPlain(source, destination, target.Rule == install::DirRule::NewOnly);
     }
     if (!done) {
-        std::string reason = reasons_.Take();
+        std::string reason = ShownReason(reasons_.Take());
         Problem(k, disk, atHand_.source, reason.empty() ? "the file cannot be read" : reason);
     }
 }
