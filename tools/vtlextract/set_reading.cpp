@@ -502,6 +502,7 @@ SetContents ReadSet(ReadRequest request) {
     kernel.programName = "vtlextract";
     kernel.tempDirectory = std::string{kStagingDrive} + ":\\TEMP";
     kernel.windowsDirectory = std::string{kStagingDrive} + ":\\WINDOWS";
+    kernel.memoryLimit = request.memoryLimit;
     request.drives.workingDirectory = std::string{kSetDrive} + ":\\";
     machine::Machine m(std::move(request.drives), kernel);
     m.SetResources(&install::InstallResources());

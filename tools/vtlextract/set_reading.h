@@ -6,6 +6,7 @@
 // does not stop the records after it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@ struct ReadRequest {
     std::optional<std::set<std::string>> only;
     bool defaultChoice = false;
     bool checksums = false;
+    std::optional<std::size_t> memoryLimit;  // of the global heap the script's tables take
 };
 
 // Reads the set. A script that cannot be read is a problem of the set (record -1) and leaves
