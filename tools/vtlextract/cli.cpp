@@ -237,6 +237,7 @@ int RunSet(const CliOptions& options, std::ostream& out, std::ostream& err) {
         request.only = options.only;
         request.defaultChoice = options.action == Action::Extract;
         request.checksums = options.checksums;
+        request.flush = options.action == Action::Extract && options.flush;
         contents = ReadSet(std::move(request));
     } else {
         contents.problems.push_back({-1, -1, "", why});

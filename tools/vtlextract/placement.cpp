@@ -61,11 +61,6 @@ bool SetDate(const fs::path& path, uint16_t date, uint16_t time) {
     return ::utimensat(AT_FDCWD, path.c_str(), times.data(), 0) == 0;
 }
 
-bool FlushFile(const fs::path& path) {
-    dos::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return fd.valid() && ::fsync(fd.get()) == 0;
-}
-
 // Whether the path, with its existing directories resolved, stays inside root.
 bool StaysInside(const fs::path& root, const fs::path& path) {
     std::error_code ec;
@@ -180,8 +175,7 @@ void PlaceFiles(SetContents& contents, const Placement& placement) {
                                          target.parent_path().string() + ": " + ec.message()});
             continue;
         }
-        if (!SetDate(file.staged, file.dosDate, file.dosTime) ||
-            (placement.flush && !FlushFile(file.staged))) {
+        if (!SetDate(file.staged, file.dosDate, file.dosTime)) {
             contents.problems.push_back(
                 {file.record, -1, file.source, file.staged.string() + ": " + std::strerror(errno)});
             continue;

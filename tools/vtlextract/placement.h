@@ -1,7 +1,8 @@
 // Putting the decoded files of a set in their places under the output directory: by directory
 // key or label, or as the DOS paths of an installation (DIR/C/...), each file renamed from the
 // staging directory beside them, with its diskette date, never outside the output directory and
-// never over an existing file unless asked.
+// never over an existing file unless asked. The files themselves are written through to the
+// disk by the reader (ReadRequest::flush), before they are renamed.
 #pragma once
 
 #include <filesystem>
@@ -17,7 +18,7 @@ struct Placement {
     std::filesystem::path directory;  // DIR, absolute
     Layout layout = Layout::Directories;
     Collisions collisions = Collisions::Refuse;
-    bool flush = true;  // each file written through to the disk before it takes its name
+    bool flush = true;  // the directories written through once the files stand in them
 };
 
 // A new empty staging directory inside DIR (made with DIR when missing); empty with why.

@@ -238,11 +238,20 @@ void SetReader::Run(const ReadRequest& request) {
         Problem(joinRecord_, joinDiskettes_.empty() ? -1 : joinDiskettes_.front(), "",
                 "a split file ends before its last segment");
     }
+    std::vector<dos::File> open;
+    std::vector<dos::Handle> handles;
     for (SetFile& file : out_.files) {
         file.staged = dos::HostPath(file.stagedDos).value_or(std::filesystem::path());
         if (request.checksums) {
             file.sha256 = Sha256OfDosFile(file.stagedDos);
         }
+        if (request.flush) {
+            open.emplace_back(dos::Open(file.stagedDos, dos::kRead));
+            handles.push_back(open.back().get());
+        }
+    }
+    if (request.flush && !dos::FlushTogether(handles)) {
+        Problem(-1, -1, "", "the files cannot be written to the disk: " + dos::LastErrorText());
     }
 }
 

@@ -29,6 +29,9 @@ struct ReadRequest {
     std::optional<std::set<std::string>> only;
     bool defaultChoice = false;
     bool checksums = false;
+    // The decoded files written through to the disk together at the end (before they are
+    // renamed into place).
+    bool flush = false;
     std::optional<std::size_t> memoryLimit;  // of the global heap the script's tables take
 };
 
