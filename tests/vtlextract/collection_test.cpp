@@ -111,6 +111,7 @@ TEST_F(CollectionTest, AKilledRunGoesOnWhereItWas) {
                                                         list.string(), "--report", report.string()});
     EXPECT_EQ(resumed.status, 1);
     EXPECT_NE(resumed.out.find("already in the report"), std::string::npos) << resumed.out;
+    EXPECT_EQ(resumed.out.find(" 0 already in the report"), std::string::npos) << resumed.out;
     EXPECT_EQ(Lines(report), Lines(whole));
 }
 

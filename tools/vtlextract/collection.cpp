@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,9 +76,12 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
-// The lines of sets already in the report; a last line cut short by a stopped run is removed.
-std::optional<std::set<int>> ResumeReport(const fs::path& report, std::string& why) {
-    std::set<int> done;
+// A set already in the report: its line in the list and the line's text.
+using DoneSet = std::pair<int, std::string>;
+
+// The sets already in the report; a last line cut short by a stopped run is removed.
+std::optional<std::set<DoneSet>> ResumeReport(const fs::path& report, std::string& why) {
+    std::set<DoneSet> done;
     std::error_code ec;
     if (!fs::exists(report, ec)) {
         return done;
@@ -101,8 +105,9 @@ std::optional<std::set<int>> ResumeReport(const fs::path& report, std::string& w
     std::string line;
     while (std::getline(lines, line)) {
         json j = json::parse(line, nullptr, false);
-        if (j.is_object() && j.contains("line") && j["line"].is_number_integer()) {
-            done.insert(j["line"].get<int>());
+        if (j.is_object() && j.contains("line") && j["line"].is_number_integer() &&
+            j.contains("set") && j["set"].is_string()) {
+            done.insert({j["line"].get<int>(), j["set"].get<std::string>()});
         }
     }
     return done;
@@ -231,7 +236,7 @@ int RunCollection(const CliOptions& options, std::ostream& out, std::ostream& er
     const std::string listText((std::istreambuf_iterator<char>(listFile)),
                                std::istreambuf_iterator<char>());
     std::string why;
-    std::optional<std::set<int>> done = ResumeReport(*options.report, why);
+    std::optional<std::set<DoneSet>> done = ResumeReport(*options.report, why);
     if (!done) {
         err << "vtlextract: " << why << "\n";
         return kExitBadOptions;
@@ -243,10 +248,15 @@ int RunCollection(const CliOptions& options, std::ostream& out, std::ostream& er
         return kExitBadOptions;
     }
     std::vector<CollectionSet> todo;
+    std::size_t skipped = 0;
     const std::vector<CollectionSet> sets = ReadCollectionList(listText);
     for (std::size_t i = 0; i < sets.size(); ++i) {
-        if (static_cast<int>(i % static_cast<std::size_t>(options.shards)) == options.shard - 1 &&
-            !done->contains(sets[i].line)) {
+        if (static_cast<int>(i % static_cast<std::size_t>(options.shards)) != options.shard - 1) {
+            continue;
+        }
+        if (done->contains({sets[i].line, sets[i].text})) {
+            ++skipped;
+        } else {
             todo.push_back(sets[i]);
         }
     }
@@ -306,8 +316,7 @@ int RunCollection(const CliOptions& options, std::ostream& out, std::ostream& er
             return kExitBadOptions;
         }
     }
-    out << ran << " sets run, " << bad << " damaged, " << done->size()
-        << " already in the report\n";
+    out << ran << " sets run, " << bad << " damaged, " << skipped << " already in the report\n";
     return bad == 0 ? kExitGood : kExitDamaged;
 }
 
