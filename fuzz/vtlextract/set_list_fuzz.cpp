@@ -1,8 +1,8 @@
 // Any bytes as a one-diskette set: up to the first separator line ("--8<--") the script
-// INSTALL.INF, then up to four files F0 to F3 separated by the same line, which the script may name (as special files or
-// not). The set is read for its list, checksums included, on drives held in memory: it never
-// crashes or hangs, every file listed lies below its directory, and the problems and the files
-// together account for what was read.
+// INSTALL.INF, then up to four files F0 to F3 separated by the same line, which the script may name
+// (as special files or not). The set is read for its list, checksums included, on drives held in
+// memory: it never crashes or hangs, every file listed lies below its directory, and the problems
+// and the files together account for what was read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     Check(contents.scriptRead || contents.files.empty());
     for (const vtlextract::SetFile& f : contents.files) {
-        Check(f.directory >= 0 && static_cast<std::size_t>(f.directory) < contents.directories.size());
+        Check(f.directory >= 0 &&
+              static_cast<std::size_t>(f.directory) < contents.directories.size());
         Check(!f.relative.empty() && f.relative.find("..") == std::string::npos);
         Check(f.sha256.size() == 64);
         Check(f.size <= kStagingLimit);

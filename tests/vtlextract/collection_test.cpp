@@ -107,8 +107,8 @@ TEST_F(CollectionTest, AKilledRunGoesOnWhereItWas) {
         std::string text = ReadFile(report);
         WriteFile(report, text + "{\"line\": 99, \"set\": \"cut");
     }
-    const vt::testing::ProgramResult resumed = Extract({"--list", "--checksums", "--collection",
-                                                        list.string(), "--report", report.string()});
+    const vt::testing::ProgramResult resumed = Extract(
+        {"--list", "--checksums", "--collection", list.string(), "--report", report.string()});
     EXPECT_EQ(resumed.status, 1);
     EXPECT_NE(resumed.out.find("already in the report"), std::string::npos) << resumed.out;
     EXPECT_EQ(resumed.out.find(" 0 already in the report"), std::string::npos) << resumed.out;

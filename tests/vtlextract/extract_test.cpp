@@ -86,7 +86,8 @@ TEST_F(ExtractTest, AnExistingFileStaysUnlessForcedOrRenamed) {
         Extract(Args({"--extract", out.string(), "--collisions", "rename", "--only", "Program"}));
     EXPECT_EQ(renamed.status, 0) << renamed.out;
     EXPECT_EQ(ReadFile(out / "ProgramDir" / "README.TXT"), "mine");
-    EXPECT_EQ(ReadFile(out / "ProgramDir" / "README~1.TXT"), ReadFile(SampleDisk(1) / "README.TXT"));
+    EXPECT_EQ(ReadFile(out / "ProgramDir" / "README~1.TXT"),
+              ReadFile(SampleDisk(1) / "README.TXT"));
 
     const vt::testing::ProgramResult forced = Extract(Args({"--extract", out.string(), "--force"}));
     EXPECT_EQ(forced.status, 0) << forced.out;
@@ -118,11 +119,12 @@ TEST_F(ExtractTest, OnlyTakesTheNamedDirectoriesAndJsonTellsWhereEachFileWent) {
     for (const nlohmann::json& f : doc["files"]) {
         const std::string output = f["output"];
         EXPECT_TRUE(fs::exists(out / output)) << output;
-        EXPECT_EQ(output, f["directory"].get<std::string>() + "/" + [&] {
-            std::string p = f["path"];
-            std::replace(p.begin(), p.end(), '\\', '/');
-            return p;
-        }());
+        EXPECT_EQ(
+            output, f["directory"].get<std::string>() + "/" + [&] {
+                std::string p = f["path"];
+                std::replace(p.begin(), p.end(), '\\', '/');
+                return p;
+            }());
     }
     EXPECT_FALSE(fs::exists(out / "ProgramDir"));
 }

@@ -79,8 +79,7 @@ std::vector<std::string> SetTest::CopyOfSample(const std::string& name) {
     for (int n = 1; n <= 3; ++n) {
         const fs::path to = root_ / name / ("disk" + std::to_string(n));
         fs::create_directories(to.parent_path());
-        fs::copy(SampleDisk(n), to,
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::copy(SampleDisk(n), to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         disks.push_back(to.string());
     }
     return disks;

@@ -69,8 +69,7 @@ TEST_P(TestActionTest, EachDamageIsFoundWithItsReason) {
     const nlohmann::json& p = doc["problems"][0];
     EXPECT_EQ(p["record"], damage.record);
     EXPECT_EQ(p["diskette"], damage.diskette);
-    EXPECT_NE(p["reason"].get<std::string>().find(damage.reason), std::string::npos)
-        << p["reason"];
+    EXPECT_NE(p["reason"].get<std::string>().find(damage.reason), std::string::npos) << p["reason"];
     // The records before the damaged one are read whole.
     for (const nlohmann::json& f : doc["files"]) {
         if (f["record"].get<int>() < damage.record) {
@@ -99,8 +98,8 @@ TEST_F(TestGoodSetTest, TheSamplePassesAndItsStagingDirectoryIsGone) {
     for (const std::string& d : SampleDisks()) {
         args.push_back(d);
     }
-    const vt::testing::ProgramResult r = vt::testing::RunProgram(
-        VTLEXTRACT_BINARY, args, root_, root_, {{"TMPDIR", tmp.string()}});
+    const vt::testing::ProgramResult r =
+        vt::testing::RunProgram(VTLEXTRACT_BINARY, args, root_, root_, {{"TMPDIR", tmp.string()}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("15 files, 72362 bytes read, 0 problems"), std::string::npos) << r.out;
     // The staging directory is gone (the platform's own run-time directory may stay).

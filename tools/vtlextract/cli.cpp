@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<int> Number(std::string_view text) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
     return std::atoi(std::string(text).c_str());
@@ -29,8 +30,8 @@ std::optional<int> Number(std::string_view text) {
 // A temporary directory of the host for a run that writes nothing of its own.
 fs::path TemporaryStaging(std::string& why) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/vtlextract-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vtlextract-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) {
@@ -146,8 +147,8 @@ std::optional<CliOptions> ParseCli(const std::vector<std::string>& args, std::st
             std::size_t start = 0;
             for (;;) {
                 const std::size_t comma = v->find(',', start);
-                std::string name = v->substr(start, comma == std::string::npos ? std::string::npos
-                                                                               : comma - start);
+                std::string name = v->substr(
+                    start, comma == std::string::npos ? std::string::npos : comma - start);
                 if (!name.empty()) {
                     o.only->insert(name);
                 }
@@ -182,8 +183,10 @@ std::optional<CliOptions> ParseCli(const std::vector<std::string>& args, std::st
                 return std::nullopt;
             }
             const std::size_t slash = v->find('/');
-            std::optional<int> k = slash == std::string::npos ? std::nullopt : Number(v->substr(0, slash));
-            std::optional<int> n = slash == std::string::npos ? std::nullopt : Number(v->substr(slash + 1));
+            std::optional<int> k =
+                slash == std::string::npos ? std::nullopt : Number(v->substr(0, slash));
+            std::optional<int> n =
+                slash == std::string::npos ? std::nullopt : Number(v->substr(slash + 1));
             if (!k || !n || *n < 1 || *k < 1 || *k > *n) {
                 why = "--shard " + *v + ": give K/N with K from 1 to N";
                 return std::nullopt;

@@ -31,7 +31,8 @@ std::vector<std::string> SplitSources(const std::string& line) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t tab = line.find('\t', start);
-        std::string part = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        std::string part =
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
         if (!part.empty()) {
             sources.push_back(std::move(part));
         }
@@ -176,14 +177,16 @@ json ReportLine(const CliOptions& o, const Running& run, int status) {
         line["total_bytes"] = 0;
         line["problems"] = json::array(
             {{{"record", -1},
-              {"reason", reason.empty() ? "the run ended with status " + std::to_string(status)
-                                        : reason}}});
+              {"reason",
+               reason.empty() ? "the run ended with status " + std::to_string(status) : reason}}});
     } else {
         line["product"] = doc.value("product", "");
         line["good"] = doc.value("good", false);
         json files = json::array();
         for (const json& f : doc["files"]) {
-            json entry = {{"directory", f["directory"]}, {"path", f["path"]}, {"size", f["size"]},
+            json entry = {{"directory", f["directory"]},
+                          {"path", f["path"]},
+                          {"size", f["size"]},
                           {"kind", f["kind"]}};
             if (f.contains("sha256")) {
                 entry["sha256"] = f["sha256"];
@@ -267,7 +270,8 @@ int RunCollection(const CliOptions& options, std::ostream& out, std::ostream& er
     int bad = 0;
     while (next < todo.size() || !running.empty()) {
         while (next < todo.size() && running.size() < static_cast<std::size_t>(options.jobs)) {
-            Running run{todo[next++], AnonymousFile(), AnonymousFile(), std::chrono::steady_clock::now()};
+            Running run{todo[next++], AnonymousFile(), AnonymousFile(),
+                        std::chrono::steady_clock::now()};
             const std::vector<std::string> args = ChildArguments(options, run.set);
             std::vector<char*> argv;
             for (const std::string& a : args) {

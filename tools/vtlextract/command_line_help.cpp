@@ -30,8 +30,8 @@ usage::Page CommandLineHelp(std::string_view name) {
                       "every file the script installs: its directory (the directory's WIN.INI "
                       "key, else its label) and its path below it, its default full DOS path, "
                       "its size, its kind (plain, packed, list-archive member, joined split), "
-                      "the diskettes it comes from and its date on the diskette; then which "
-                      "directories are optional and whether they are chosen by default"),
+                      "the diskettes it comes from and its date on the diskette; and each "
+                      "directory, whether it is optional and whether it is chosen by default"),
           usage::Item("-t, --test",
                       "decode every file as --extract would and write nothing; each file that "
                       "cannot be read (missing on its diskette, a damaged stream, a segment out "

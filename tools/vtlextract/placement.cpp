@@ -165,8 +165,8 @@ void PlaceFiles(SetContents& contents, const Placement& placement) {
         fs::path target = root / below;
         if (below.empty() || !StaysInside(root, target)) {
             contents.problems.push_back(
-                {file.record, -1, file.source, "the name " + file.relative + " would leave " +
-                                                   root.string() + ": refused"});
+                {file.record, -1, file.source,
+                 "the name " + file.relative + " would leave " + root.string() + ": refused"});
             continue;
         }
         fs::create_directories(target.parent_path(), ec);
@@ -195,7 +195,8 @@ void PlaceFiles(SetContents& contents, const Placement& placement) {
                                         ? "exists and is not overwritten (--force to overwrite, "
                                           "--collisions rename to keep both)"
                                         : std::strerror(errno);
-            contents.problems.push_back({file.record, -1, file.source, target.string() + ": " + why});
+            contents.problems.push_back(
+                {file.record, -1, file.source, target.string() + ": " + why});
             continue;
         }
         file.output = fs::relative(target, root).generic_string();

@@ -9,15 +9,15 @@ namespace vtlextract {
 
 std::string KindName(uint8_t specialType) {
     switch (specialType) {
-    case 0:
-        return "plain";
-    case install::format::kPackedFile:
-        return "packed";
-    case install::format::kSplitFile:
-    case install::format::kSplitPackedFile:
-        return "joined split";
-    default:
-        return "list-archive member";
+        case 0:
+            return "plain";
+        case install::format::kPackedFile:
+            return "packed";
+        case install::format::kSplitFile:
+        case install::format::kSplitPackedFile:
+            return "joined split";
+        default:
+            return "list-archive member";
     }
 }
 

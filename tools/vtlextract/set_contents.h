@@ -23,8 +23,8 @@ struct SetDirectory {
 };
 
 struct SetFile {
-    int record = 0;     // the file record that installed it, from 0
-    int directory = 0;  // its destination directory
+    int record = 0;        // the file record that installed it, from 0
+    int directory = 0;     // its destination directory
     std::string relative;  // DOS path below the directory: "HELP\START.TXT"
     std::string dosPath;   // default full DOS path: "C:\VNOTES\HELP\START.TXT"
     uint64_t size = 0;
@@ -33,10 +33,10 @@ struct SetFile {
     std::vector<int> diskettes;
     uint16_t dosDate = 0;  // the source's date and time on the diskette
     uint16_t dosTime = 0;
-    std::string sha256;                // hex, when asked for
-    std::string stagedDos;             // the decoded file on the staging drive
-    std::filesystem::path staged;      // and on the host, while it lasts (empty: in memory)
-    std::string output;                // where --extract wrote it, below DIR ("/" separators)
+    std::string sha256;            // hex, when asked for
+    std::string stagedDos;         // the decoded file on the staging drive
+    std::filesystem::path staged;  // and on the host, while it lasts (empty: in memory)
+    std::string output;            // where --extract wrote it, below DIR ("/" separators)
 };
 
 struct SetProblem {

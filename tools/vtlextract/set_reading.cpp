@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "install/resources/resources.h"
-#include "install/script/diskettes.h"
 #include "install/script/directories.h"
+#include "install/script/diskettes.h"
 #include "install/script/files.h"
 #include "install/script/script_reader.h"
 #include "install/script/text.h"
@@ -330,7 +330,8 @@ void SetReader::InstallRecord(int k, const install::FileRecord& f) {
         return;  // the record does not apply
     }
     const install::DirectoryRecord& target = records_[static_cast<std::size_t>(f.DestDir)];
-    std::string destination = StagingDirectory(f.DestDir) + "\\" + std::string(install::Text(f.Dest));
+    std::string destination =
+        StagingDirectory(f.DestDir) + "\\" + std::string(install::Text(f.Dest));
     std::string source;
     atHand_ = RecordAtHand{};
     atHand_.record = k;
@@ -383,10 +384,9 @@ void SetReader::InstallRecord(int k, const install::FileRecord& f) {
     atHand_.date = DateOf(source).value_or(SourceDate{});
     bool done = false;
     if (f.Options.has(install::FileOption::Special)) {
-        install::TransferContext transfer{*script_, buffer_, [] { return uint16_t{0}; },
-                                          [this](std::string_view d, uint8_t t) {
-                                              FileInstalled(d, t);
-                                          }};
+        install::TransferContext transfer{
+            *script_, buffer_, [] { return uint16_t{0}; },
+            [this](std::string_view d, uint8_t t) { FileInstalled(d, t); }};
         const bool joining = split_.lastSegment != -1;
         const std::vector<int> before = joinDiskettes_;
         if (!joining) {
@@ -420,12 +420,10 @@ void SetReader::InstallRecord(int k, const install::FileRecord& f) {
 
 // A plain copy as the installer makes it: one file, or each file a wildcard source matches
 // into the destination directory under its own name.
-bool SetReader::CopyPlain(const std::string& source, const std::string& destination,
-                          bool newOnly) {
-    install::TransferContext transfer{*script_, buffer_, [] { return uint16_t{0}; },
-                                      [this](std::string_view d, uint8_t t) {
-                                          FileInstalled(d, t);
-                                      }};
+bool SetReader::CopyPlain(const std::string& source, const std::string& destination, bool newOnly) {
+    install::TransferContext transfer{
+        *script_, buffer_, [] { return uint16_t{0}; },
+        [this](std::string_view d, uint8_t t) { FileInstalled(d, t); }};
     if (!atHand_.wildcard) {
         if (install::CopyOneFile(transfer, source, destination, install::CopyWhole) != 1) {
             return false;
@@ -459,7 +457,8 @@ void SetReader::FileInstalled(std::string_view destination, uint8_t type) {
     file.record = atHand_.record;
     file.directory = atHand_.directory;
     file.relative = full.substr(prefix.size());
-    const std::string& base = out_.directories[static_cast<std::size_t>(atHand_.directory)].defaultPath;
+    const std::string& base =
+        out_.directories[static_cast<std::size_t>(atHand_.directory)].defaultPath;
     file.dosPath = base + (base.ends_with('\\') ? "" : "\\") + file.relative;
     file.size = LengthOf(full);
     file.specialType = type;

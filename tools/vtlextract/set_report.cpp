@@ -6,12 +6,12 @@ namespace vtlextract {
 
 std::string ActionName(Action action) {
     switch (action) {
-    case Action::List:
-        return "list";
-    case Action::Test:
-        return "test";
-    case Action::Extract:
-        return "extract";
+        case Action::List:
+            return "list";
+        case Action::Test:
+            return "test";
+        case Action::Extract:
+            return "extract";
     }
     return "";
 }
@@ -64,16 +64,17 @@ nlohmann::json SetJson(const SetContents& contents, Action action,
     doc["directories"] = directories;
     nlohmann::json files = nlohmann::json::array();
     for (const SetFile& f : contents.files) {
-        nlohmann::json j = {{"directory", contents.directories[static_cast<std::size_t>(f.directory)].folder},
-                            {"directory_number", f.directory},
-                            {"path", f.relative},
-                            {"dos_path", f.dosPath},
-                            {"size", f.size},
-                            {"kind", KindName(f.specialType)},
-                            {"special_type", f.specialType},
-                            {"record", f.record},
-                            {"source", f.source},
-                            {"date", DosDateText(f.dosDate, f.dosTime)}};
+        nlohmann::json j = {
+            {"directory", contents.directories[static_cast<std::size_t>(f.directory)].folder},
+            {"directory_number", f.directory},
+            {"path", f.relative},
+            {"dos_path", f.dosPath},
+            {"size", f.size},
+            {"kind", KindName(f.specialType)},
+            {"special_type", f.specialType},
+            {"record", f.record},
+            {"source", f.source},
+            {"date", DosDateText(f.dosDate, f.dosTime)}};
         nlohmann::json disks = nlohmann::json::array();
         for (int d : f.diskettes) {
             disks.push_back(d + 1);
@@ -146,8 +147,8 @@ void PrintSetText(std::ostream& out, const SetContents& contents, Action action)
         }
         out << count << " files, " << bytes << " bytes"
             << (action == Action::Extract ? " extracted" : " read") << ", "
-            << contents.problems.size() << (contents.problems.size() == 1 ? " problem" : " problems")
-            << "\n";
+            << contents.problems.size()
+            << (contents.problems.size() == 1 ? " problem" : " problems") << "\n";
     }
 }
 
