@@ -197,3 +197,85 @@ TEST_F(ListTest, ADirectoryThatIsNoSetIsSaidToBeNone) {
 
 }  // namespace
 }  // namespace vtlextract::testing
+
+namespace vtlextract::testing {
+namespace {
+
+// A set of one diskette made here: a directory left out by default, a directory-to-directory
+// copy, and a script that cannot be read.
+class GeneratedSetTest : public SetTest {
+  protected:
+    fs::path MakeSet(const std::string& fileSection) {
+        const fs::path disk = root_ / "gen" / "disk1";
+        fs::create_directories(disk / "SUB");
+        WriteFile(disk / "INSTALL.INF",
+                  "[application]\n"
+                  "(\"Gen\", \"Gen\", \"GEN\", \"Installation of Gen\", \"\", \"\", \"\", "
+                  "\"GEN.EXE\", NONE)\n\n"
+                  "[directory]\n"
+                  "(\"Main\", \"&Main:\", \"MainDir\", \"C:\\GEN\", \"Copying...\", \"\", 100, "
+                  "100, 0, 0, OVERWRITE)\n"
+                  "(\"Copy\", \"&Copy:\", \"\", \"?:\\GEN\\COPY\", \"Copying...\", \"\", 100, "
+                  "100, 0, 0, OVERWRITE)\n"
+                  "(\"Extra\", \"E&xtra:\", \"\", \"C:\\GEN\\EXTRA\", \"Copying...\", \"\", 100, "
+                  "100, 0, 0, OVERWRITE NEW_OPTIONAL_NO)\n\n"
+                  "[diskette]\n(\"Gen 1\")\n\n[file]\n" +
+                      fileSection);
+        WriteFile(disk / "A.TXT", "alpha\r\n");
+        WriteFile(disk / "SUB" / "B.TXT", "beta\r\n");
+        WriteFile(disk / "SUB" / "C.TXT", "gamma\r\n");
+        return disk;
+    }
+};
+
+TEST_F(GeneratedSetTest, ADirectoryLeftOutByDefaultIsExtractedOnlyWhenNamed) {
+    const fs::path disk = MakeSet(
+        "(0, 0, \"A.TXT\", \"A.TXT\", NONE)\n"
+        "(0, 2, \"SUB\\*.TXT\", \"\", NONE)\n"
+        "(0, 1, \"A.TXT\", \"IN\\A.TXT\", DIR2DIR)\n");
+    const nlohmann::json list = Json({"--list", disk.string()});
+    ASSERT_TRUE(list.is_object());
+    EXPECT_TRUE(list["good"].get<bool>()) << list.dump(2);
+    ASSERT_EQ(list["files"].size(), 4u);
+    EXPECT_FALSE(list["directories"][2]["default_choice"].get<bool>());
+    EXPECT_EQ(list["directories"][1]["default_path"], "C:\\GEN\\COPY");
+    EXPECT_EQ(list["directories"][1]["folder"], "Copy");
+    // The copy between directories keeps the diskette and date of the file it copies.
+    const nlohmann::json& copied = list["files"][3];
+    EXPECT_EQ(copied["path"], "IN\\A.TXT");
+    EXPECT_EQ(copied["dos_path"], "C:\\GEN\\COPY\\IN\\A.TXT");
+    EXPECT_EQ(copied["diskettes"], list["files"][0]["diskettes"]);
+    EXPECT_EQ(copied["date"], list["files"][0]["date"]);
+
+    ASSERT_EQ(Extract({"--extract", (root_ / "out").string(), disk.string()}).status, 0);
+    EXPECT_EQ(Tree(root_ / "out"), (std::map<std::string, std::string>{
+                                       {"MainDir/A.TXT", "alpha\r\n"},
+                                       {"Copy/IN/A.TXT", "alpha\r\n"},
+                                   }));
+    ASSERT_EQ(
+        Extract({"--extract", (root_ / "all").string(), "--only", "maindir,Extra", disk.string()})
+            .status,
+        0);
+    EXPECT_EQ(Tree(root_ / "all"), (std::map<std::string, std::string>{
+                                       {"MainDir/A.TXT", "alpha\r\n"},
+                                       {"Extra/B.TXT", "beta\r\n"},
+                                       {"Extra/C.TXT", "gamma\r\n"},
+                                   }));
+}
+
+TEST_F(GeneratedSetTest, AScriptThatCannotBeReadIsSaidWithTheInstallersReason) {
+    const fs::path disk = MakeSet("(0, 7, \"A.TXT\", \"A.TXT\", NONE)\n");
+    int status = -1;
+    const nlohmann::json doc = Json({"--test", disk.string()}, &status);
+    ASSERT_TRUE(doc.is_object());
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(doc["script_read"].get<bool>());
+    ASSERT_EQ(doc["problems"].size(), 1u);
+    EXPECT_NE(doc["problems"][0]["reason"].get<std::string>().find(
+                  "Destination directory number out of range at line"),
+              std::string::npos)
+        << doc["problems"][0]["reason"];
+}
+
+}  // namespace
+}  // namespace vtlextract::testing
