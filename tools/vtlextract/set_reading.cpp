@@ -13,6 +13,7 @@
 #include "install/script/script_reader.h"
 #include "install/script/text.h"
 #include "install/transfer/copy_engine.h"
+#include "install/transfer/matching_files.h"
 #include "install/transfer/special_files.h"
 #include "install/transfer/split_files.h"
 #include "platform/ascii/ascii_case.h"
@@ -424,26 +425,7 @@ bool SetReader::CopyPlain(const std::string& source, const std::string& destinat
     install::TransferContext transfer{
         *script_, buffer_, [] { return uint16_t{0}; },
         [this](std::string_view d, uint8_t t) { FileInstalled(d, t); }};
-    if (!atHand_.wildcard) {
-        if (install::CopyOneFile(transfer, source, destination, install::CopyWhole) != 1) {
-            return false;
-        }
-        transfer.Installed(destination, 0);
-        return true;
-    }
-    dos::FindData found;
-    for (int r = dos::FindFirst(source, 0, found); r == 0; r = dos::FindNext(found)) {
-        const std::string to = destination + found.name;
-        if (newOnly && dos::Exists(to)) {
-            continue;
-        }
-        if (install::CopyOneFile(transfer, atHand_.sourceBase + found.name, to,
-                                 install::CopyWhole) != 1) {
-            return false;
-        }
-        transfer.Installed(to, 0);
-    }
-    return true;
+    return install::CopyMatchingFiles(transfer, source, destination, newOnly) == 1;
 }
 
 void SetReader::FileInstalled(std::string_view destination, uint8_t type) {
