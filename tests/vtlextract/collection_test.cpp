@@ -115,6 +115,53 @@ TEST_F(CollectionTest, AKilledRunGoesOnWhereItWas) {
     EXPECT_EQ(Lines(report), Lines(whole));
 }
 
+TEST_F(CollectionTest, AKilledExtractionGoesOnAndEachSetStandsWhole) {
+    const fs::path list = MakeList();
+    const fs::path out = root_ / "out";
+    const fs::path report = root_ / "report.jsonl";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(VTLEXTRACT_BINARY, "vtlextract", "--unsafe-io", "--extract", out.c_str(),
+                "--collection", list.c_str(), "--report", report.c_str(), "--jobs", "3",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 2000 && Lines(report).size() < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    // As a kill between a set's end and its report line leaves it: done, but not reported.
+    std::map<int, nlohmann::json> before = Lines(report);
+    ASSERT_FALSE(before.empty());
+    const int dropped = before.rbegin()->first;
+    std::string text = ReadFile(report);
+    const std::size_t lastLine = text.rfind('\n', text.size() - 2);
+    text.erase(lastLine == std::string::npos ? 0 : lastLine + 1);
+    WriteFile(report, text);
+    ASSERT_TRUE(fs::exists(out / std::to_string(dropped)));
+
+    const vt::testing::ProgramResult resumed =
+        Extract({"--unsafe-io", "--extract", out.string(), "--collection", list.string(),
+                 "--report", report.string(), "--jobs", "3"});
+    EXPECT_EQ(resumed.status, 1) << resumed.err;
+    const std::map<int, nlohmann::json> lines = Lines(report);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kSets));
+    for (const auto& [line, j] : lines) {
+        SCOPED_TRACE(line);
+        const std::size_t files = j["file_count"];
+        EXPECT_EQ(j["good"].get<bool>(), files == 15u);
+        if (files > 0) {
+            EXPECT_EQ(Tree(out / std::to_string(line)).size(), files);
+        }
+    }
+    for (const auto& e : fs::directory_iterator(out)) {
+        EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+    }
+}
+
 TEST_F(CollectionTest, ShardsJoinedAreOneRun) {
     const fs::path list = MakeList();
     const fs::path whole = root_ / "whole.jsonl";

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +116,44 @@ std::optional<std::set<DoneSet>> ResumeReport(const fs::path& report, std::strin
     return done;
 }
 
+// Where a set of an extracting collection is written while it runs, beside DIR/N, its place
+// once it is complete.
+fs::path RunningSetDirectory(const CliOptions& o, const CollectionSet& set) {
+    return fs::absolute(o.directory) / (".vtlextract-set-" + std::to_string(set.line));
+}
+
+fs::path SetDirectory(const CliOptions& o, const CollectionSet& set) {
+    return fs::absolute(o.directory) / std::to_string(set.line);
+}
+
+// Puts a set's extraction in its place, in place of one an earlier run left there (a run
+// stopped after the set was complete and before its report line was written). false with why.
+bool PlaceSetDirectory(const CliOptions& o, const CollectionSet& set, std::string& why) {
+    const fs::path running = RunningSetDirectory(o, set);
+    const fs::path final = SetDirectory(o, set);
+    std::error_code ec;
+    if (!fs::exists(running, ec)) {
+        return true;
+    }
+    const fs::path old =
+        fs::absolute(o.directory) / (".vtlextract-old-" + std::to_string(set.line));
+    fs::remove_all(old, ec);
+    if (fs::exists(fs::symlink_status(final, ec))) {
+        fs::rename(final, old, ec);
+        if (ec) {
+            why = final.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    fs::rename(running, final, ec);
+    if (ec) {
+        why = final.string() + ": " + ec.message();
+        return false;
+    }
+    fs::remove_all(old, ec);
+    return true;
+}
+
 std::vector<std::string> ChildArguments(const CliOptions& o, const CollectionSet& set) {
     std::vector<std::string> args = {"vtlextract", "--json"};
     if (o.action == Action::List) {
@@ -122,7 +162,7 @@ std::vector<std::string> ChildArguments(const CliOptions& o, const CollectionSet
         args.push_back("--test");
     } else {
         args.push_back("--extract");
-        args.push_back((fs::absolute(o.directory) / std::to_string(set.line)).string());
+        args.push_back(RunningSetDirectory(o, set).string());
     }
     if (o.checksums) {
         args.push_back("--checksums");
@@ -273,13 +313,24 @@ int RunCollection(const CliOptions& options, std::ostream& out, std::ostream& er
             Running run{todo[next++], AnonymousFile(), AnonymousFile(),
                         std::chrono::steady_clock::now()};
             const std::vector<std::string> args = ChildArguments(options, run.set);
+            if (options.action == Action::Extract) {
+                // What a stopped run left of this set is its own: it starts afresh.
+                std::error_code ec;
+                fs::remove_all(RunningSetDirectory(options, run.set), ec);
+            }
             std::vector<char*> argv;
             for (const std::string& a : args) {
                 argv.push_back(const_cast<char*>(a.c_str()));
             }
             argv.push_back(nullptr);
+            const pid_t parent = ::getpid();
             const pid_t pid = ::fork();
             if (pid == 0) {
+                // A run of the collection that is stopped stops its sets too.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != parent) {
+                    ::_exit(127);
+                }
                 if (run.out.valid()) {
                     ::dup2(run.out.get(), STDOUT_FILENO);
                 }
@@ -308,7 +359,13 @@ int RunCollection(const CliOptions& options, std::ostream& out, std::ostream& er
             continue;
         }
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        const json line = ReportLine(options, it->second, code);
+        json line = ReportLine(options, it->second, code);
+        std::string placeWhy;
+        if (options.action == Action::Extract &&
+            !PlaceSetDirectory(options, it->second.set, placeWhy)) {
+            line["good"] = false;
+            line["problems"].push_back({{"record", -1}, {"reason", placeWhy}});
+        }
         running.erase(it);
         ++ran;
         if (!line.value("good", false)) {

@@ -67,7 +67,8 @@ usage::Page CommandLineHelp(std::string_view name) {
                       "run the action on every set of LIST: one line a set, its sources "
                       "separated by tabs (or one directory or archive holding the set); blank "
                       "lines and lines starting with # are left out. --extract DIR writes set "
-                      "n (its line number) under DIR/n"),
+                      "n (its line number) under DIR/n, made afresh each time the set runs: "
+                      "into DIR/.vtlextract-set-n, renamed DIR/n once the set is done"),
           usage::Item("--report FILE.jsonl",
                       "with --collection: append one JSON line for each set as it ends. Sets "
                       "already in the report are skipped, so a stopped run started again goes "
