@@ -263,6 +263,21 @@ TEST_F(GeneratedSetTest, ADirectoryLeftOutByDefaultIsExtractedOnlyWhenNamed) {
                                    }));
 }
 
+TEST_F(GeneratedSetTest, MoreFilesThanAMachineHasHandlesAreAllExtracted) {
+    const fs::path disk = MakeSet("(0, 0, \"MANY\\*.TXT\", \"MANY\", NONE)\n");
+    std::map<std::string, std::string> expected;
+    fs::create_directories(disk / "MANY");
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".TXT";
+        WriteFile(disk / "MANY" / name, name);
+        expected["MainDir/MANY/" + name] = name;
+    }
+    const vt::testing::ProgramResult r =
+        Extract({"--extract", (root_ / "out").string(), disk.string()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Tree(root_ / "out"), expected);
+}
+
 TEST_F(GeneratedSetTest, AScriptThatCannotBeReadIsSaidWithTheInstallersReason) {
     const fs::path disk = MakeSet("(0, 7, \"A.TXT\", \"A.TXT\", NONE)\n");
     int status = -1;

@@ -53,6 +53,9 @@ class ReasonRecorder : public frontend::FrontEnd {
     std::vector<std::string> texts_;
 };
 
+// Files written through to the disk at once: well within the handles a machine has.
+constexpr std::size_t kFlushedTogether = 32;
+
 std::string StagingDirectory(int number) {
     return std::string{kStagingDrive} + ":\\D" + std::to_string(number);
 }
@@ -241,17 +244,25 @@ void SetReader::Run(const ReadRequest& request) {
     }
     std::vector<dos::File> open;
     std::vector<dos::Handle> handles;
-    for (SetFile& file : out_.files) {
+    bool written = true;
+    for (std::size_t i = 0; i < out_.files.size(); ++i) {
+        SetFile& file = out_.files[i];
         file.staged = dos::HostPath(file.stagedDos).value_or(std::filesystem::path());
         if (request.checksums) {
             file.sha256 = Sha256OfDosFile(file.stagedDos);
         }
-        if (request.flush) {
-            open.emplace_back(dos::Open(file.stagedDos, dos::kRead));
-            handles.push_back(open.back().get());
+        if (!request.flush) {
+            continue;
+        }
+        open.emplace_back(dos::Open(file.stagedDos, dos::kRead));
+        handles.push_back(open.back().get());
+        if (handles.size() == kFlushedTogether || i + 1 == out_.files.size()) {
+            written = dos::FlushTogether(handles) && written;
+            handles.clear();
+            open.clear();
         }
     }
-    if (request.flush && !dos::FlushTogether(handles)) {
+    if (!written) {
         Problem(-1, -1, "", "the files cannot be written to the disk: " + dos::LastErrorText());
     }
 }
