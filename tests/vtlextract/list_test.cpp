@@ -181,6 +181,16 @@ TEST_F(ListTest, OnlyKeepsTheChosenDirectories) {
     }
     EXPECT_FALSE(doc["directories"][0]["chosen"].get<bool>());
     EXPECT_TRUE(doc["directories"][2]["chosen"].get<bool>());
+
+    // A name no directory answers to is said, and the others are still taken.
+    args[2] = "examples,Extras";
+    int status = -1;
+    const nlohmann::json unknown = Json(args, &status);
+    ASSERT_TRUE(unknown.is_object());
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(unknown["files"].size(), 3u);
+    ASSERT_EQ(unknown["problems"].size(), 1u);
+    EXPECT_EQ(unknown["problems"][0]["reason"], "--only Extras: the script has no such directory");
 }
 
 TEST_F(ListTest, ADirectoryThatIsNoSetIsSaidToBeNone) {

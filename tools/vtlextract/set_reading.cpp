@@ -334,6 +334,15 @@ void SetReader::ReadDirectories(const ReadRequest& request) {
         folders.insert(ascii::Upper(d.folder));
         out_.directories.push_back(std::move(d));
     }
+    if (request.only) {
+        for (const std::string& name : *request.only) {
+            if (std::none_of(
+                    out_.directories.begin(), out_.directories.end(),
+                    [&name](const SetDirectory& d) { return DirectoryMatches(d, name); })) {
+                Problem(-1, -1, "", "--only " + name + ": the script has no such directory");
+            }
+        }
+    }
 }
 
 void SetReader::InstallRecord(int k, const install::FileRecord& f) {
