@@ -89,6 +89,15 @@ TEST_F(ExtractTest, AnExistingFileStaysUnlessForcedOrRenamed) {
     EXPECT_EQ(ReadFile(out / "ProgramDir" / "README~1.TXT"),
               ReadFile(SampleDisk(1) / "README.TXT"));
 
+    // A read-only file is not replaced even then.
+    fs::permissions(out / "ProgramDir" / "VNOTES.EXE", fs::perms::owner_read);
+    const vt::testing::ProgramResult readOnly =
+        Extract(Args({"--extract", out.string(), "--force"}));
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_NE(readOnly.out.find("VNOTES.EXE: read-only, not replaced"), std::string::npos)
+        << readOnly.out;
+    fs::permissions(out / "ProgramDir" / "VNOTES.EXE", fs::perms::owner_write,
+                    fs::perm_options::add);
     const vt::testing::ProgramResult forced = Extract(Args({"--extract", out.string(), "--force"}));
     EXPECT_EQ(forced.status, 0) << forced.out;
     EXPECT_EQ(ReadFile(out / "ProgramDir" / "README.TXT"), ReadFile(SampleDisk(1) / "README.TXT"));

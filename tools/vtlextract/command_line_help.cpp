@@ -55,7 +55,9 @@ usage::Page CommandLineHelp(std::string_view name) {
           usage::Item("--layout directories|dos",
                       "where --extract writes: DIR/FOLDER/PATH (directories, the default) or the "
                       "default DOS paths of an installation, DIR/C/VNOTES/README.TXT (dos)"),
-          usage::Item("--force", "overwrite existing files (--collisions overwrite)"),
+          usage::Item("--force",
+                      "overwrite existing files (--collisions overwrite); a read-only file is "
+                      "never replaced"),
           usage::Item("--collisions refuse|overwrite|rename",
                       "what --extract does with an existing file: leave it and report it "
                       "(refuse, the default), replace it, or write the new file as NAME~1.EXT, "

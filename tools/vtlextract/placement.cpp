@@ -182,6 +182,14 @@ void PlaceFiles(SetContents& contents, const Placement& placement) {
         }
         bool moved = false;
         if (placement.collisions == Collisions::Overwrite) {
+            // As the installer, a read-only file is never replaced.
+            struct stat existing {};
+            if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+                (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+                contents.problems.push_back(
+                    {file.record, -1, file.source, target.string() + ": read-only, not replaced"});
+                continue;
+            }
             moved = ::rename(file.staged.c_str(), target.c_str()) == 0;
         } else {
             moved = MoveWithoutReplacing(file.staged, target);
