@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/usage/usage_page.h"
@@ -220,7 +221,23 @@ std::optional<CliOptions> ParseCli(const std::vector<std::string>& args, std::st
     return o;
 }
 
+namespace {
+
+void StopOnSignal(int) {
+    RequestStop();
+}
+
+}  // namespace
+
 int RunSet(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    // A set stopped by a signal leaves nothing behind: the transfer at hand deletes what it
+    // wrote, the staging directory goes, and no file is placed.
+    struct sigaction stop {};
+    stop.sa_handler = StopOnSignal;
+    sigemptyset(&stop.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &stop, nullptr);
+    }
     std::string why;
     fs::path staging;
     if (options.action == Action::Extract) {
@@ -245,7 +262,7 @@ int RunSet(const CliOptions& options, std::ostream& out, std::ostream& err) {
     } else {
         contents.problems.push_back({-1, -1, "", why});
     }
-    if (options.action == Action::Extract) {
+    if (options.action == Action::Extract && !StopRequested()) {
         Placement placement;
         placement.directory = fs::absolute(options.directory);
         placement.layout = options.layout;

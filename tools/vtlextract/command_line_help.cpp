@@ -41,7 +41,9 @@ usage::Page CommandLineHelp(std::string_view name) {
                       "DIR/FOLDER/PATH, FOLDER being the directory's key or label, with its "
                       "date on the diskette. Files are decoded into a staging directory inside "
                       "DIR and each is renamed into its place once complete; an existing file is "
-                      "left alone and reported. Names that would leave DIR are refused")}},
+                      "left alone and reported. Names that would leave DIR are refused. A run "
+                      "stopped by SIGINT, SIGTERM or SIGHUP places no file and leaves no "
+                      "staging directory")}},
         {"Options",
          {usage::Item("--json",
                       "write one JSON document on standard output (the fields below); all "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <utility>
@@ -24,6 +25,8 @@
 namespace vtlextract {
 
 namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
 
 // Stands in for the person: every box the installer shows is kept as the reason of the
 // problem at hand and answered with its default button; nothing is ever waited for.
@@ -172,6 +175,13 @@ class SetReader {
     void InstallRecord(int k, const install::FileRecord& f);
     bool CopyPlain(const std::string& source, const std::string& destination, bool newOnly);
     void FileInstalled(std::string_view destination, uint8_t type);
+    // The transfer's view of the run: no window, a pump that answers a stop, and the files it
+    // installs told to FileInstalled.
+    install::TransferContext Transfer() {
+        return install::TransferContext{
+            *script_, buffer_, [] { return StopRequested() ? uint16_t{1} : uint16_t{0}; },
+            [this](std::string_view d, uint8_t t) { FileInstalled(d, t); }};
+    }
     std::string ShownReason(std::string reason) const;
     void Problem(int record, int diskette, std::string source, std::string reason) {
         out_.problems.push_back({record, diskette, std::move(source), std::move(reason)});
@@ -234,6 +244,10 @@ void SetReader::Run(const ReadRequest& request) {
             if (got.failed()) {
                 Problem(k, -1, "", reasons_.Take());
             }
+            break;
+        }
+        if (StopRequested()) {
+            Problem(k, -1, "", "stopped before this record");
             break;
         }
         InstallRecord(k, f);
@@ -405,9 +419,7 @@ void SetReader::InstallRecord(int k, const install::FileRecord& f) {
     atHand_.date = DateOf(source).value_or(SourceDate{});
     bool done = false;
     if (f.Options.has(install::FileOption::Special)) {
-        install::TransferContext transfer{
-            *script_, buffer_, [] { return uint16_t{0}; },
-            [this](std::string_view d, uint8_t t) { FileInstalled(d, t); }};
+        install::TransferContext transfer = Transfer();
         const bool joining = split_.lastSegment != -1;
         const std::vector<int> before = joinDiskettes_;
         if (!joining) {
@@ -442,9 +454,7 @@ void SetReader::InstallRecord(int k, const install::FileRecord& f) {
 // A plain copy as the installer makes it: one file, or each file a wildcard source matches
 // into the destination directory under its own name.
 bool SetReader::CopyPlain(const std::string& source, const std::string& destination, bool newOnly) {
-    install::TransferContext transfer{
-        *script_, buffer_, [] { return uint16_t{0}; },
-        [this](std::string_view d, uint8_t t) { FileInstalled(d, t); }};
+    install::TransferContext transfer = Transfer();
     return install::CopyMatchingFiles(transfer, source, destination, newOnly) == 1;
 }
 
@@ -497,6 +507,18 @@ void SetReader::FileInstalled(std::string_view destination, uint8_t type) {
 }
 
 }  // namespace
+
+void RequestStop() {
+    stopRequested = 1;
+}
+
+bool StopRequested() {
+    return stopRequested != 0;
+}
+
+void ClearStop() {
+    stopRequested = 0;
+}
 
 bool DirectoryMatches(const SetDirectory& directory, std::string_view name) {
     const std::string wanted = ascii::Upper(name);

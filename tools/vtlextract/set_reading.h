@@ -35,6 +35,14 @@ struct ReadRequest {
     std::optional<std::size_t> memoryLimit;  // of the global heap the script's tables take
 };
 
+// Asks a ReadSet under way to stop: the transfer at hand stops as the installer's does at a
+// cancel (deleting what it had written), and no record after it is read. Safe in a signal
+// handler.
+void RequestStop();
+bool StopRequested();
+// Lets the next ReadSet run (a program that reads several sets in one process).
+void ClearStop();
+
 // Reads the set. A script that cannot be read is a problem of the set (record -1) and leaves
 // no directory and no file.
 SetContents ReadSet(ReadRequest request);
