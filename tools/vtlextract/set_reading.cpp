@@ -447,6 +447,9 @@ void SetReader::InstallRecord(int k, const install::FileRecord& f) {
     }
     if (!done) {
         std::string reason = ShownReason(reasons_.Take());
+        if (reason.empty() && StopRequested()) {
+            reason = "stopped while it was read";
+        }
         Problem(k, disk, atHand_.source, reason.empty() ? "the file cannot be read" : reason);
     }
 }
