@@ -10,7 +10,7 @@ each the best of --runs rounds:
 - list, test and extract of the whole collection, one vtlextract per set, one after another;
 - the installation of every set, one vtlinstall --batch per set into a fresh C:, one after
   another (the whole program: start-up, script, checks, copies, unpacking, WIN.INI);
-- the collection extracted with --collection --jobs 1 and --jobs 8.
+- the collection extracted with --collection --jobs 1 and --jobs 8, and tested so.
 
 Goals: extract at most the time of the installs; --jobs 8 at least 5 times faster than --jobs 1
 on a machine of 8 cores or more.
@@ -144,11 +144,11 @@ def main():
                 run([install, "--batch", "--quiet", "--floppy", "A=" + ",".join(s), "--drive",
                      "C=" + c, "--answers", answers])
 
-        def collection(jobs):
+        def collection(jobs, action=("--extract", out)):
             def body():
                 fresh(out)
-                run([vtlextract, "--extract", out, "--collection", listing, "--report",
-                     os.path.join(out, "report.jsonl"), "--jobs", str(jobs)])
+                run([vtlextract, *action, "--collection", listing, "--report",
+                     os.path.join(out, "report.jsonl"), "--jobs", str(jobs)], ok=(0, 1))
             return body
 
         figures = {
@@ -158,17 +158,20 @@ def main():
             "install": best(args.runs, installs),
             "jobs 1": best(args.runs, collection(1)),
             "jobs 8": best(args.runs, collection(8)),
+            "test jobs 1": best(args.runs, collection(1, ("--test",))),
+            "test jobs 8": best(args.runs, collection(8, ("--test",))),
         }
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     print(f"{args.sets} sets, best of {args.runs} rounds, {os.cpu_count()} cores")
     for name, seconds in figures.items():
-        print(f"  {name:8} {seconds:7.2f} s")
+        print(f"  {name:12} {seconds:7.2f} s")
     ratio = figures["extract"] / figures["install"]
     speedup = figures["jobs 1"] / figures["jobs 8"]
     print(f"  extract / install       {ratio:5.2f}  (goal: at most 1)")
     print(f"  jobs 1 / jobs 8         {speedup:5.2f}  (goal: at least 5 on 8 cores)")
+    print(f"  the same for --test     {figures['test jobs 1'] / figures['test jobs 8']:5.2f}")
     return 0 if ratio <= 1 and (speedup >= 5 or (os.cpu_count() or 1) < 8) else 1
 
 
