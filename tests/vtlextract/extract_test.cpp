@@ -42,6 +42,16 @@ TEST_F(ExtractTest, TheDosLayoutHoldsTheBytesOfAnInstallation) {
     for (const auto& e : fs::directory_iterator(root_ / "out")) {
         EXPECT_EQ(e.path().filename(), "C");
     }
+
+    // The same from the diskettes' images in one zip.
+    const std::string zip = (root_ / "vnotes.zip").string();
+    const std::string command = "cd '" + std::string(SAMPLE_DISKETTES) + "' && zip -q '" + zip +
+                                "' disk1.img disk2.img disk3.img";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const vt::testing::ProgramResult fromZip =
+        Extract({"--extract", (root_ / "zip").string(), "--layout", "dos", "--unsafe-io", zip});
+    ASSERT_EQ(fromZip.status, 0) << fromZip.out << fromZip.err;
+    EXPECT_EQ(Tree(root_ / "zip" / "C" / "VNOTES"), expected);
 }
 
 TEST_F(ExtractTest, FilesGoUnderTheirDirectoryKeysWithTheirDisketteDates) {
