@@ -31,6 +31,17 @@ std::map<int, nlohmann::json> Lines(const fs::path& report) {
     return lines;
 }
 
+// The staging directories of runs for list or test in a temporary directory.
+std::vector<fs::path> StagingDirectories(const fs::path& tmp) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(tmp)) {
+        if (e.path().filename().string().starts_with("vtlextract-")) {
+            found.push_back(e.path());
+        }
+    }
+    return found;
+}
+
 class CollectionTest : public SetTest {
   protected:
     // kSets sets: the sample's diskettes, every seventh set missing a file, every eleventh
@@ -88,8 +99,11 @@ TEST_F(CollectionTest, AKilledRunGoesOnWhereItWas) {
               1);
 
     const fs::path report = root_ / "report.jsonl";
+    const fs::path tmp = root_ / "tmp";
+    fs::create_directories(tmp);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setenv("TMPDIR", tmp.c_str(), 1);
         ::execl(VTLEXTRACT_BINARY, "vtlextract", "--list", "--checksums", "--collection",
                 list.c_str(), "--report", report.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -102,6 +116,11 @@ TEST_F(CollectionTest, AKilledRunGoesOnWhereItWas) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    // The sets it ran stop with it, and take their staging directories with them.
+    for (int i = 0; i < 400 && !StagingDirectories(tmp).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(StagingDirectories(tmp).empty());
     // A line cut short, as a kill in the middle of a write leaves it.
     {
         std::string text = ReadFile(report);

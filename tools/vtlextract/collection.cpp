@@ -326,8 +326,9 @@ int RunCollection(const CliOptions& options, std::ostream& out, std::ostream& er
             const pid_t parent = ::getpid();
             const pid_t pid = ::fork();
             if (pid == 0) {
-                // A run of the collection that is stopped stops its sets too.
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                // A run of the collection that is stopped stops its sets too, each as at a
+                // stop of its own (its staging directory goes).
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
                 if (::getppid() != parent) {
                     ::_exit(127);
                 }
