@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "install/control/write_through.h"
 #include "install/resources/string_ids.h"
 #include "install/script/records.h"
 #include "install/script/script_result.h"
@@ -71,6 +72,8 @@ struct InstallerState {
     SplitState split;        // the split file being joined, from record to record
     // While a file record is installed: told of each file it installs (else empty).
     InstalledFileSink installedFiles;
+    // What the installation has put in place, written through before success is announced.
+    InstalledTree installed;
 
     // The prompt's answer given by name (--set KEY=VALUE): offered instead of the script's or
     // the remembered one.

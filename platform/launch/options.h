@@ -36,6 +36,7 @@ struct Options {
     bool strictAnswers = false;                               // --strict-answers
     std::optional<std::string> log;                           // --log
     bool dryRun = false;                                      // --dry-run
+    bool unsafeIo = false;                                    // --unsafe-io
     std::vector<std::pair<std::string, std::string>> values;  // --set NAME=VALUE, in order
     bool describe = false;                                    // --describe
     bool help = false;                                        // -h, --help
