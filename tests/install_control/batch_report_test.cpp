@@ -436,6 +436,23 @@ TEST_F(BatchReportTest, MissingDiskettesAreSaidAtTheStartAndEndTheRunWhenAskedFo
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 5) << r.err;
 }
 
+// A diskette that is not the one asked for, where it shows (by its script) which one it is: the
+// line the run gives up with names it.
+TEST_F(BatchReportTest, AWrongDisketteThatShowsWhichItIsIsNamed) {
+    const fs::path disks = SAMPLE_DISKETTES;
+    Result r = Run("--set Initials=ABC --floppy " +
+                   Quote("A=" + (disks / "disk1").string() + "," + (disks / "disk1").string() +
+                         "," + (disks / "disk3").string()));
+    EXPECT_EQ(r.status, 3) << r.err;
+    const std::string end =
+        " after it was shown 4 times in a row (answered Cancel); drive A: holds diskette 1 of "
+        "the set, \"Vantrel Notes Disk 1\" (it holds the script)";
+    EXPECT_EQ(r.Last().rfind("vtlinstall: the batch run gave up on the box \"INFO 210: ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(r.Last().substr(r.Last().size() - std::min(r.Last().size(), end.size())), end)
+        << r.err;
+}
+
 // A run that has all its diskettes says nothing of them.
 TEST_F(BatchReportTest, AWholeSetIsNotMentioned) {
     Result r = RunSample();

@@ -214,6 +214,7 @@ void BatchDriver::ReportImage(char drive, int index) {
 // The program says which diskette it asks for before its box asks for it: the changer puts it
 // in at once, so it is in when the box is answered.
 void BatchDriver::DisketteRequested(const dos::DisketteRequest& request) {
+    lastRequest_ = request;
     if (fileSystem_ != nullptr && fileSystem_->IsDisketteDrive(request.drive) &&
         request.number >= fileSystem_->DisketteCount(request.drive)) {
         // Nobody will bring it: the run ends here instead of asking again and again.
@@ -250,7 +251,7 @@ void BatchDriver::DisketteSetDeclared(const dos::DisketteSet& set) {
                            ": missing " + missing + " (the run stops if it asks for one)");
 }
 
-std::string BatchDriver::HeldDiskette(char drive) const {
+std::string BatchDriver::HeldDiskette(char drive, int unless) const {
     auto set = setLabels_.find(drive);
     if (fileSystem_ == nullptr || set == setLabels_.end() || set->second.empty()) {
         return "";
@@ -260,12 +261,15 @@ std::string BatchDriver::HeldDiskette(char drive) const {
     const std::string volume = fileSystem_->DisketteLabel(drive);
     for (std::size_t i = 0; i < labels.size() && !volume.empty(); ++i) {
         if (ascii::EqualNoCase(volume, labels[i])) {
+            if (static_cast<int>(i) == unless) {
+                return "";
+            }
             return place + "diskette " + std::to_string(i + 1) + " of the set, \"" + labels[i] +
                    "\" (by its volume label)";
         }
     }
     const std::string script = std::string(1, drive) + ":\\INSTALL.INF";
-    if (dos::Exists(script)) {
+    if (unless != 0 && dos::Exists(script)) {
         return place + "diskette 1 of the set, \"" + labels[0] + "\" (it holds the script)";
     }
     return "";
@@ -286,13 +290,16 @@ int BatchDriver::AnswerBox(const frontend::BoxRequest& box) {
         }
         answer = CancelBoxButton(box.style);
         if (!stop_) {
-            StopRun(Stop::Kind::GaveUp,
-                    streak >= kGiveUpRepeat
-                        ? "the batch run gave up on the box \"" + BoxLine(box.text) +
-                              "\" after it was shown " + std::to_string(streak) +
-                              " times in a row (answered " + ButtonText(answer) + ")"
-                        : "the batch run gave up after " + std::to_string(kMaxEvents) +
-                              " boxes and waits, at the box \"" + BoxLine(box.text) + "\"");
+            StopRun(
+                Stop::Kind::GaveUp,
+                streak >= kGiveUpRepeat
+                    ? "the batch run gave up on the box \"" + BoxLine(box.text) +
+                          "\" after it was shown " + std::to_string(streak) +
+                          " times in a row (answered " + ButtonText(answer) + ")" +
+                          (lastRequest_ ? HeldDiskette(lastRequest_->drive, lastRequest_->number)
+                                        : std::string())
+                    : "the batch run gave up after " + std::to_string(kMaxEvents) +
+                          " boxes and waits, at the box \"" + BoxLine(box.text) + "\"");
         }
     } else if (const Rule* rule = FirstRule(RuleKind::Box, box.text, buttons)) {
         answer = static_cast<int>(rule->button);

@@ -72,8 +72,9 @@ class BatchDriver : public frontend::FrontEnd {
     const Rule* FirstRule(RuleKind kind, const std::string& key, const std::vector<int>& buttons);
     void Insert(char drive, int index);
     // "; drive A: holds diskette 1 of the set, \"LABEL\" (...)" when what the drive holds shows
-    // (by its volume label, or its script) which diskette of the set it is; else "".
-    std::string HeldDiskette(char drive) const;
+    // (by its volume label, or its script) which diskette of the set it is, and it is not the
+    // one numbered unless (from 0); else "".
+    std::string HeldDiskette(char drive, int unless = -1) const;
     // Writes the transcript's diskette event when an image went in.
     void ReportImage(char drive, int index);
     int CountRepeat(const std::string& key, std::string& last, int& streak);
@@ -101,6 +102,7 @@ class BatchDriver : public frontend::FrontEnd {
     bool ended_ = false;
     std::optional<Stop> stop_;
     std::map<char, std::vector<std::string>> setLabels_;  // the declared sets, by drive
+    std::optional<dos::DisketteRequest> lastRequest_;     // the program's last request
 };
 
 // The buttons of a message box style (MB_OK ... MB_RETRYCANCEL), as IDs in their order.
