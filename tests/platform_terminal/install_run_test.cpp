@@ -117,7 +117,9 @@ TEST_F(InstallRunTest, SampleInstalledAtTheTerminalAndReplayed) {
         ASSERT_TRUE(WaitForMainWindow(session, &shown)) << shown;
         for (const char* text :
              {"Install Vantrel Notes", "Program:  C:\\VNOTES", "Data:     C:\\VNOTES\\DATA",
-              "[  Cancel  ]", "[ Options... ]", "F10 system menu", "F2 diskettes"}) {
+              "[  Cancel  ]", "[ Options... ]", "F10 system menu", "F2 diskettes",
+              // the whole window, to its last line, above the key line of the 24th row
+              "Three diskettes, every kind of special file."}) {
             EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
         }
         // The system menu (Alt+Space) has the installer's About... item: A shows the box.
@@ -211,6 +213,9 @@ TEST_F(InstallRunTest, ARecordingWithMenusHelpAndAWrongDisketteReplaysStrictly) 
         // Options: the examples left out, and the dialog's help read.
         session.Keys({"M-o"});
         ASSERT_TRUE(session.WaitFor("Install Optional Directories", &shown)) << shown;
+        // The dialog over the main window keeps all of the main window in view.
+        EXPECT_NE(shown.find("Three diskettes, every kind of special file."), std::string::npos)
+            << shown;
         session.Keys({"e"});
         ASSERT_TRUE(session.WaitFor("[ ] Examples:", &shown)) << shown;
         session.Keys({"M-h"});
