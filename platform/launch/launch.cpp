@@ -339,6 +339,21 @@ int Run(const Program& program, int argc, char** argv) {
             outcome = platform::Outcome::Failed(std::string("stopped: ") + e.what());
         }
     }
+    // The run's WIN.INI settings go to the file together when its job was done, else nowhere.
+    std::string settingsLost;
+    if (!outcome.succeeded()) {
+        win::DiscardProfileWrites();
+    } else if (!win::FlushProfile()) {
+        settingsLost =
+            win::WinIniPath() + ": the run's settings were not written: " + win::ProfileError();
+        log.Line("win.ini", settingsLost);
+        outcome = platform::Outcome::Failed(settingsLost);
+    }
+    auto tellSettingsLost = [&] {
+        if (!settingsLost.empty()) {
+            Complain(program, settingsLost);
+        }
+    };
     // A transcript that lost lines is a run that did not do all it was asked.
     auto withTranscript = [&](int status) {
         if (transcript.failure().empty()) {
@@ -372,12 +387,14 @@ int Run(const Program& program, int argc, char** argv) {
         // The person may have ended the program (Ctrl+C): that is not a batch run giving up.
         int status = ExitStatus(outcome);
         terminalDriver.Ended(status);
+        tellSettingsLost();
         std::string text = OutcomeText(outcome, record, shownDrives);
         showPlan(text);
         transcript.End(status);
         return finish(withTranscript(status), text);
     }
     progressLine.End();
+    tellSettingsLost();
     outcome = BatchRunOutcome(std::move(outcome), driver, machine.windows().endedForLackOfInput());
     auto [status, text] =
         BatchOutcome(outcome, record, shownDrives, driver, rules, options.strictAnswers);

@@ -165,7 +165,7 @@ TEST_F(LeftoverFiles, AnEndingSignalTakesTheFilesAlong) {
 // that name). The next run must not take it.
 TEST_F(LeftoverFiles, AKilledOwnersListNamesNoFileOfAnotherRun) {
     const pid_t owner = StartOwner([] {
-        if (!WriteProfileString("Owner", "Key", "value")) {
+        if (!WriteProfileString("Owner", "Key", "value") || !FlushProfile()) {
             ::_exit(1);
         }
     });

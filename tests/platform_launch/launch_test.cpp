@@ -225,8 +225,8 @@ TEST_F(LaunchTest, BadOptionWithTranscriptRecordsStatus2) {
 TEST_F(LaunchTest, DefaultMachine) {
     // No --drive at all: C: is the per-user directory, Z: the host root.
     xdg_ = (root_ / "xdg").string();
-    Result r = Run({"--", "facts", "ini"});
-    EXPECT_EQ(r.status, 1) << r.err;
+    Result r = Run({"--", "facts", "ini", "succeed"});
+    EXPECT_EQ(r.status, 0) << r.err;
     fs::path c = root_ / "xdg" / "vantrel-tools" / "C";
     EXPECT_TRUE(fs::is_directory(c / "WINDOWS"));
     EXPECT_TRUE(fs::is_directory(c / "TEMP"));
@@ -243,6 +243,30 @@ TEST_F(LaunchTest, DefaultMachine) {
     xdg_.clear();
     r = Run({"--", "facts"});
     EXPECT_TRUE(fs::is_directory(Home() / ".local" / "share" / "vantrel-tools" / "C" / "TEMP"));
+}
+
+// A run's WIN.INI settings reach the file together, and only when its job was done: a run that
+// fails, or whose settings cannot be written, leaves the file as it was, and the latter says so.
+TEST_F(LaunchTest, OnlyARunThatSucceedsWritesItsSettings) {
+    const std::string before = "[Old]\r\nKey=1\r\n";
+    fs::create_directories(C() / "WINDOWS");
+    WriteFile(C() / "WINDOWS" / "WIN.INI", before);
+    Result r = RunWith("", {"ini", "fail"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.Get("ini"), "1");  // the write itself was taken
+    EXPECT_EQ(ReadFile(C() / "WINDOWS" / "WIN.INI"), before);
+
+    r = RunWith("", {"ini", "succeed"}, {"--free", "C=0"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("C:\\WINDOWS\\WIN.INI: the run's settings were not written: No space "
+                         "left on device"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(C() / "WINDOWS" / "WIN.INI"), before);
+
+    r = RunWith("", {"ini", "succeed"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(C() / "WINDOWS" / "WIN.INI"), before + "\r\n[Probe]\r\nRan=yes\r\n");
 }
 
 TEST_F(LaunchTest, WorkingDirectory) {
@@ -272,7 +296,8 @@ TEST_F(LaunchTest, WindowsTempPathRuntimeModules) {
     WriteFile(D() / "bin" / "TOOL.EXE", "x");
     fs::create_directories(C() / "WINDOWS" / "SYSTEM");
     WriteFile(C() / "WINDOWS" / "SYSTEM" / "SYS.DRV", "x");
-    Result r = RunWith("", {"facts", "ini", "find", "TOOL.EXE", "find", "SYS.DRV", "temp"});
+    Result r =
+        RunWith("", {"facts", "ini", "find", "TOOL.EXE", "find", "SYS.DRV", "temp", "succeed"});
     EXPECT_EQ(r.Get("windows"), "C:\\WINDOWS");
     EXPECT_EQ(r.Get("winini"), "C:\\WINDOWS\\WIN.INI");
     EXPECT_TRUE(fs::exists(C() / "WINDOWS" / "WIN.INI"));
@@ -281,7 +306,7 @@ TEST_F(LaunchTest, WindowsTempPathRuntimeModules) {
     EXPECT_EQ(r.Get("tempfile").rfind("C:\\TEMP\\~PRB", 0), 0u) << r.Get("tempfile");
     EXPECT_EQ(r.Get("msdos"), "1");
 
-    r = RunWith("", {"facts", "ini", "find", "TOOL.EXE", "temp"},
+    r = RunWith("", {"facts", "ini", "find", "TOOL.EXE", "temp", "succeed"},
                 {"--windows", "D:\\WIN", "--temp", "D:\\TMP\\X", "--path", "D:\\NONE;D:\\BIN",
                  "--runtime", "--module", "Vantrel"});
     EXPECT_EQ(r.Get("windows"), "D:\\WIN");
