@@ -21,6 +21,7 @@
 #include "platform/frontend/terminal/terminal_driver.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/progress.h"
+#include "platform/kernel/runtime_directory.h"
 #include "platform/launch/dry_run.h"
 #include "platform/launch/help.h"
 #include "platform/launch/machine_setup.h"
@@ -302,10 +303,19 @@ int Run(const Program& program, int argc, char** argv) {
     kernelConfig.observer = &record;
 
     machine.StartKernel(std::move(kernelConfig));
+    std::string runtimeProblem;
+    const win::RuntimeDirectory* runtime = win::RuntimeDirectory::Get(runtimeProblem);
+    if (runtime != nullptr && !runtime->refused().empty()) {
+        Complain(program, "runtime directory refused: " + runtime->refused() + "; using " +
+                              runtime->path().string());
+    }
     if (!machine.kernel().StartInstance()) {
-        Complain(program, "the program's instance cannot be claimed");
+        const std::string text =
+            "the program's instance cannot be claimed" +
+            (runtime == nullptr ? ": no runtime directory: " + runtimeProblem : std::string());
+        Complain(program, text);
         transcript.End(kExitFailed);
-        return finish(kExitFailed, "the program's instance cannot be claimed");
+        return finish(kExitFailed, text);
     }
     // Temporary and partly written files of runs that were killed go before this one looks.
     win::RemoveLeftoverFiles();
