@@ -392,6 +392,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingWinIni,
                              return n;
                          });
 
+// The settings of a run go to WIN.INI together: over a range of free space on its drive, a run
+// either writes both of its keys and succeeds, or writes none, says why and fails.
+TEST_F(SmallInstall, WinIniGetsAllOfARunsSettingsOrNone) {
+    Write(root_ / "A" / "INSTALL.INF",
+          "[application]\n(\"Small\", \"Small\", \"Small\", \"Installation\", \"\", \"\", "
+          "\"Go.\", \"\", NONE)\n\n"
+          "[directory]\n(\"Program\", \"&Program:\", \"Dir\", \"C:\\SMALL\", \"Copying...\", "
+          "\"\", 10, 10, 0, 0, OVERWRITE SAVE_STICK)\n"
+          "(\"Data\", \"&Data:\", \"Data\", \"C:\\SMALL\\DATA\", \"Copying...\", "
+          "\"\", 10, 10, 0, 0, OVERWRITE SAVE_STICK)\n\n"
+          "[diskette]\n(\"Disk\")\n\n"
+          "[file]\n(0, 0, \"FILE.TXT\", \"FILE.TXT\", NONE)\n");
+    const std::string before = "[Other]\r\nKey=1\r\n";
+    const std::string after = before + "\r\n[Small]\r\nDir=C:\\SMALL\r\nData=C:\\SMALL\\DATA\r\n";
+    const fs::path winIni = root_ / "D" / "WINDOWS" / "WIN.INI";
+    int succeeded = 0;
+    int failed = 0;
+    for (int free = 0; free <= 120; free += 8) {
+        SCOPED_TRACE(free);
+        Write(winIni, before);
+        fs::remove_all(root_ / "C" / "SMALL");
+        const int status = RunSmall({"--drive", "D=" + (root_ / "D").string(), "--windows",
+                                     "D:\\WINDOWS", "--free", "D=" + std::to_string(free)});
+        const std::string text = Read(winIni);
+        if (status == 0) {
+            ++succeeded;
+            EXPECT_EQ(text, after);
+        } else {
+            ++failed;
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(text, before);
+            const std::vector<std::string> boxes = Boxes();
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_NE(boxes.back().find("No space left on device.   (INFO 216)"), std::string::npos)
+                << boxes.back();
+        }
+        EXPECT_TRUE(TemporaryFiles(root_ / "D").empty());
+    }
+    EXPECT_GT(succeeded, 0);
+    EXPECT_GT(failed, 0);
+}
+
 // The read limit at start gives its message too, instead of a silent skip.
 TEST_F(SmallInstall, WinIniLargerThanTheReadLimitIsToldAtStart) {
     const fs::path winIni = root_ / "C" / "WINDOWS" / "WIN.INI";

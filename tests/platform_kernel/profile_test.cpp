@@ -260,14 +260,22 @@ TEST_F(Profile, ProfileErrorSaysWhy) {
     EXPECT_EQ(ReadHostFile(outside), kWinIni);
 }
 
-// Writers in twenty processes at once: each one's keys are all there at the end.
+// Writers in twenty processes at once, half of them with a runtime directory of their own (as
+// two users, or runs with and without XDG_RUNTIME_DIR, have): each one's keys are all there at
+// the end.
 TEST_F(Profile, TwentyWritersAtOnceKeepEveryKey) {
     constexpr int kWriters = 20;
     constexpr int kKeys = 5;
+    const std::filesystem::path runtimes = FreshHostDirectory("writers-runtime");
     std::vector<pid_t> writers;
     for (int w = 0; w < kWriters; ++w) {
+        const std::filesystem::path own = runtimes / std::to_string(w);
+        std::filesystem::create_directories(own);
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (w % 2 == 1) {
+                ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+            }
             bool ok = true;
             for (int k = 0; k < kKeys; ++k) {
                 if (!WriteProfileString("Writer" + std::to_string(w), "Key" + std::to_string(k),

@@ -269,6 +269,38 @@ TEST_F(LaunchTest, OnlyARunThatSucceedsWritesItsSettings) {
     EXPECT_EQ(ReadFile(C() / "WINDOWS" / "WIN.INI"), before + "\r\n[Probe]\r\nRan=yes\r\n");
 }
 
+// Without XDG_RUNTIME_DIR, the user's place in the temporary directory that another user took
+// first is refused with its reason, and the run goes on in a private directory of its own,
+// which goes with it.
+TEST_F(LaunchTest, ARuntimeDirectoryPlantedByAnotherUserIsRefusedAndAPrivateOneServes) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser gives a directory to another user";
+    }
+    const fs::path temp = root_ / "tmp";
+    const fs::path planted = temp / ("vantrel-tools-" + std::to_string(::geteuid()));
+    fs::create_directories(planted);
+    fs::permissions(planted, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_EQ(::chown(planted.c_str(), 54321, 54321), 0);
+    fs::create_directories(C());
+    fs::create_directories(D());
+    vt::testing::ProgramResult run = vt::testing::RunProgram(
+        PROBE_PATH, {"--batch", "--drive", "C=" + C().string(), "--", "ini", "succeed"}, cwd_,
+        root_,
+        {{"HOME", Home().string()}, {"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", temp.string()}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("runtime directory refused: " + planted.string() +
+                           ": it is owned by user 54321, not by this user; using " +
+                           planted.string() + "."),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(planted));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(temp)) {
+        left.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(left, (std::vector<std::string>{planted.filename().string()}));
+}
+
 TEST_F(LaunchTest, WorkingDirectory) {
     fs::create_directories(D() / "sub" / "data");
     fs::create_directories(root_ / "a1");

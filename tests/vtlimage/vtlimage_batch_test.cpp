@@ -2,6 +2,7 @@
 // are decoded by an image program and compared pixel by pixel with the source planes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -423,6 +424,25 @@ TEST_F(VtlImageBatchTest, DirectoryWithoutObjectsFileIsReported) {
               std::string::npos)
         << waits[1];
     EXPECT_NE(waits[1].find(R"("2":"Cancel")"), std::string::npos) << waits[1];
+}
+
+// A data directory that another converter holds (its own lock, on the host directory) is
+// refused with the converter's message, and no image changes.
+TEST_F(VtlImageBatchTest, ADirectoryAnotherConverterHoldsIsRefused) {
+    BuildDirectory(false);
+    PutImage(ImageName(0, 0, 3), RandomImage(37, 11, 6, 1, 1));
+    const int held = ::open(data().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(RunConverter({"C:\\DATA"}), 1);
+    ::close(held);
+    const std::vector<std::string> boxes = BoxTexts(transcript());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "VtlImage is already running. (INFO-14)");
+    ExpectUnchanged(ImageName(0, 0, 3));
+    // Once it is free, the walk converts it.
+    EXPECT_EQ(RunConverter({"C:\\DATA"}), 0);
+    ExpectConverted(ImageName(0, 0, 3));
 }
 
 TEST_F(VtlImageBatchTest, ImageLargerThanTheHeapIsReported) {
