@@ -73,8 +73,18 @@ bool MakeDirectories(const std::string& path, std::string& failed, std::string& 
         return true;
     }
     reason = dos::LastErrorText();
+    const bool taken = dos::LastError() == dos::Error::Exists;
     if (dos::IsDirectory(path)) {
         return true;  // made meanwhile by another run
+    }
+    if (taken) {
+        // The name stands for something that is no directory of the drive: say what.
+        const char drive = path.empty() ? 'C' : path[0];
+        if (!dos::MemoryDriveId(drive) && !dos::HostPath(path)) {
+            reason = std::string("it is a link that leads out of drive ") + drive + ":";
+        } else if (dos::Exists(path)) {
+            reason = "a file of that name stands in its place";
+        }
     }
     failed = path;
     return false;

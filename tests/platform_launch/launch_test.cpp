@@ -425,6 +425,63 @@ TEST_F(LaunchTest, AReadOnlyDriveCServesWhenNothingMustBeMadeThere) {
     EXPECT_TRUE(fs::is_directory(D() / "TMP"));
 }
 
+// A directory the program needs whose name is taken by something that is no directory of the
+// drive gives what stands there as the reason.
+TEST_F(LaunchTest, ADirectoryNameTakenBySomethingElseSaysWhat) {
+    const fs::path outside = root_ / "outside";
+    fs::create_directories(outside);
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& at, const fs::path& outside);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a link out of the drive",
+         [](const fs::path& at, const fs::path& to) { fs::create_directory_symlink(to, at); },
+         "probe: the default Windows directory C:\\WINDOWS cannot be made: it is a link that "
+         "leads out of drive C: (give --windows DOSPATH)\n"},
+        {"a file", [](const fs::path& at, const fs::path&) { WriteFile(at, "x"); },
+         "probe: the default Windows directory C:\\WINDOWS cannot be made: a file of that name "
+         "stands in its place (give --windows DOSPATH)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(C());
+        fs::create_directories(C());
+        c.make(C() / "WINDOWS", outside);
+        Result r = Run({"--batch", "--drive", "C=" + C().string(), "--", "facts"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.error);
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+// A host path with a line end in it stays on its event's line of the log, escaped.
+TEST_F(LaunchTest, EveryEventOfTheLogIsOneLine) {
+    const fs::path c = root_ / "c\nwith a line end\tand a tab";
+    fs::create_directories(c);
+    const fs::path log = root_ / "run.log";
+    Result r = Run(
+        {"--batch", "--drive", "C=" + c.string(), "--log", log.string(), "--", "ini", "succeed"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("c\\nwith a line end\\tand a tab"), std::string::npos) << text;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = text.substr(start, end - start);
+        // "HH:MM:SS what: text"
+        ASSERT_GE(line.size(), 9u) << line;
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[0])) && line[2] == ':' &&
+                    line[5] == ':' && line[8] == ' ')
+            << line;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+        start = end + 1;
+    }
+}
+
 TEST_F(LaunchTest, FreeSpaceAndMemory) {
     Result r =
         RunWith("", {"facts", "write", "D:\\BIG.DAT", "300", "alloc", "500", "alloc", "5000"},
