@@ -77,14 +77,10 @@ bool MakeDirectories(const std::string& path, std::string& failed, std::string& 
     if (dos::IsDirectory(path)) {
         return true;  // made meanwhile by another run
     }
-    if (taken) {
-        // The name stands for something that is no directory of the drive: say what.
-        const char drive = path.empty() ? 'C' : path[0];
-        if (!dos::MemoryDriveId(drive) && !dos::HostPath(path)) {
-            reason = std::string("it is a link that leads out of drive ") + drive + ":";
-        } else if (dos::Exists(path)) {
-            reason = "a file of that name stands in its place";
-        }
+    // A name taken by a link out of the drive is no file that exists there: say what it is.
+    const char drive = path.empty() ? 'C' : path[0];
+    if (taken && !dos::MemoryDriveId(drive) && !dos::HostPath(path)) {
+        reason = std::string("it is a link that leads out of drive ") + drive + ":";
     }
     failed = path;
     return false;

@@ -441,8 +441,8 @@ TEST_F(LaunchTest, ADirectoryNameTakenBySomethingElseSaysWhat) {
          "probe: the default Windows directory C:\\WINDOWS cannot be made: it is a link that "
          "leads out of drive C: (give --windows DOSPATH)\n"},
         {"a file", [](const fs::path& at, const fs::path&) { WriteFile(at, "x"); },
-         "probe: the default Windows directory C:\\WINDOWS cannot be made: a file of that name "
-         "stands in its place (give --windows DOSPATH)\n"},
+         "probe: the default Windows directory C:\\WINDOWS cannot be made: File exists (give "
+         "--windows DOSPATH)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
