@@ -48,8 +48,11 @@ constexpr std::array kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 // ---- The table the signal handler reads ----
 
+// A file by the directory that holds it (a descriptor opened below its drive's root, so that a
+// path of any length is reached) and its name there.
 struct LiveEntry {
-    std::array<char, PATH_MAX> path{};
+    int directory = -1;
+    std::array<char, NAME_MAX + 1> name{};
     dev_t device = 0;
     ino_t inode = 0;
     bool byName = false;  // a partial file of this process, kept before it is made
@@ -61,8 +64,11 @@ std::size_t nextLiveEntry = 0;
 std::array<struct sigaction, kEndingSignals.size()> previousActions{};
 bool handlersInstalled = false;
 
-bool IsSameFile(const char* path, dev_t device, ino_t inode, struct stat& st) {
-    return ::lstat(path, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+// Whether the entry's file is still there (and, for one kept by device and inode, still the
+// very file). Async-signal-safe.
+bool StillThere(const LiveEntry& e, struct stat& st) {
+    return ::fstatat(e.directory, e.name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (e.byName || (st.st_dev == e.device && st.st_ino == e.inode));
 }
 
 // The entries of a directory as the kernel gives them (getdents64).
@@ -111,9 +117,8 @@ void RemoveAt(int dir, const char* name, const struct stat& st) {
 void RemoveLiveEntries() {
     for (LiveEntry& e : liveEntries) {
         struct stat st {};
-        if (e.used != 0 && (e.byName ? ::lstat(e.path.data(), &st) == 0
-                                     : IsSameFile(e.path.data(), e.device, e.inode, st))) {
-            RemoveAt(AT_FDCWD, e.path.data(), st);
+        if (e.used != 0 && StillThere(e, st)) {
+            RemoveAt(e.directory, e.name.data(), st);
         }
         e.used = 0;
     }
@@ -162,18 +167,22 @@ void InstallHandlers() {
 }
 
 // Keeps an entry for the handler, by its device and inode or (st null: a partial file about to
-// be made) by its name; when the table is full, entries whose files are gone make room, and
-// else the oldest one does (the list on disk still names it).
-void KeepLive(const std::string& host, const struct stat* st) {
-    if (host.size() >= PATH_MAX) {
+// be made) by its name, in the directory `directory` (which the table takes over); when the
+// table is full, entries whose files are gone make room, and else the oldest one does (the list
+// on disk still names it).
+void KeepLive(int directory, const std::string& name, const struct stat* st) {
+    if (directory < 0) {
+        return;
+    }
+    if (name.size() > NAME_MAX) {
+        ::close(directory);
         return;
     }
     std::size_t slot = kLiveEntries;
     for (std::size_t i = 0; i < kLiveEntries && slot == kLiveEntries; ++i) {
         struct stat now {};
         LiveEntry& e = liveEntries[i];
-        if (e.used == 0 || (e.byName ? ::lstat(e.path.data(), &now) != 0
-                                     : !IsSameFile(e.path.data(), e.device, e.inode, now))) {
+        if (e.used == 0 || !StillThere(e, now)) {
             slot = i;
         }
     }
@@ -184,7 +193,11 @@ void KeepLive(const std::string& host, const struct stat* st) {
     LiveEntry& e = liveEntries[slot];
     e.used = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);  // the handler sees it free first
-    std::memcpy(e.path.data(), host.c_str(), host.size() + 1);
+    if (e.directory >= 0) {
+        ::close(e.directory);
+    }
+    e.directory = directory;
+    std::memcpy(e.name.data(), name.c_str(), name.size() + 1);
     e.byName = st == nullptr;
     e.device = st != nullptr ? st->st_dev : 0;
     e.inode = st != nullptr ? st->st_ino : 0;
@@ -214,33 +227,33 @@ using leftover::ListedFile;
 
 using Fd = HostFd;
 
-// Walks from a listed file's drive root to the directory that holds it, one part at a time
-// without following a link, and calls found(directory, name, st) with what stands there now.
-template <typename Found>
-void FindBelowRoot(const ListedFile& f, Found found) {
-    Fd dir(::open(f.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
-        return;
-    }
+// The directory that holds a listed file, opened by a walk from its drive's root down, one part
+// at a time without following a link (-1 when the walk fails); `name` is the file's name there.
+int OpenParentBelowRoot(const ListedFile& f, std::string& name) {
+    int at = ::open(f.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::string_view rest = f.below;
-    std::vector<Fd> path;  // the directories on the way, open until the end
-    int at = dir.get();
-    for (std::size_t slash = rest.find('/'); slash != std::string_view::npos;
+    for (std::size_t slash = rest.find('/'); at >= 0 && slash != std::string_view::npos;
          slash = rest.find('/')) {
         const std::string part(rest.substr(0, slash));
         rest.remove_prefix(slash + 1);
         const int next =
             ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            return;
-        }
-        path.emplace_back(next);
+        ::close(at);
         at = next;
     }
-    const std::string name(rest);
+    name = std::string(rest);
+    return at;
+}
+
+// Calls found(directory, name, st) with what stands where a listed file was, found below its
+// drive's root.
+template <typename Found>
+void FindBelowRoot(const ListedFile& f, Found found) {
+    std::string name;
+    const Fd dir(OpenParentBelowRoot(f, name));
     struct stat st {};
-    if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        found(at, name, st);
+    if (dir.get() >= 0 && ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        found(dir.get(), name, st);
     }
 }
 
@@ -380,14 +393,9 @@ class OwnList {
 
 namespace {
 
-// Where a DOS path's file stands: its host path (for the signal handler's table; empty when it
-// is too long for it) and its drive's host directory with the path below it (for the list).
-struct ListedPlace {
-    std::string host;
-    ListedFile file;
-};
-
-std::optional<ListedPlace> PlaceOf(std::string_view dosPath) {
+// Where a DOS path's file stands, as a list names it: its drive's host directory and the path
+// below it.
+std::optional<ListedFile> PlaceOf(std::string_view dosPath) {
     std::optional<std::string> full = dos::FullPath(dosPath);
     if (!full) {
         return std::nullopt;
@@ -397,30 +405,28 @@ std::optional<ListedPlace> PlaceOf(std::string_view dosPath) {
     if (!host || !root) {
         return std::nullopt;
     }
-    const std::filesystem::path normal = host->lexically_normal();
-    const std::filesystem::path below = normal.lexically_relative(root->lexically_normal());
-    ListedPlace place;
-    place.file.root = root->lexically_normal().string();
-    place.file.below = below.string();
-    if (below.empty() || place.file.below.rfind("..", 0) == 0 ||
-        !place.file.root.starts_with('/')) {
+    const std::filesystem::path below =
+        host->lexically_normal().lexically_relative(root->lexically_normal());
+    ListedFile place;
+    place.root = root->lexically_normal().string();
+    place.below = below.string();
+    if (below.empty() || place.below.rfind("..", 0) == 0 || !place.root.starts_with('/')) {
         return std::nullopt;
-    }
-    if (normal.native().size() < PATH_MAX) {
-        place.host = normal.string();
     }
     return place;
 }
 
-void NoteMade(ListedPlace place, const struct stat& st) {
+// Lists a file and keeps it for the handler: by device and inode (st), or as a partial file
+// about to be made (st null).
+void Note(ListedFile place, const struct stat* st) {
     InstallHandlers();
-    if (!place.host.empty()) {
-        KeepLive(place.host, &st);
-    }
-    place.file.byName = false;
-    place.file.device = st.st_dev;
-    place.file.inode = st.st_ino;
-    OwnList::Get().Add(leftover::FormatLine(place.file));
+    std::string name;
+    const int directory = OpenParentBelowRoot(place, name);
+    KeepLive(directory, name, st);
+    place.byName = st == nullptr;
+    place.device = st != nullptr ? st->st_dev : 0;
+    place.inode = st != nullptr ? st->st_ino : 0;
+    OwnList::Get().Add(leftover::FormatLine(place));
 }
 
 }  // namespace
@@ -451,13 +457,8 @@ std::optional<std::string> MakePartial(std::string_view beside, Make make) {
     for (unsigned tries = 0; tries < kNumbers; ++tries) {
         const std::string path = directory + PartialFileName(owner, next);
         next = (next + 1) % kNumbers;
-        if (std::optional<ListedPlace> place = PlaceOf(path)) {
-            InstallHandlers();
-            if (!place->host.empty()) {
-                KeepLive(place->host, nullptr);
-            }
-            place->file.byName = true;
-            OwnList::Get().Add(leftover::FormatLine(place->file));
+        if (std::optional<ListedFile> place = PlaceOf(path)) {
+            Note(std::move(*place), nullptr);
         }
         if (make(path)) {
             return path;
@@ -492,15 +493,15 @@ bool MakeTemporaryDirectory(std::string_view path) {
 }
 
 bool PlaceTemporaryFile(std::string_view partialPath, std::string_view path) {
-    std::optional<ListedPlace> from = PlaceOf(partialPath);
-    std::optional<ListedPlace> to = PlaceOf(path);
+    std::optional<ListedFile> from = PlaceOf(partialPath);
+    std::optional<ListedFile> to = PlaceOf(path);
     if (from && to) {
         // The file, found as the cleaner will find it, under the name it is about to take.
         std::optional<struct stat> made;
-        FindBelowRoot(from->file,
+        FindBelowRoot(*from,
                       [&made](int, const std::string&, const struct stat& st) { made = st; });
         if (made) {
-            NoteMade(std::move(*to), *made);
+            Note(std::move(*to), &*made);
         }
     }
     return dos::Rename(partialPath, path);

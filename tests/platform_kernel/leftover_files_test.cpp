@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -323,6 +324,57 @@ TEST_F(LeftoverFiles, RecordsOfDeadRunsGoWithTheNextRun) {
     EXPECT_EQ(Signalled(owner, SIGKILL), SIGKILL);
     RemoveLeftoverFiles();
     EXPECT_FALSE(fs::exists(tools / "C-ALIVE"));
+}
+
+// A drive whose host directory is so long a path that the partial files in it are longer than
+// the host takes in one name: they are still listed and kept, so that an ending signal takes
+// them along and a killed owner's go with the next run.
+class LongPathLeftovers : public LeftoverFiles {
+  protected:
+    LongPathLeftovers() { startInSetUp_ = false; }
+    void SetUp() override {
+        LeftoverFiles::SetUp();
+        std::filesystem::path root = c_ / "long";
+        while (root.native().size() < PATH_MAX - 11) {
+            const std::size_t room = PATH_MAX - 11 - root.native().size();
+            root /= std::string(std::min<std::size_t>(200, room < 2 ? 2 : room - 1), 'l');
+        }
+        std::filesystem::create_directories(root);
+        root_ = root;
+        dosConfig_.drives['L'] = root;
+        Start();
+    }
+    // The partial files in the long drive's root, found by its descriptor.
+    std::vector<std::string> PartialFiles() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(root_)) {
+            const std::string name = e.path().filename().string();
+            if (name.ends_with(".$$$")) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+    std::filesystem::path root_;
+};
+
+TEST_F(LongPathLeftovers, PartialFilesOfAnyPathLengthGo) {
+    ASSERT_GE(root_.native().size() + 1 + 12, static_cast<std::size_t>(PATH_MAX));
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        const pid_t owner = StartOwner([] {
+            if (!CreatePartialFile("L:\\OUT.DAT")) {
+                ::_exit(1);
+            }
+        });
+        EXPECT_EQ(PartialFiles().size(), 1u);
+        EXPECT_EQ(Signalled(owner, signal), signal);
+        if (signal == SIGKILL) {
+            EXPECT_EQ(PartialFiles().size(), 1u);  // left for the next run
+            RemoveLeftoverFiles();
+        }
+        EXPECT_TRUE(PartialFiles().empty());
+    }
 }
 
 }  // namespace
