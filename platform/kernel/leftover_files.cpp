@@ -340,7 +340,12 @@ class OwnList {
     }
 
   private:
-    OwnList() = default;
+    // The runtime directory is had first, so that it outlives the list (and a private one of
+    // this process, emptied of the list, can go at the end).
+    OwnList() {
+        std::string reason;
+        RuntimeDirectory::Get(reason);
+    }
 
     bool Open() {
         if (fd_ >= 0 && owner_ == ::getpid()) {

@@ -41,6 +41,7 @@ std::string OutsideDrive(char drive) {
 struct ProfileTarget {
     std::string dosPath;
 };
+
 std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reason) {
     std::optional<std::string> full = dos::FullPath(path);
     if (!full) {
@@ -136,12 +137,16 @@ WholeFile ReadProfile(std::string_view path) {
     return file;
 }
 
+// The directory that holds a file of a full DOS path ("C:\" for one in a root).
+std::string DirectoryOf(const std::string& dosPath) {
+    const std::size_t cut = dosPath.rfind('\\');
+    return dosPath.substr(0, cut == 2 ? cut + 1 : cut);
+}
+
 // The lock of the directory that holds the profile, waited for.
 std::optional<dos::DirectoryLock> LockProfileDirectory(const std::string& dosPath,
                                                        std::string& reason) {
-    const std::size_t cut = dosPath.rfind('\\');
-    const std::string directory =
-        dosPath.substr(0, cut == 2 ? cut + 1 : cut);  // "C:\\" for a file in a root
+    const std::string directory = DirectoryOf(dosPath);
     dos::DirectoryLock lock = dos::LockDirectory(directory, true);
     if (!lock.held()) {
         reason = "the lock of " + directory + " cannot be had: " + dos::LastErrorText();
@@ -200,9 +205,8 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
         failure = ErrorText(dos::Error::Denied);
         return false;
     }
-    const std::size_t cut = target->dosPath.rfind('\\');
     if (file.status == WholeFile::Status::Missing &&
-        !dos::IsDirectory(target->dosPath.substr(0, cut == 2 ? cut + 1 : cut))) {
+        !dos::IsDirectory(DirectoryOf(target->dosPath))) {
         failure = ErrorText(dos::Error::NotFound);  // no directory to make the file in
         return false;
     }
