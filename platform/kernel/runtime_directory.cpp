@@ -27,9 +27,11 @@ std::string OctalMode(mode_t mode) {
 }
 
 // Opens a directory (made 0700 in `parent` when missing) without following a link, and checks
-// it; -1 with the reason otherwise.
-int OpenPrivate(int parent, const std::string& name, const std::string& shown,
-                std::string& reason) {
+// it; -1 with the reason otherwise, and `found` set when something stood there that is refused
+// (not merely a directory that cannot be made).
+int OpenPrivate(int parent, const std::string& name, const std::string& shown, std::string& reason,
+                bool& found) {
+    found = false;
     if (::mkdirat(parent, name.c_str(), kPrivate) != 0 && errno != EEXIST) {
         reason = shown + ": " + std::strerror(errno);
         return -1;
@@ -44,6 +46,7 @@ int OpenPrivate(int parent, const std::string& name, const std::string& shown,
         if ((error == ELOOP || error == ENOTDIR) &&
             ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             reason = shown + (S_ISLNK(st.st_mode) ? ": it is a link" : ": it is not a directory");
+            found = true;
         } else {
             reason = shown + ": " + std::strerror(error);
         }
@@ -52,13 +55,14 @@ int OpenPrivate(int parent, const std::string& name, const std::string& shown,
     if (std::string problem = PrivateDirectoryProblem(fd); !problem.empty()) {
         ::close(fd);
         reason = shown + ": " + problem;
+        found = true;
         return -1;
     }
     return fd;
 }
 
-int OpenPrivate(const std::filesystem::path& dir, std::string& reason) {
-    return OpenPrivate(AT_FDCWD, dir.string(), dir.string(), reason);
+int OpenPrivate(const std::filesystem::path& dir, std::string& reason, bool& found) {
+    return OpenPrivate(AT_FDCWD, dir.string(), dir.string(), reason, found);
 }
 
 std::filesystem::path TemporaryDirectory() {
@@ -75,46 +79,53 @@ std::string Environment(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
+// Appends a reason to a list of them.
+void Note(std::string& list, const std::string& reason) {
+    list += (list.empty() ? "" : "; ") + reason;
+}
+
 std::unique_ptr<RuntimeDirectory> Open(std::string& reason) {
-    std::string refused;
+    std::string refused;   // what stood in a place and was not taken
+    std::string problems;  // every reason, for a run that gets no directory at all
+    std::string problem;
+    bool found = false;
     const std::string runtime = Environment("XDG_RUNTIME_DIR");
     if (!runtime.empty() && runtime[0] == '/') {
         const std::filesystem::path dir = std::filesystem::path(runtime) / "vantrel-tools";
-        const int fd = OpenPrivate(dir, refused);
+        const int fd = OpenPrivate(dir, problem, found);
         if (fd >= 0) {
             return std::make_unique<RuntimeDirectory>(fd, dir, std::string(), false);
         }
         // A runtime directory that cannot take ours: the temporary directory, as without one.
+        Note(found ? refused : problems, problem);
     }
     const std::filesystem::path temp = TemporaryDirectory();
     // The temporary directory is shared by every user: the name says whose it is.
     const std::string stem = "vantrel-tools-" + std::to_string(::geteuid());
     const std::filesystem::path dir = temp / stem;
-    std::string problem;
-    int fd = OpenPrivate(dir, problem);
+    int fd = OpenPrivate(dir, problem, found);
     if (fd >= 0) {
         return std::make_unique<RuntimeDirectory>(fd, dir, refused, false);
     }
-    refused += (refused.empty() ? "" : "; ") + problem;
+    Note(found ? refused : problems, problem);
     // Taken by someone else: a new directory of this process's own, which no one else can
     // have made (mkdtemp makes it 0700 or fails).
     std::string pattern = (temp / (stem + ".XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        reason = refused + "; " + pattern + ": " + std::strerror(errno);
-        return nullptr;
+        Note(problems, pattern + ": " + std::strerror(errno));
+    } else if (fd = OpenPrivate(std::filesystem::path(pattern), problem, found); fd < 0) {
+        Note(problems, problem);
+    } else {
+        return std::make_unique<RuntimeDirectory>(fd, pattern, refused, true);
     }
-    fd = OpenPrivate(std::filesystem::path(pattern), problem);
-    if (fd < 0) {
-        reason = refused + "; " + problem;
-        return nullptr;
-    }
-    return std::make_unique<RuntimeDirectory>(fd, pattern, refused, true);
+    reason = refused;
+    Note(reason, problems);
+    return nullptr;
 }
 
 struct Opened {
     std::string runtime;
     std::string temp;
-    pid_t owner = 0;
     std::unique_ptr<RuntimeDirectory> directory;
     std::string reason;
 };
@@ -177,7 +188,8 @@ const RuntimeDirectory* RuntimeDirectory::Get(std::string& reason) {
 }
 
 int RuntimeDirectory::OpenSubdirectory(const char* name, std::string& reason) const {
-    return OpenPrivate(fd_, name, (path_ / name).string(), reason);
+    bool found = false;
+    return OpenPrivate(fd_, name, (path_ / name).string(), reason, found);
 }
 
 }  // namespace win

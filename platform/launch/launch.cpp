@@ -306,8 +306,12 @@ int Run(const Program& program, int argc, char** argv) {
     std::string runtimeProblem;
     const win::RuntimeDirectory* runtime = win::RuntimeDirectory::Get(runtimeProblem);
     if (runtime != nullptr && !runtime->refused().empty()) {
-        Complain(program, "runtime directory refused: " + runtime->refused() + "; using " +
-                              runtime->path().string());
+        const std::string text = "runtime directory refused: " + runtime->refused() + "; using " +
+                                 runtime->path().string();
+        log.Line("runtime directory", text);
+        if (!options.quiet) {
+            Complain(program, text);
+        }
     }
     if (!machine.kernel().StartInstance()) {
         const std::string text =
