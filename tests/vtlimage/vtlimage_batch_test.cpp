@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -271,6 +272,45 @@ class VtlImageManyImagesTest : public VtlImageBatchTest {
         }
     }
 };
+
+// Two converters started together on one directory, each with a runtime directory of its own
+// and through a drive of its own: every image ends converted from its own planes, nothing
+// temporary is left, and a run that did not convert is told why.
+TEST_F(VtlImageManyImagesTest, TwoConvertersOnOneDirectoryConvertEachImageOnce) {
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        BuildMany();
+        std::array<pid_t, 2> runs{};
+        for (int i = 0; i < 2; ++i) {
+            const fs::path runtime = dir_.path() / ("runtime" + std::to_string(i));
+            fs::create_directories(runtime);
+            runs[static_cast<std::size_t>(i)] = StartProcess(
+                {"/usr/bin/env", "XDG_RUNTIME_DIR=" + runtime.string(), VTLIMAGE_BINARY, "--batch",
+                 "--drive", "C=" + drive().string(), "--drive", "E=" + data().string(),
+                 "--transcript", (dir_.path() / ("run" + std::to_string(i) + ".jsonl")).string(),
+                 "--", i == 0 ? "C:\\DATA" : "E:\\"});
+        }
+        int converted = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int status = WaitProcess(runs[static_cast<std::size_t>(i)]);
+            const fs::path run = dir_.path() / ("run" + std::to_string(i) + ".jsonl");
+            if (status == 0) {
+                ++converted;
+                continue;
+            }
+            EXPECT_EQ(status, 1);
+            const std::vector<std::string> boxes = BoxTexts(run);
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[1], "VtlImage is already running. (INFO-14)");
+        }
+        EXPECT_GE(converted, 1);
+        for (int i = 0; i < kItems; ++i) {
+            ExpectConverted(ImageName(0, i, 3));
+        }
+        ExpectNoTemporaryFiles();
+    }
+}
 
 TEST_F(VtlImageManyImagesTest, AFailureLateInTheWalkLeavesTheImagesBeforeItConverted) {
     BuildMany();
