@@ -131,11 +131,6 @@ int UpdateWinIni(InstallerState& st, win::HWND window) {
             return 0;
         }
     }
-    // The settings go to the file together: all of them, or none and the box says why.
-    if (!win::FlushProfile()) {
-        ReportWinIniFailure(st, window, InfoMessage::WinIniNotWritten);
-        return 0;
-    }
     return 1;
 }
 

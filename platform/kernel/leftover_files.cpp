@@ -80,8 +80,8 @@ struct DirectoryEntry64 {
     char name[1];
 };
 
-// Removes a file, or a temporary directory with the files in it, by its name in a directory
-// (AT_FDCWD for a path). Async-signal-safe: it allocates nothing and calls only the kernel.
+// Removes a file, or a temporary directory with the files in it, by its name in a directory.
+// Async-signal-safe: it allocates nothing and calls only the kernel.
 void RemoveAt(int dir, const char* name, const struct stat& st) {
     if (!S_ISDIR(st.st_mode)) {
         ::unlinkat(dir, name, 0);

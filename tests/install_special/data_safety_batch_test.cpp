@@ -357,6 +357,17 @@ TEST_P(FailingWinIni, EndsWithItsMessageAndStatus1) {
         path = "D:\\WINDOWS\\WIN.INI";
     }
     EXPECT_EQ(RunSmall(more), 1) << Read(root_ / "out.txt");
+    if (name == "full disk") {
+        // Found only when the run's settings are written, at its end: none of them is, and a
+        // line says why.
+        EXPECT_NE(Read(root_ / "out.txt")
+                      .find(path + ": the run's settings were not written: " + GetParam().reason),
+                  std::string::npos)
+            << Read(root_ / "out.txt");
+        EXPECT_EQ(Read(root_ / "C" / "SMALL" / "FILE.TXT"), "the file");
+        EXPECT_FALSE(fs::exists(root_ / "D" / "WINDOWS" / "WIN.INI"));
+        return;
+    }
     const std::vector<std::string> boxes = Boxes();
     ASSERT_FALSE(boxes.empty()) << Read(root_ / "transcript.jsonl");
     const std::string expected = "Could not write the settings to file " + path + ": " +
@@ -423,10 +434,11 @@ TEST_F(SmallInstall, WinIniGetsAllOfARunsSettingsOrNone) {
             ++failed;
             EXPECT_EQ(status, 1);
             EXPECT_EQ(text, before);
-            const std::vector<std::string> boxes = Boxes();
-            ASSERT_FALSE(boxes.empty());
-            EXPECT_NE(boxes.back().find("No space left on device.   (INFO 216)"), std::string::npos)
-                << boxes.back();
+            EXPECT_NE(Read(root_ / "out.txt")
+                          .find("D:\\WINDOWS\\WIN.INI: the run's settings were not written: No "
+                                "space left on device"),
+                      std::string::npos)
+                << Read(root_ / "out.txt");
         }
         EXPECT_TRUE(TemporaryFiles(root_ / "D").empty());
     }
