@@ -177,31 +177,44 @@ TEST_F(Profile, AWriteKeepsTheFilesModeAndWritesThroughALinkInsideTheDrive) {
     EXPECT_TRUE(ProfileError().empty());
 }
 
-// A process that swaps the new file beside WIN.INI for a link to a file outside the drive, again
-// and again while WIN.INI is replaced, never gets that file to take WIN.INI's mode.
+// A process that swaps the new file beside WIN.INI for a link to a file inside the drive, and
+// then flips that link between that file and one outside the drive, again and again while
+// WIN.INI is replaced, never gets the outside file to take WIN.INI's mode.
 TEST_F(Profile, ALinkSwappedInForTheNewFileNeverTakesItsMode) {
-    const std::filesystem::path outside = FreshHostDirectory("swap-outside") / "KEEP.TXT";
+    namespace fs = std::filesystem;
+    const fs::path outside = FreshHostDirectory("swap-outside") / "KEEP.TXT";
     WriteHostFile(outside, "mine");
     ASSERT_EQ(::chmod(outside.c_str(), 0600), 0);
+    const fs::path dir = c_ / "WINDOWS";
+    const fs::path inside = dir / "INSIDE.TXT";
+    WriteHostFile(inside, "inside");
     WriteHostFile(winIni(), kWinIni);
     ASSERT_EQ(::chmod(winIni().c_str(), 0644), 0);
     std::atomic<bool> done{false};
     std::thread swapper([&] {
-        const std::filesystem::path dir = c_ / "WINDOWS";
-        const std::filesystem::path link = dir / "swap.lnk";
+        // Puts a link to `to` under `name` in one step.
+        auto place = [&dir](const fs::path& to, const fs::path& name) {
+            std::error_code ec;
+            const fs::path link = dir / "swap.lnk";
+            fs::remove(link, ec);
+            fs::create_symlink(to, link, ec);
+            fs::rename(link, name, ec);
+        };
         while (!done) {
             std::error_code ec;
-            for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            for (const auto& entry : fs::directory_iterator(dir, ec)) {
                 const std::string name = entry.path().filename().string();
-                if (name.front() == '~' && name.ends_with(".$$$")) {
-                    std::filesystem::remove(link, ec);
-                    std::filesystem::create_symlink(outside, link, ec);
-                    std::filesystem::rename(link, entry.path(), ec);
+                if (name.front() != '~' || !name.ends_with(".$$$")) {
+                    continue;
+                }
+                place(inside, entry.path());
+                for (int flip = 0; flip < 20 && !done; ++flip) {
+                    place(flip % 2 == 0 ? outside : inside, entry.path());
                 }
             }
         }
     });
-    constexpr int kReplaces = 100;
+    constexpr int kReplaces = 200;
     for (int i = 0; i < kReplaces; ++i) {
         WriteProfileString("Swap", "Key", std::to_string(i));
         FlushProfile();
