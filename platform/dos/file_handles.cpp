@@ -200,7 +200,7 @@ bool Flush(Handle h) {
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
-    return file->file->Flush();
+    return detail::UnsafeIo() || file->file->Flush();
 }
 
 bool CopyAccess(Handle from, Handle to) {
@@ -232,7 +232,9 @@ bool StartFlush(Handle h) {
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
-    file->file->StartFlush();
+    if (!detail::UnsafeIo()) {
+        file->file->StartFlush();
+    }
     return true;
 }
 
