@@ -1,0 +1,110 @@
+// Host directories listed: their names read straight through a descriptor, and their entries
+// described for directory searches.
+#include "platform/dos/host_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/dos/host_drive.h"
+
+namespace dos::detail {
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// A directory listing through a descriptor of its own, from the start.
+std::unique_ptr<DIR, DirCloser> ReadDirectory(int dir) {
+    UniqueFd copy(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+    if (!copy) {
+        return nullptr;
+    }
+    std::unique_ptr<DIR, DirCloser> d(::fdopendir(copy.get()));
+    if (!d) {
+        return nullptr;
+    }
+    copy.release();        // the listing owns it now
+    ::rewinddir(d.get());  // the copy shares its position with the original
+    return d;
+}
+
+}  // namespace
+
+bool ForEachName(int dir, const std::function<void(std::string_view)>& each) {
+    if (::lseek(dir, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    alignas(dirent64) std::array<char, 32768> buffer{};
+    while (true) {
+        const ssize_t got = ::getdents64(dir, buffer.data(), buffer.size());
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            dirent64 entry{};
+            std::memcpy(&entry, buffer.data() + at,
+                        std::min(sizeof entry, static_cast<std::size_t>(got) - at));
+            if (entry.d_reclen == 0) {
+                return false;
+            }
+            const std::size_t nameAt = at + offsetof(dirent64, d_name);
+            const std::size_t end = std::min(at + entry.d_reclen, static_cast<std::size_t>(got));
+            if (nameAt < end) {
+                const std::string_view record(buffer.data() + nameAt, end - nameAt);
+                each(record.substr(0, record.find('\0')));
+            }
+            at += entry.d_reclen;
+        }
+    }
+}
+
+bool HostDrive::List(int dir, std::string_view relative,
+                     const std::function<bool(std::string_view)>& wanted,
+                     std::vector<HostListed>& out) const {
+    std::unique_ptr<DIR, DirCloser> d = ReadDirectory(dir);
+    if (!d) {
+        return false;
+    }
+    std::string prefix = relative.empty() || relative == "." ? "" : std::string(relative) + "/";
+    while (const dirent* e = ::readdir(d.get())) {
+        std::string_view name = e->d_name;
+        if (name == "." || name == ".." || !wanted(name)) {
+            continue;
+        }
+        HostListed entry;
+        entry.name = std::string(name);
+        if (::fstatat(dir, e->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;  // gone meanwhile
+        }
+        if (S_ISLNK(entry.st.st_mode)) {
+            UniqueFd target = OpenBeneath(prefix + entry.name, O_PATH);
+            if (target) {
+                if (::fstat(target.get(), &entry.st) != 0) {
+                    continue;
+                }
+            } else if (errno == EXDEV) {
+                entry.leaves = true;
+            } else {
+                continue;  // a link that leads nowhere
+            }
+        }
+        out.push_back(std::move(entry));
+    }
+    return true;
+}
+
+}  // namespace dos::detail
