@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -43,6 +44,17 @@ SharedDir HostDrive::EnterDirectory(const std::string& relative, const struct st
         entered_.Keep(relative, dir, st);
     }
     return dir;
+}
+
+SharedDir HostDrive::Directory(const HostEntry& dir) const {
+    if (!dir.exists) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    if (dir.relative == ".") {
+        return fd_;
+    }
+    return EnterDirectory(dir.relative, dir.link);
 }
 
 NamesChange::NamesChange(SharedDir from, SharedDir to)

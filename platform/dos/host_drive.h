@@ -87,6 +87,13 @@ class HostDrive {
     bool List(int dir, std::string_view relative,
               const std::function<bool(std::string_view)>& wanted,
               std::vector<HostListed>& out) const;
+    // Describes the entry `name` of an opened directory (relative: its path below the root)
+    // as List would list it. False when it is gone or is a link that leads nowhere.
+    bool DescribeListed(int dir, std::string_view relative, const std::string& name,
+                        HostListed& out) const;
+    // The existing directory a lookup located, with the index of its names: the one kept for
+    // it when it was entered before and is still there.
+    SharedDir Directory(const HostEntry& dir) const;
 
     // The operations on located entries. Each opens the directory that holds the entry below
     // the root in one step and acts on the entry's name there (never through a link); each

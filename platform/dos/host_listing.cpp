@@ -72,6 +72,29 @@ bool ForEachName(int dir, const std::function<void(std::string_view)>& each) {
     }
 }
 
+bool HostDrive::DescribeListed(int dir, std::string_view relative, const std::string& name,
+                               HostListed& out) const {
+    out.name = name;
+    out.leaves = false;
+    if (::fstatat(dir, name.c_str(), &out.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;  // gone meanwhile
+    }
+    if (!S_ISLNK(out.st.st_mode)) {
+        return true;
+    }
+    std::string path =
+        relative.empty() || relative == "." ? name : std::string(relative) + "/" + name;
+    UniqueFd target = OpenBeneath(path, O_PATH);
+    if (target) {
+        return ::fstat(target.get(), &out.st) == 0;
+    }
+    if (errno == EXDEV) {
+        out.leaves = true;
+        return true;
+    }
+    return false;  // a link that leads nowhere
+}
+
 bool HostDrive::List(int dir, std::string_view relative,
                      const std::function<bool(std::string_view)>& wanted,
                      std::vector<HostListed>& out) const {
@@ -79,30 +102,15 @@ bool HostDrive::List(int dir, std::string_view relative,
     if (!d) {
         return false;
     }
-    std::string prefix = relative.empty() || relative == "." ? "" : std::string(relative) + "/";
     while (const dirent* e = ::readdir(d.get())) {
         std::string_view name = e->d_name;
         if (name == "." || name == ".." || !wanted(name)) {
             continue;
         }
         HostListed entry;
-        entry.name = std::string(name);
-        if (::fstatat(dir, e->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;  // gone meanwhile
+        if (DescribeListed(dir, relative, std::string(name), entry)) {
+            out.push_back(std::move(entry));
         }
-        if (S_ISLNK(entry.st.st_mode)) {
-            UniqueFd target = OpenBeneath(prefix + entry.name, O_PATH);
-            if (target) {
-                if (::fstat(target.get(), &entry.st) != 0) {
-                    continue;
-                }
-            } else if (errno == EXDEV) {
-                entry.leaves = true;
-            } else {
-                continue;  // a link that leads nowhere
-            }
-        }
-        out.push_back(std::move(entry));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The index of a host directory's names by their DOS spelling.
 #include "platform/dos/host_name_index.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -45,6 +46,47 @@ bool NameIndex::Current(int dir) const {
     return now && *now == *stamp_;
 }
 
+void NameIndex::Add(std::string_view name) {
+    auto [it, made] = names_.try_emplace(ascii::Upper(name));
+    Spellings& spellings = it->second;
+    if (made) {
+        spellings.first = name;
+        return;
+    }
+    if (name == spellings.first) {
+        return;
+    }
+    std::string added(name);
+    if (added < spellings.first) {
+        std::swap(added, spellings.first);
+    }
+    auto at = std::lower_bound(spellings.others.begin(), spellings.others.end(), added);
+    if (at == spellings.others.end() || *at != added) {
+        spellings.others.insert(at, std::move(added));
+    }
+}
+
+void NameIndex::Remove(std::string_view name) {
+    auto it = names_.find(ascii::Upper(name));
+    if (it == names_.end()) {
+        return;
+    }
+    Spellings& spellings = it->second;
+    if (name == spellings.first) {
+        if (spellings.others.empty()) {
+            names_.erase(it);
+            return;
+        }
+        spellings.first = std::move(spellings.others.front());
+        spellings.others.erase(spellings.others.begin());
+        return;
+    }
+    auto at = std::lower_bound(spellings.others.begin(), spellings.others.end(), name);
+    if (at != spellings.others.end() && *at == name) {
+        spellings.others.erase(at);
+    }
+}
+
 bool NameIndex::Read(int dir) {
     Forget();
     // Taken before the names are read: a change made while they are read shows as a change
@@ -54,17 +96,36 @@ bool NameIndex::Read(int dir) {
         return false;
     }
     readings.fetch_add(1);
+
     const bool read = ForEachName(dir, [this](std::string_view name) {
         if (name != "." && name != "..") {
-            names_[ascii::Upper(name)].emplace(name);
+            Add(name);
         }
     });
     if (!read) {
-        names_.clear();
+        Forget();
         return false;
     }
     stamp_ = stamp;
     return true;
+}
+
+std::shared_ptr<const NameIndex::Names> NameIndex::Snapshot(int dir) {
+    if (!Current(dir) && !Read(dir)) {
+        return nullptr;
+    }
+    if (!ordered_) {
+        auto ordered = std::make_shared<Names>();
+        ordered->reserve(names_.size());
+        for (const auto& [folded, spellings] : names_) {
+            ordered->emplace_back(folded, spellings.first);
+            for (const std::string& other : spellings.others) {
+                ordered->emplace_back(folded, other);
+            }
+        }
+        ordered_ = std::move(ordered);
+    }
+    return ordered_;
 }
 
 std::optional<std::string> NameIndex::OtherSpelling(int dir, std::string_view want) {
@@ -75,24 +136,19 @@ std::optional<std::string> NameIndex::OtherSpelling(int dir, std::string_view wa
     if (it == names_.end()) {
         return std::nullopt;
     }
-    return *it->second.begin();
+    return it->second.first;
 }
 
 void NameIndex::Changed(int dir, std::string_view added, std::string_view removed) {
     if (!stamp_) {
         return;
     }
+    ordered_.reset();
     if (!removed.empty()) {
-        auto it = names_.find(ascii::Upper(removed));
-        if (it != names_.end()) {
-            it->second.erase(std::string(removed));
-            if (it->second.empty()) {
-                names_.erase(it);
-            }
-        }
+        Remove(removed);
     }
     if (!added.empty()) {
-        names_[ascii::Upper(added)].emplace(added);
+        Add(added);
     }
     stamp_ = StampOf(dir);
     if (!stamp_) {
@@ -103,6 +159,7 @@ void NameIndex::Changed(int dir, std::string_view added, std::string_view remove
 void NameIndex::Forget() {
     stamp_.reset();
     names_.clear();
+    ordered_.reset();
 }
 
 }  // namespace dos::detail

@@ -10,11 +10,14 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace dos::detail {
 
@@ -24,6 +27,14 @@ class NameIndex {
     // the first in byte order of the names that fold to want's form. nullopt when it holds
     // none, or when the directory cannot be read.
     std::optional<std::string> OtherSpelling(int dir, std::string_view want);
+
+    // The names by their folded forms, each with its host spelling, in no order (name order is
+    // by the folded forms, then byte by byte); "." and ".." are not among them.
+    using Names = std::vector<std::pair<std::string, std::string>>;
+    // The names the directory holds as they are now (read first when the index does not agree
+    // with the directory), kept as they are for as long as the caller holds them. Null when
+    // the directory cannot be read.
+    std::shared_ptr<const Names> Snapshot(int dir);
 
     // Whether the index agrees with the directory as it is now (it has been read and nothing
     // changed the directory since). Taken before a change of the drive's own, so that the
@@ -46,10 +57,19 @@ class NameIndex {
     };
     static std::optional<Stamp> StampOf(int dir);
     bool Read(int dir);
+    void Add(std::string_view name);
+    void Remove(std::string_view name);
 
+    // The host names that fold to one form: the first in byte order, and any others after it
+    // in byte order (few directories hold any).
+    struct Spellings {
+        std::string first;
+        std::vector<std::string> others;
+    };
     std::optional<Stamp> stamp_;  // none until read (or after Forget)
-    // The host names by their folded form, in byte order.
-    std::map<std::string, std::set<std::string>, std::less<>> names_;
+    std::unordered_map<std::string, Spellings> names_;
+    // The names as a search takes them, made when one asks for them; dropped when they change.
+    std::shared_ptr<const Names> ordered_;
 };
 
 // How many times name indexes have read a whole directory (for tests of the lookups that
