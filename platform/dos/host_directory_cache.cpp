@@ -75,7 +75,8 @@ void NamesChange::Made(std::string_view added, std::string_view removed) {
     // Two descriptors may stand for one directory: each index then learns the whole change.
     struct stat a {};
     struct stat b {};
-    const bool one = from_ && to_ && ::fstat(from_->get(), &a) == 0 &&
+    const bool named = !added.empty() || !removed.empty();
+    const bool one = named && from_ && to_ && ::fstat(from_->get(), &a) == 0 &&
                      ::fstat(to_->get(), &b) == 0 && SameNode(a, b);
     auto tell = [&](const SharedDir& dir, bool current, std::string_view add,
                     std::string_view remove) {
