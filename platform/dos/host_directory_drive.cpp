@@ -307,7 +307,7 @@ bool DescribeFound(const HostDrive& host, int dir, std::string_view relative, bo
         // A link that leads nowhere is not listed. An entry gone since the search began is
         // listed by the name it had then, as a plain file of which nothing more is known.
         struct stat st {};
-        if (::fstatat(dir, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(dir, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
             return false;
         }
         entry.attrib = kAttrNormal;

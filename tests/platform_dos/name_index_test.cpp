@@ -119,5 +119,31 @@ TEST_F(NameIndexTest, TwoHostNamesOfOneDosNameGiveTheFirstInByteOrder) {
     EXPECT_EQ(ReadDosFile("C:\\DIR\\FOO.TXT"), "exact");
 }
 
+// The names a search of C:\DIR lists, in the order it lists them.
+std::vector<std::string> Listed() {
+    std::vector<std::string> names;
+    FindData found;
+    for (int r = FindFirst("C:\\DIR\\*.*", kAttrDirectory, found); r == 0; r = FindNext(found)) {
+        names.push_back(found.name);
+    }
+    return names;
+}
+
+TEST_F(NameIndexTest, SearchesListWhatTheDirectoryHoldsNowInNameOrder) {
+    WriteHostFile(host("b.txt"), "b");
+    WriteHostFile(host("A.TXT"), "a");
+    WriteHostFile(host("a.txt"), "a2");
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"A.TXT", "a.txt", "b.txt"}));
+    const uint64_t readings = detail::NameIndexReadings();
+    ASSERT_TRUE(File(Create("C:\\DIR\\C.TXT")));
+    ASSERT_TRUE(MakeDirectory("C:\\DIR\\SUB"));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"A.TXT", "a.txt", "b.txt", "C.TXT", "SUB"}));
+    EXPECT_EQ(detail::NameIndexReadings(), readings);
+    LetTheClockMove();
+    fs::remove(host("a.txt"));
+    WriteHostFile(host("Beside.txt"), "beside");
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"A.TXT", "b.txt", "Beside.txt", "C.TXT", "SUB"}));
+}
+
 }  // namespace
 }  // namespace dos::testing
