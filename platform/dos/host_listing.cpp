@@ -24,30 +24,37 @@ struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
 
+// The directory a descriptor stands for, opened anew: reading it moves no position that
+// another process shares (descriptors inherited by forked processes share theirs). Invalid
+// when it cannot be opened for reading.
+UniqueFd OpenForReading(int dir) {
+    return UniqueFd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 // A directory listing through a descriptor of its own, from the start.
 std::unique_ptr<DIR, DirCloser> ReadDirectory(int dir) {
-    UniqueFd copy(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
-    if (!copy) {
+    UniqueFd own = OpenForReading(dir);
+    if (!own) {
         return nullptr;
     }
-    std::unique_ptr<DIR, DirCloser> d(::fdopendir(copy.get()));
+    std::unique_ptr<DIR, DirCloser> d(::fdopendir(own.get()));
     if (!d) {
         return nullptr;
     }
-    copy.release();        // the listing owns it now
-    ::rewinddir(d.get());  // the copy shares its position with the original
+    own.release();  // the listing owns it now
     return d;
 }
 
 }  // namespace
 
 bool ForEachName(int dir, const std::function<void(std::string_view)>& each) {
-    if (::lseek(dir, 0, SEEK_SET) != 0) {
+    const UniqueFd own = OpenForReading(dir);
+    if (!own) {
         return false;
     }
     alignas(dirent64) std::array<char, 32768> buffer{};
     while (true) {
-        const ssize_t got = ::getdents64(dir, buffer.data(), buffer.size());
+        const ssize_t got = ::getdents64(own.get(), buffer.data(), buffer.size());
         if (got < 0) {
             return false;
         }

@@ -7,8 +7,7 @@
 namespace dos::detail {
 
 // Calls each(name) for every name a directory holds ("." and ".." included), read from its
-// start straight through its own descriptor (the lookups of a drive are made one at a time).
-// False when it cannot be read.
+// start through a descriptor of its own. False when it cannot be read.
 bool ForEachName(int dir, const std::function<void(std::string_view)>& each);
 
 }  // namespace dos::detail

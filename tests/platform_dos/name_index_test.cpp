@@ -2,6 +2,7 @@
 // beside the drive (as by another process) are seen, the drive's own changes keep the index
 // true, and a name that is not there is a miss that reads no directory.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <chrono>
@@ -117,6 +118,38 @@ TEST_F(NameIndexTest, TwoHostNamesOfOneDosNameGiveTheFirstInByteOrder) {
     LetTheClockMove();
     WriteHostFile(host("FOO.TXT"), "exact");
     EXPECT_EQ(ReadDosFile("C:\\DIR\\FOO.TXT"), "exact");
+}
+
+// Processes forked from one machine share its descriptors: each reads the directory for its
+// own index without moving the others' place in it.
+TEST_F(NameIndexTest, ProcessesForkedFromOneMachineEachFindTheOtherSpelling) {
+    for (int i = 0; i < 2000; ++i) {
+        WriteHostFile(host("f" + std::to_string(i) + ".dat"), "");
+    }
+    WriteHostFile(host("Wanted.txt"), "found");
+    EXPECT_TRUE(Exists("C:\\DIR\\F0.DAT"));  // the directory is entered before the fork
+    constexpr int kProcesses = 8;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Each round changes the directory beside the drive, so that every lookup in
+            // another spelling reads it again, while the other processes read it too.
+            bool all = true;
+            for (int round = 0; round < 20; ++round) {
+                WriteHostFile(host("p" + std::to_string(p) + "r" + std::to_string(round)), "");
+                all = all && Exists("C:\\DIR\\F" + std::to_string(1999 - round) + ".DAT");
+            }
+            ::_exit(all && ReadDosFile("C:\\DIR\\WANTED.TXT") == "found" ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 // The names a search of C:\DIR lists, in the order it lists them.
