@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/dos/host_name_index.h"
 #include "platform/dos/unique_fd.h"

@@ -114,18 +114,18 @@ std::shared_ptr<const NameIndex::Names> NameIndex::Snapshot(int dir) {
     if (!Current(dir) && !Read(dir)) {
         return nullptr;
     }
-    if (!ordered_) {
-        auto ordered = std::make_shared<Names>();
-        ordered->reserve(names_.size());
+    if (!snapshot_) {
+        auto names = std::make_shared<Names>();
+        names->reserve(names_.size());
         for (const auto& [folded, spellings] : names_) {
-            ordered->emplace_back(folded, spellings.first);
+            names->emplace_back(folded, spellings.first);
             for (const std::string& other : spellings.others) {
-                ordered->emplace_back(folded, other);
+                names->emplace_back(folded, other);
             }
         }
-        ordered_ = std::move(ordered);
+        snapshot_ = std::move(names);
     }
-    return ordered_;
+    return snapshot_;
 }
 
 std::optional<std::string> NameIndex::OtherSpelling(int dir, std::string_view want) {
@@ -143,7 +143,7 @@ void NameIndex::Changed(int dir, std::string_view added, std::string_view remove
     if (!stamp_) {
         return;
     }
-    ordered_.reset();
+    snapshot_.reset();
     if (!removed.empty()) {
         Remove(removed);
     }
@@ -159,7 +159,7 @@ void NameIndex::Changed(int dir, std::string_view added, std::string_view remove
 void NameIndex::Forget() {
     stamp_.reset();
     names_.clear();
-    ordered_.reset();
+    snapshot_.reset();
 }
 
 }  // namespace dos::detail

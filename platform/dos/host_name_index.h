@@ -10,7 +10,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,7 +68,7 @@ class NameIndex {
     std::optional<Stamp> stamp_;  // none until read (or after Forget)
     std::unordered_map<std::string, Spellings> names_;
     // The names as a search takes them, made when one asks for them; dropped when they change.
-    std::shared_ptr<const Names> ordered_;
+    std::shared_ptr<const Names> snapshot_;
 };
 
 // How many times name indexes have read a whole directory (for tests of the lookups that
