@@ -96,7 +96,12 @@ bool NameIndex::Read(int dir) {
         return false;
     }
     readings.fetch_add(1);
-
+    // About as many names as a directory of this size holds (a few dozen bytes each).
+    struct stat st {};
+    if (::fstat(dir, &st) == 0 && st.st_size > 0) {
+        constexpr off_t kBytesPerName = 32;
+        names_.reserve(static_cast<std::size_t>(st.st_size / kBytesPerName));
+    }
     const bool read = ForEachName(dir, [this](std::string_view name) {
         if (name != "." && name != "..") {
             Add(name);
