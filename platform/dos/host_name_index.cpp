@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <utility>
 
 #include "platform/ascii/ascii_case.h"
@@ -16,6 +17,10 @@ std::atomic<uint64_t> readings{0};
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 }  // namespace
@@ -36,6 +41,10 @@ std::optional<NameIndex::Stamp> NameIndex::StampOf(int dir) {
     }
     return Stamp{
         .device = st.st_dev, .node = st.st_ino, .changed = st.st_ctim, .modified = st.st_mtim};
+}
+
+bool NameIndex::Trusted(int dir) const {
+    return !racy_ && Current(dir);
 }
 
 bool NameIndex::Current(int dir) const {
@@ -89,6 +98,10 @@ void NameIndex::Remove(std::string_view name) {
 
 bool NameIndex::Read(int dir) {
     Forget();
+    // The host's clock as change times take it, before the stamp: a directory changed at or
+    // after it may change again within the same tick without its times showing it.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     // Taken before the names are read: a change made while they are read shows as a change
     // since, and the directory is read again when next needed.
     std::optional<Stamp> stamp = StampOf(dir);
@@ -112,11 +125,12 @@ bool NameIndex::Read(int dir) {
         return false;
     }
     stamp_ = stamp;
+    racy_ = !Before(stamp->changed, now) || !Before(stamp->modified, now);
     return true;
 }
 
 std::shared_ptr<const NameIndex::Names> NameIndex::Snapshot(int dir) {
-    if (!Current(dir) && !Read(dir)) {
+    if (!Trusted(dir) && !Read(dir)) {
         return nullptr;
     }
     if (!snapshot_) {
@@ -134,7 +148,7 @@ std::shared_ptr<const NameIndex::Names> NameIndex::Snapshot(int dir) {
 }
 
 std::optional<std::string> NameIndex::OtherSpelling(int dir, std::string_view want) {
-    if (!Current(dir) && !Read(dir)) {
+    if (!Trusted(dir) && !Read(dir)) {
         return std::nullopt;
     }
     auto it = names_.find(ascii::Upper(want));
@@ -155,7 +169,9 @@ void NameIndex::Changed(int dir, std::string_view added, std::string_view remove
     if (!added.empty()) {
         Add(added);
     }
+    // The drive's own change: what the directory holds now is known, whatever its times.
     stamp_ = StampOf(dir);
+    racy_ = false;
     if (!stamp_) {
         Forget();
     }
@@ -163,6 +179,7 @@ void NameIndex::Changed(int dir, std::string_view added, std::string_view remove
 
 void NameIndex::Forget() {
     stamp_.reset();
+    racy_ = false;
     names_.clear();
     snapshot_.reset();
 }

@@ -55,6 +55,9 @@ class NameIndex {
         bool operator==(const Stamp& other) const;
     };
     static std::optional<Stamp> StampOf(int dir);
+    // Current, and not read in the tick of the host's clock in which the directory last
+    // changed (where change times are coarse, another change in that tick would not show).
+    bool Trusted(int dir) const;
     bool Read(int dir);
     void Add(std::string_view name);
     void Remove(std::string_view name);
@@ -66,6 +69,7 @@ class NameIndex {
         std::vector<std::string> others;
     };
     std::optional<Stamp> stamp_;  // none until read (or after Forget)
+    bool racy_ = false;           // read in the tick of the directory's last change
     std::unordered_map<std::string, Spellings> names_;
     // The names as a search takes them, made when one asks for them; dropped when they change.
     std::shared_ptr<const Names> snapshot_;

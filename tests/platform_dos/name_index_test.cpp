@@ -37,6 +37,12 @@ class NameIndexTest : public DosTest {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
+    // Reads the index of C:\DIR where it was read in the tick of the directory's last change,
+    // so that what follows starts from an index that is trusted.
+    void SettleIndex() const {
+        LetTheClockMove();
+        EXPECT_FALSE(Exists("C:\\DIR\\NOSUCH.NAM"));
+    }
 };
 
 TEST_F(NameIndexTest, ANameMadeBesideTheDriveIsFoundOnceTheDirectoryChanged) {
@@ -72,6 +78,7 @@ TEST_F(NameIndexTest, ADirectoryPutInThePlaceOfAnotherIsReadAgain) {
 TEST_F(NameIndexTest, TheDrivesOwnChangesKeepTheIndexWithoutReadingAgain) {
     WriteHostFile(host("Keep.txt"), "kept");
     EXPECT_TRUE(Exists("C:\\DIR\\KEEP.TXT"));
+    SettleIndex();
     const uint64_t readings = detail::NameIndexReadings();
     {
         File made(Create("C:\\DIR\\MADE.TXT"));
@@ -98,6 +105,7 @@ TEST_F(NameIndexTest, AMissReadsNoDirectory) {
         WriteHostFile(host("f" + std::to_string(i) + ".dat"), "x");
     }
     EXPECT_FALSE(Exists("C:\\DIR\\NONE.DAT"));
+    SettleIndex();
     const uint64_t readings = detail::NameIndexReadings();
     for (int i = 0; i < 50; ++i) {
         EXPECT_FALSE(Exists("C:\\DIR\\G" + std::to_string(i) + ".DAT"));
@@ -167,6 +175,7 @@ TEST_F(NameIndexTest, SearchesListWhatTheDirectoryHoldsNowInNameOrder) {
     WriteHostFile(host("A.TXT"), "a");
     WriteHostFile(host("a.txt"), "a2");
     EXPECT_EQ(Listed(), (std::vector<std::string>{"A.TXT", "a.txt", "b.txt"}));
+    SettleIndex();
     const uint64_t readings = detail::NameIndexReadings();
     ASSERT_TRUE(File(Create("C:\\DIR\\C.TXT")));
     ASSERT_TRUE(MakeDirectory("C:\\DIR\\SUB"));
