@@ -424,7 +424,7 @@ UniqueFd HostDirectoryDrive::OpenToHold(const Resolved& r) const {
 }
 
 UniqueFd HostDirectoryDrive::OpenDirectory(const Resolved& r) const {
-    return host_.OpenEntry(r.entry, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    return host_->OpenEntry(r.entry, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
 }
 
 }  // namespace dos::detail
