@@ -14,6 +14,9 @@ and N files of 16 KB. Rows:
                              200 MB besides, and on one that holds 20,000 files besides (goal: at
                              most 2).
 
+Every install here runs with --unsafe-io: it writes nothing through to the disk, as cp does not,
+so that the rows measure the file work and not the disk's flushes.
+
 Each round runs the two sides of a row in alternating order and puts the drives back, untimed,
 between runs. Printed: the median time of each side and the median of the ratios taken round by
 round (so that a drift of the machine's speed cancels out), with the goal. The exit status is 1
@@ -93,8 +96,10 @@ def clean_install(drive):
 
 
 def install_command(build, disk, drive, *extra):
-    return [os.path.join(build, "bin", "vtlinstall"), "--batch", "--quiet", "--floppy",
-            f"A={disk}", "--drive", f"C={drive}", *extra]
+    # Nothing written through to the disk, as cp -r writes nothing through: the rows measure
+    # the file work, not the disk's flushes.
+    return [os.path.join(build, "bin", "vtlinstall"), "--batch", "--quiet", "--unsafe-io",
+            "--floppy", f"A={disk}", "--drive", f"C={drive}", *extra]
 
 
 class Row:
