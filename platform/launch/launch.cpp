@@ -19,6 +19,7 @@
 #include "platform/frontend/frontend.h"
 #include "platform/frontend/terminal/recorder.h"
 #include "platform/frontend/terminal/terminal_driver.h"
+#include "platform/frontend/window/screenshots.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/progress.h"
 #include "platform/launch/dry_run.h"
@@ -244,6 +245,17 @@ int Run(const Program& program, int argc, char** argv) {
         return badOptions("--record " + *options.record + ": cannot be written");
     }
 
+    // Pictures of the run are drawn in the window front end's font, read before anything runs.
+    std::optional<window::Renderer> renderer;
+    if (options.screenshots) {
+        std::string why;
+        std::optional<window::Font> font = window::Font::LoadDefault(why);
+        if (!font) {
+            return badOptions("--screenshots " + *options.screenshots + ": " + why);
+        }
+        renderer.emplace(std::move(*font));
+    }
+
     std::optional<batch::ResponseFile> rules;
     if (options.answers) {
         batch::ParseResult loaded = batch::LoadResponseFile(*options.answers);
@@ -314,7 +326,15 @@ int Run(const Program& program, int argc, char** argv) {
     batch::BatchDriver driver(rules ? &*rules : nullptr, options.transcript ? &transcript : nullptr,
                               &fileSystem);
     terminal::TerminalDriver terminalDriver(&fileSystem, options.record ? &recorder : nullptr);
-    machine.SetFrontEnd(atTerminal ? static_cast<frontend::FrontEnd*>(&terminalDriver) : &driver);
+    frontend::FrontEnd* frontEnd =
+        atTerminal ? static_cast<frontend::FrontEnd*>(&terminalDriver) : &driver;
+    std::optional<window::Screenshots> pictures;
+    if (renderer) {
+        pictures.emplace(*frontEnd, *renderer, *options.screenshots, options.scale,
+                         options.transcript ? &transcript : nullptr);
+        frontEnd = &*pictures;
+    }
+    machine.SetFrontEnd(frontEnd);
     // While the program works, the terminal draws its progress; a batch run shows it with
     // --progress.
     batch::ProgressLine progressLine(STDERR_FILENO);
@@ -341,6 +361,10 @@ int Run(const Program& program, int argc, char** argv) {
     }
     // A transcript that lost lines is a run that did not do all it was asked.
     auto withTranscript = [&](int status) {
+        if (pictures && !pictures->failure().empty()) {
+            Complain(program, "--screenshots " + *options.screenshots + ": " + pictures->failure());
+            status = status == kExitSucceeded ? kExitFailed : status;
+        }
         if (transcript.failure().empty()) {
             return status;
         }

@@ -256,6 +256,28 @@ bool FileInto(std::optional<std::string>& field, std::string_view name, const st
     return true;
 }
 
+bool ApplyScreenshots(Options& options, std::string_view name, const std::string& value,
+                      std::string& error) {
+    std::filesystem::path dir = HostDirectory(Shown(name, value), value, error);
+    if (dir.empty()) {
+        return false;
+    }
+    options.screenshots = dir.string();
+    return true;
+}
+
+bool ApplyScale(Options& options, std::string_view name, const std::string& value,
+                std::string& error) {
+    std::optional<uint64_t> factor = Bytes(value);
+    if (!factor || *factor < 1 || *factor > kMaxScale) {
+        error = Shown(name, value) + ": N must be a whole number from 1 to " +
+                std::to_string(kMaxScale);
+        return false;
+    }
+    options.scale = static_cast<int>(*factor);
+    return true;
+}
+
 constexpr OptionSpec kOptions[] = {
     {"--drive", "X=DIR",
      "drive X: is host directory DIR (repeatable); by default C: is a per-user directory with "
@@ -335,6 +357,11 @@ constexpr OptionSpec kOptions[] = {
          o.dryRun = true;
          return true;
      }},
+    {"--screenshots", "DIR",
+     "write a picture (PNG) of each message box and each window waiting for input into the "
+     "directory DIR, numbered in order, with any front end; the transcript names them",
+     ApplyScreenshots},
+    {"--scale", "N", "pictures drawn N times their size (1 to 8; default 1)", ApplyScale},
     {"--progress", "",
      "in a batch run: one line on standard error, when it is a terminal, shows the file being "
      "worked on and how far the work has come",

@@ -36,10 +36,15 @@ struct Options {
     bool strictAnswers = false;                          // --strict-answers
     std::optional<std::string> log;                      // --log
     bool dryRun = false;                                 // --dry-run
+    std::optional<std::string> screenshots;              // --screenshots
+    int scale = 1;                                       // --scale
     bool help = false;                                   // -h, --help
     bool version = false;                                // --version
     std::vector<std::string> arguments;                  // the program's own
 };
+
+// The largest --scale.
+inline constexpr int kMaxScale = 8;
 
 struct OptionsResult {
     std::optional<Options> options;

@@ -39,6 +39,24 @@ std::string DisketteName(const std::filesystem::path& path) {
 
 }  // namespace
 
+BoxOverlay BoxOverlayOf(const frontend::BoxRequest& request) {
+    BoxOverlay box;
+    box.caption = request.caption;
+    box.text = request.text;
+    box.style = request.style;
+    box.buttons = batch::BoxButtons(request.style);
+    int preset = batch::DefaultBoxButton(request.style);
+    for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+        if (box.buttons[i] == preset) {
+            box.selected = i;
+        }
+    }
+    if (std::optional<win::tree::WindowView> owner = win::tree::View(request.owner)) {
+        box.owner = owner->screenRect;
+    }
+    return box;
+}
+
 TerminalDriver::TerminalDriver(dos::FileSystem* fileSystem, Recorder* recorder)
     : fileSystem_(fileSystem), recorder_(recorder) {}
 
@@ -293,20 +311,7 @@ std::optional<batch::Action> TerminalDriver::Diskettes() {
 }
 
 int TerminalDriver::AnswerBox(const frontend::BoxRequest& request) {
-    BoxOverlay box;
-    box.caption = request.caption;
-    box.text = request.text;
-    box.style = request.style;
-    box.buttons = batch::BoxButtons(request.style);
-    int preset = batch::DefaultBoxButton(request.style);
-    for (std::size_t i = 0; i < box.buttons.size(); ++i) {
-        if (box.buttons[i] == preset) {
-            box.selected = i;
-        }
-    }
-    if (std::optional<win::tree::WindowView> owner = win::tree::View(request.owner)) {
-        box.owner = owner->screenRect;
-    }
+    BoxOverlay box = BoxOverlayOf(request);
     int answer = 0;
     if (quit_ || !OpenScreen()) {
         quit_ = true;
