@@ -266,6 +266,19 @@ bool ApplyScreenshots(Options& options, std::string_view name, const std::string
     return true;
 }
 
+bool ApplyFrontEnd(Options& options, std::string_view name, const std::string& value,
+                   std::string& error) {
+    if (value == "batch") {
+        options.batch = true;
+    } else if (value == "window") {
+        options.window = true;
+    } else if (value != "terminal") {
+        error = Shown(name, value) + ": expected terminal, batch or window";
+        return false;
+    }
+    return true;
+}
+
 bool ApplyScale(Options& options, std::string_view name, const std::string& value,
                 std::string& error) {
     std::optional<uint64_t> factor = Bytes(value);
@@ -320,6 +333,10 @@ constexpr OptionSpec kOptions[] = {
          o.batch = true;
          return true;
      }},
+    {"--frontend", "NAME",
+     "who answers: terminal (the default at a terminal), batch (as --batch) or window (the "
+     "windows on the desktop, X11 or Wayland)",
+     ApplyFrontEnd},
     {"--answers", "FILE", "the response file of a batch run",
      [](Options& o, std::string_view n, const std::string& v, std::string& e) {
          return FileInto(o.answers, n, v, e);
@@ -361,7 +378,10 @@ constexpr OptionSpec kOptions[] = {
      "write a picture (PNG) of each message box and each window waiting for input into the "
      "directory DIR, numbered in order, with any front end; the transcript names them",
      ApplyScreenshots},
-    {"--scale", "N", "pictures drawn N times their size (1 to 8; default 1)", ApplyScale},
+    {"--scale", "N",
+     "pictures, and the windows of --frontend window, drawn N times their size (1 to 8; "
+     "default 1)",
+     ApplyScale},
     {"--progress", "",
      "in a batch run: one line on standard error, when it is a terminal, shows the file being "
      "worked on and how far the work has come",

@@ -27,7 +27,8 @@ struct Options {
     std::vector<std::string> modules;                    // --module
     std::map<char, uint64_t> freeLimit;                  // --free X=BYTES
     std::optional<uint64_t> memoryLimit;                 // --memory
-    bool batch = false;                                  // --batch
+    bool batch = false;                                  // --batch, --frontend batch
+    bool window = false;                                 // --frontend window
     std::optional<std::string> answers;                  // --answers
     std::optional<std::string> transcript;               // --transcript
     std::optional<std::string> record;                   // --record
