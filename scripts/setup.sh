@@ -4,7 +4,8 @@
 #   scripts/setup.sh [JOB...]    JOB: demo, test (the default), bench
 #     demo   building the programs and the sample (build tools, ncurses, FreeType, libpng and
 #            the X11 bitmap fonts the pictures of --screenshots are drawn in)
-#     test   also the test suite, the clang builds and the fuzzers
+#     test   also the test suite, the clang builds and the fuzzers, and the window front end
+#            (SDL2; built only where it is found) with the X server and xdotool of its tests
 #     bench  also the peers the benchmarks measure against
 set -euo pipefail
 
@@ -13,7 +14,8 @@ demo_packages=(g++ cmake ninja-build libncurses-dev libdsk4-dev libarchive-dev l
                libfreetype-dev libpng-dev xfonts-75dpi
                python3)
 test_packages=(googletest libgtest-dev libgmock-dev tmux imagemagick clang libclang-rt-14-dev groff-base
-               man-db dosfstools mtools libdsk-utils 7zip zip xz-utils slurm-wlm munge)
+               man-db dosfstools mtools libdsk-utils 7zip zip xz-utils slurm-wlm munge
+               libsdl2-dev xvfb xdotool)
 bench_packages=(valgrind ncompress)
 
 jobs=("$@")
