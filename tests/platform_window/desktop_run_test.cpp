@@ -24,6 +24,7 @@
 #include "platform/frontend/window/palette.h"
 #include "platform/frontend/window/png_file.h"
 #include "tests/support/fresh_directory.h"
+#include "tests/support/run_program.h"
 
 extern char** environ;
 
@@ -250,6 +251,45 @@ TEST_F(DesktopRunTest, CancellingTheFirstBoxInstallsNoFile) {
     for (const auto& e : fs::recursive_directory_iterator(root_ / "c" / "VNOTES")) {
         EXPECT_TRUE(e.is_directory()) << e.path();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Without a desktop, and with options that cannot go together, nothing runs.
+TEST(DesktopOptionsTest, WithoutADesktopOrWithBatchTheRunEndsAtOnce) {
+    const fs::path root = vt::testing::FreshTestDirectory("desktop_options");
+    fs::create_directories(root / "c");
+    const std::string disk = "A=" + (fs::path(SAMPLE_DISKETTES) / "disk1").string();
+    const std::string drive = "C=" + (root / "c").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {{"--frontend", "window", "--batch"}, 2, "--frontend window: a batch run shows no windows"},
+        {{"--frontend", "desk"}, 2, "--frontend desk: expected terminal, batch or window"},
+#if VT_WITH_DESKTOP
+        {{"--frontend", "window"}, 1, "the window front end cannot reach a desktop"},
+#else
+        {{"--frontend", "window"}, 2, "this build has no window front end"},
+#endif
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--floppy", disk, "--drive", drive};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        vt::testing::ProgramResult run =
+            vt::testing::RunProgram(INSTALL_BINARY, args, root, root,
+                                    {{"DISPLAY", std::nullopt},
+                                     {"WAYLAND_DISPLAY", std::nullopt},
+                                     {"XDG_RUNTIME_DIR", root.string()}});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(root / "c" / "VNOTES"));
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -161,6 +161,16 @@ bool DesktopDriver::Open() {
                   << "; run in a terminal or with --batch\n";
         return false;
     }
+    // SDL falls back on drivers that show nothing (offscreen, dummy) where no desktop is.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string name = driver != nullptr ? driver : "";
+    if (name != "x11" && name != "wayland") {
+        SDL_Quit();
+        failed_ = true;
+        std::cerr << "the window front end cannot reach a desktop (no X11 or Wayland display); "
+                     "run in a terminal or with --batch\n";
+        return false;
+    }
     SDL_StartTextInput();
     open_ = true;
     return true;
