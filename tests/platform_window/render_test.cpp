@@ -259,6 +259,16 @@ TEST(ListPictureTest, TheDiskettesToChooseFrom) {
     EXPECT_EQ(reference::CompareWithReference(image, "diskettes"), "");
 }
 
+TEST(ProgressPictureTest, TheFileAndABarOfItsBytes) {
+    Image image = TheRenderer().PaintProgress(
+        terminal::ProgressView{"C:\\VNOTES\\DATA\\WORDS.TXT", 45, 100}, "Install Vantrel Notes");
+    EXPECT_EQ(reference::CompareWithReference(image, "progress"), "");
+    // A file too long for the window is cut from its start; without a total there is no bar.
+    Image unknown = TheRenderer().PaintProgress(
+        terminal::ProgressView{std::string(400, 'X') + "END.TXT", 7, 0}, "Install");
+    EXPECT_EQ(reference::CompareWithReference(unknown, "progress-unknown"), "");
+}
+
 TEST(ScaleTest, EachPixelBecomesASquare) {
     Image image(3, 2, palette::kWhite);
     image.Set(1, 0, palette::kBlack);

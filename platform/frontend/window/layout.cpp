@@ -57,7 +57,9 @@ void Place(const terminal::SceneControl& c, int originX, int originY, int depth,
     out.push_back(std::move(p));
 }
 
-WindowLayout FrameAround(int clientWidth, int clientHeight, uint32_t style, const Metrics& m) {
+}  // namespace
+
+WindowLayout LayOutFramed(int clientWidth, int clientHeight, uint32_t style, const Metrics& m) {
     WindowLayout w;
     w.frame = FrameWidth(style);
     int caption = HasCaption(style) ? m.captionHeight : 0;
@@ -69,8 +71,6 @@ WindowLayout FrameAround(int clientWidth, int clientHeight, uint32_t style, cons
         Rect{w.frame, w.frame + caption, w.frame + clientWidth, w.frame + caption + clientHeight};
     return w;
 }
-
-}  // namespace
 
 Metrics Metrics::Of(const Font& font) {
     Metrics m;
@@ -115,7 +115,7 @@ WindowLayout LayOutWindow(const terminal::SceneWindow& window, const Metrics& m)
     int width = std::max(0, m.X(v.screenRect.right) - m.X(v.screenRect.left));
     int clientTop = v.screenRect.top + CaptionTop(v);
     int height = std::max(0, m.Y(v.screenRect.bottom) - m.Y(clientTop));
-    WindowLayout w = FrameAround(width, height, v.style, m);
+    WindowLayout w = LayOutFramed(width, height, v.style, m);
     for (const terminal::SceneControl& c : window.controls) {
         Place(c, v.screenRect.left, clientTop, 1, m, w.controls);
     }
@@ -202,8 +202,8 @@ BoxLayout LayOutBox(const terminal::BoxOverlay& box, const Font& font, const Met
     int buttonsTop = contentBottom + gapY;
     int clientHeight = buttonsTop + buttonHeight + margin;
     b.frame =
-        FrameAround(clientWidth, clientHeight,
-                    win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::DS_MODALFRAME, m);
+        LayOutFramed(clientWidth, clientHeight,
+                     win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::DS_MODALFRAME, m);
     int ox = b.frame.client.left, oy = b.frame.client.top;
     if (icon) {
         b.icon = Rect{ox + margin, oy + top, ox + margin + kIconSize, oy + top + kIconSize};
@@ -232,8 +232,8 @@ ListLayout LayOutList(const terminal::ListOverlay& list, const Font& font, const
     if (!list.hint.empty()) {
         height += lineHeight + margin;
     }
-    l.frame = FrameAround(width + 2 * margin, height,
-                          win::WS_POPUP | win::WS_CAPTION | win::DS_MODALFRAME, m);
+    l.frame = LayOutFramed(width + 2 * margin, height,
+                           win::WS_POPUP | win::WS_CAPTION | win::DS_MODALFRAME, m);
     int ox = l.frame.client.left, oy = l.frame.client.top;
     int y = oy + margin;
     for (std::size_t i = 0; i < list.items.size(); ++i) {

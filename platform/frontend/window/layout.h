@@ -47,6 +47,10 @@ struct WindowLayout {
     std::vector<PlacedControl> controls;  // visible ones, in tab order
 };
 
+// A frame of this style (and its caption bar) around a client of the given size.
+WindowLayout LayOutFramed(int clientWidth, int clientHeight, uint32_t style,
+                          const Metrics& metrics);
+
 // The layout of one top-level window; controls nested no deeper than the scene holds them.
 WindowLayout LayOutWindow(const terminal::SceneWindow& window, const Metrics& metrics);
 

@@ -80,4 +80,51 @@ Image Renderer::PaintList(const terminal::ListOverlay& list) const {
     return image;
 }
 
+Image Renderer::PaintProgress(const terminal::ProgressView& progress,
+                              std::string_view caption) const {
+    const Metrics& m = metrics_;
+    int margin = m.UnitsX(6);
+    int width = std::max(m.UnitsX(160), font_.Width(caption) + 2 * m.captionHeight);
+    int barHeight = font_.height() + 4;
+    int height = margin + font_.height() + margin + barHeight + margin;
+    const uint32_t style = win::WS_POPUP | win::WS_CAPTION | win::DS_MODALFRAME;
+    WindowLayout layout = LayOutFramed(width, height, style, m);
+    Image image(layout.outer.width(), layout.outer.height(), palette::kWindow);
+    DrawFrame(image, layout, caption, style, true, font_);
+    const Rect& c = layout.client;
+    // The file, cut from its start when it does not fit.
+    std::string file = progress.file;
+    int room = c.width() - 2 * margin;
+    while (!file.empty() && font_.Width(file) > room) {
+        file.erase(0, 1);
+    }
+    if (file.size() < progress.file.size() && file.size() > 3) {
+        file.replace(0, 3, "...");
+    }
+    font_.Draw(image, c.left + margin, c.top + margin, file, palette::kWindowText);
+    if (progress.total == 0) {
+        return image;
+    }
+    Rect bar{c.left + margin, c.top + 2 * margin + font_.height(), c.right - margin,
+             c.top + 2 * margin + font_.height() + barHeight};
+    image.Outline(bar, palette::kBlack);
+    Rect inner = bar.Inset(1, 1);
+    uint64_t done = std::min(progress.done, progress.total);
+    int filled = static_cast<int>(static_cast<double>(done) / static_cast<double>(progress.total) *
+                                  inner.width());
+    image.Fill(Rect{inner.left, inner.top, inner.left + filled, inner.bottom}, palette::kHighlight);
+    // The percentage centred, white over the filled part.
+    std::string percent =
+        std::to_string(static_cast<int>(done * 100 / std::max<uint64_t>(progress.total, 1))) + "%";
+    int x = inner.left + (inner.width() - font_.Width(percent)) / 2;
+    int y = inner.top + (inner.height() - font_.height()) / 2;
+    Rect saved = image.clip();
+    image.SetClip(Rect{inner.left, inner.top, inner.left + filled, inner.bottom});
+    font_.Draw(image, x, y, percent, palette::kHighlightText);
+    image.SetClip(Rect{inner.left + filled, inner.top, inner.right, inner.bottom});
+    font_.Draw(image, x, y, percent, palette::kWindowText);
+    image.SetClip(saved);
+    return image;
+}
+
 }  // namespace window

@@ -30,6 +30,9 @@ class Renderer {
     Image PaintBox(const terminal::BoxOverlay& box, int screenWidth,
                    const PaintOptions& options = {}) const;
     Image PaintList(const terminal::ListOverlay& list) const;
+    // Long work under way: the file it is on and a bar of its bytes (no bar when the total is
+    // not known), in a small window of its own captioned caption.
+    Image PaintProgress(const terminal::ProgressView& progress, std::string_view caption) const;
 
   private:
     Font font_;

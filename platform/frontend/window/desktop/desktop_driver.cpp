@@ -217,6 +217,22 @@ bool DesktopDriver::Pulse() {
         return false;
     }
     Present(true);
+    // The file being worked on and a bar of its bytes, in a small window over the active one.
+    const platform::Progress& progress = platform::LatestProgress();
+    if (!progress.file.empty()) {
+        std::string caption;
+        if (std::optional<win::tree::WindowView> v = win::tree::View(win::tree::ActiveWindow())) {
+            caption = v->text;
+        }
+        Image picture = renderer_.PaintProgress(
+            terminal::ProgressView{progress.file, progress.done, progress.total}, caption);
+        if (progress_ == nullptr) {
+            progress_ =
+                std::make_unique<DesktopWindow>(caption, 60 * scale_, 60 * scale_, picture, scale_);
+        } else {
+            progress_->Show(picture);
+        }
+    }
     SDL_PumpEvents();
     return true;
 }
@@ -273,6 +289,7 @@ bool DesktopDriver::Diskettes() {
 }
 
 int DesktopDriver::AnswerBox(const frontend::BoxRequest& request) {
+    progress_.reset();  // the work waits for the answer
     terminal::BoxOverlay box = terminal::BoxOverlayOf(request);
     if (quit_ || !Open()) {
         quit_ = true;
@@ -347,6 +364,7 @@ int DesktopDriver::AnswerBox(const frontend::BoxRequest& request) {
 }
 
 frontend::WaitAnswer DesktopDriver::Wait(const frontend::WaitRequest& wait) {
+    progress_.reset();
     if (quit_ || !Open()) {
         quit_ = true;
         return frontend::WaitAnswer::End;
@@ -447,6 +465,7 @@ void DesktopDriver::DisketteRequested(const dos::DisketteRequest& request) {
 
 void DesktopDriver::Ended(int) {
     ended_ = true;
+    progress_.reset();
     windows_.clear();
     for (SDL_Cursor** cursor : {&arrowCursor_, &waitCursor_}) {
         if (*cursor != nullptr) {

@@ -38,7 +38,8 @@ class DesktopDriver : public frontend::FrontEnd, public platform::ProgressListen
     frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override;
     void DisketteRequested(const dos::DisketteRequest& request) override;
     void Ended(int status) override;
-    // Long work goes on: the windows are drawn again, with the busy cursor.
+    // Long work goes on: the windows are drawn again, with the busy cursor, and a small window
+    // shows the file being worked on and a bar of its bytes.
     bool Pulse() override;
 
     // The person ended the program (Ctrl+C), or no window could be opened.
@@ -56,6 +57,7 @@ class DesktopDriver : public frontend::FrontEnd, public platform::ProgressListen
     const Renderer& renderer_;
     int scale_;
     std::map<win::HWND, std::unique_ptr<DesktopWindow>> windows_;
+    std::unique_ptr<DesktopWindow> progress_;  // shown while long work runs
     std::optional<dos::DisketteRequest> askedFor_;
     SDL_Cursor* arrowCursor_ = nullptr;
     SDL_Cursor* waitCursor_ = nullptr;
