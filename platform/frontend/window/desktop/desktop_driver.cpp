@@ -237,15 +237,11 @@ bool DesktopDriver::Pulse() {
     return true;
 }
 
-bool DesktopDriver::Diskettes() {
-    if (fileSystem_ == nullptr || fileSystem_->config().floppies.empty()) {
-        return false;
-    }
-    terminal::DisketteChoices choices = terminal::DisketteChoicesOf(*fileSystem_, askedFor_);
-    terminal::ListOverlay& list = choices.list;
-    std::vector<bool> choosable(list.items.size(), true);
+std::optional<std::size_t> DesktopDriver::RunList(terminal::ListOverlay list,
+                                                  const std::vector<bool>& choosable, int x,
+                                                  int y) {
     ListLayout layout = LayOutList(list, renderer_.font(), renderer_.metrics());
-    DesktopWindow changer(list.title, 40, 40, renderer_.PaintList(list), scale_);
+    DesktopWindow changer(list.title, x * scale_, y * scale_, renderer_.PaintList(list), scale_);
     changer.Raise();
     std::optional<std::size_t> chosen;
     while (!chosen) {
@@ -257,23 +253,59 @@ bool DesktopDriver::Diskettes() {
         if (e.type == SDL_MOUSEBUTTONDOWN && e.button.windowID == changer.id()) {
             int x = changer.Unscaled(e.button.x), y = changer.Unscaled(e.button.y);
             for (std::size_t i = 0; i < layout.items.size(); ++i) {
-                if (Inside(layout.items[i], x, y)) {
+                if (Inside(layout.items[i], x, y) && i < choosable.size() && choosable[i]) {
                     chosen = i;
                 }
             }
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            return false;
+            return std::nullopt;
         } else if (e.type == SDL_KEYDOWN) {
             terminal::ListStep step = terminal::ListKey(KeyOf(e.key), choosable, list.selected);
             if (step.left) {
-                return false;
+                return std::nullopt;
             }
             if (step.chosen) {
                 chosen = list.selected;
             }
         } else if (e.type == SDL_QUIT) {
-            return false;
+            return std::nullopt;
         }
+    }
+    return chosen;
+}
+
+bool DesktopDriver::SystemMenu(win::HWND window) {
+    std::vector<win::tree::SystemMenuItem> items = win::tree::SystemMenuItems(window);
+    std::optional<win::tree::WindowView> view = win::tree::View(window);
+    if (items.empty() || !view) {
+        return false;
+    }
+    terminal::ListOverlay list;
+    list.title = view->text;
+    std::vector<bool> choosable;
+    for (const auto& item : items) {
+        list.items.push_back(item.separator ? std::string() : item.text);
+        list.grayed.push_back(item.grayed);
+        choosable.push_back(!item.separator && !item.grayed);
+    }
+    while (list.selected < choosable.size() && !choosable[list.selected]) {
+        ++list.selected;
+    }
+    const Metrics& m = renderer_.metrics();
+    std::optional<std::size_t> chosen = RunList(list, choosable, m.X(view->screenRect.left),
+                                                m.Y(view->screenRect.top) + m.captionHeight);
+    return chosen && win::input::ChooseSystemMenuItem(window, items[*chosen].id);
+}
+
+bool DesktopDriver::Diskettes() {
+    if (fileSystem_ == nullptr || fileSystem_->config().floppies.empty()) {
+        return false;
+    }
+    terminal::DisketteChoices choices = terminal::DisketteChoicesOf(*fileSystem_, askedFor_);
+    std::optional<std::size_t> chosen =
+        RunList(choices.list, std::vector<bool>(choices.list.items.size(), true), 40, 40);
+    if (!chosen) {
+        return false;
     }
     auto [drive, index] = choices.entries[*chosen];
     if (!fileSystem_->InsertDiskette(drive, index)) {
@@ -412,8 +444,17 @@ frontend::WaitAnswer DesktopDriver::Wait(const frontend::WaitRequest& wait) {
                     }
                     WindowLayout layout = LayOutWindow(w, renderer_.metrics());
                     const DesktopWindow& dw = *windows_.at(top);
-                    pressed = ControlAt(layout.controls, dw.Unscaled(e.button.x),
-                                        dw.Unscaled(e.button.y), w.view.enabled);
+                    int x = dw.Unscaled(e.button.x), y = dw.Unscaled(e.button.y);
+                    // The system-menu box: the square at the caption's left.
+                    const Rect& c = layout.caption;
+                    if (top == wait.window && (w.view.style & win::WS_SYSMENU) != 0 &&
+                        Inside(Rect{c.left, c.top, c.left + c.height(), c.bottom}, x, y)) {
+                        if (SystemMenu(top)) {
+                            return frontend::WaitAnswer::Input;
+                        }
+                        break;
+                    }
+                    pressed = ControlAt(layout.controls, x, y, w.view.enabled);
                 }
                 if (pressed != 0 && win::input::Click(pressed)) {
                     return frontend::WaitAnswer::Input;
@@ -427,6 +468,12 @@ frontend::WaitAnswer DesktopDriver::Wait(const frontend::WaitRequest& wait) {
                     break;
                 }
                 terminal::InputAction action = terminal::WindowKeyAction(key);
+                if (action.kind == terminal::InputAction::Kind::SystemMenu) {
+                    if (SystemMenu(wait.window)) {
+                        return frontend::WaitAnswer::Input;
+                    }
+                    break;
+                }
                 if (action.kind == terminal::InputAction::Kind::Quit) {
                     quit_ = true;
                     return frontend::WaitAnswer::End;

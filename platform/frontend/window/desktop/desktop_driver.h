@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/frontend/frontend.h"
@@ -52,6 +53,11 @@ class DesktopDriver : public frontend::FrontEnd, public platform::ProgressListen
     void Present(bool busy);
     // Runs the diskette changer; true when a diskette went in.
     bool Diskettes();
+    // Runs the system menu of a window; true when an item was chosen (input was given).
+    bool SystemMenu(win::HWND window);
+    // A list in a small window of its own at (x, y) of the desktop; the item chosen.
+    std::optional<std::size_t> RunList(terminal::ListOverlay list,
+                                       const std::vector<bool>& choosable, int x, int y);
 
     dos::FileSystem* fileSystem_;
     const Renderer& renderer_;

@@ -42,8 +42,7 @@ DesktopWindow::DesktopWindow(const std::string& title, int x, int y, const Image
     : parts_(std::make_unique<Parts>()), scale_(scale < 1 ? 1 : scale) {
     width_ = std::max(1, picture.width()) * scale_;
     height_ = std::max(1, picture.height()) * scale_;
-    parts_->window = SDL_CreateWindow(Utf8(title).c_str(), x, y, width_, height_,
-                                      SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    parts_->window = SDL_CreateWindow(Utf8(title).c_str(), x, y, width_, height_, SDL_WINDOW_SHOWN);
     if (parts_->window == nullptr) {
         throw std::runtime_error(std::string("a window cannot be opened: ") + SDL_GetError());
     }
