@@ -151,7 +151,11 @@ class DesktopRunTest : public ::testing::Test {
                                          (disks / "disk2").string() + "," +
                                          (disks / "disk3").string(),
                                      "--drive", "C=" + (root_ / "c").string()},
-            std::vector<std::string>{"DISPLAY=" + display_});
+            // The libraries SDL2 opens for the desktop (D-Bus, the X11 client libraries,
+            // unloaded again at its end) keep allocations of their own to the end: a leak
+            // check of a sanitizer build would count them as the program's.
+            std::vector<std::string>{"DISPLAY=" + display_,
+                                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
         ASSERT_TRUE(installer_->started());
     }
 
