@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/image/diskette_source.h"
@@ -99,6 +101,10 @@ int64_t Length(Handle h);
 bool SetLength(Handle h, int64_t length);
 // Writes the file's data through to the host (fsync). Returns false on failure.
 bool Flush(Handle h);
+// Gives the open file `to` the host permission bits of the open file `from`, through the files
+// themselves (never by name, so that no link put in a name's place takes them). Nothing for
+// files that are no host files. Returns false on failure.
+bool CopyAccess(Handle from, Handle to);
 // Starts writing the file's data to the disk and returns without waiting; a Flush (or
 // FlushTogether) later then waits for less. false only for a handle that is not open.
 bool StartFlush(Handle h);
@@ -196,6 +202,44 @@ bool MakeDirectory(std::string_view path);
 // drive or above it).
 bool RemoveDirectory(std::string_view path);
 
+// A lock held on a directory itself: an flock() on the host directory's own descriptor, opened
+// below its drive's root. Every process that locks that host directory waits for it or is
+// refused, whatever drive letters map it, whichever user runs it and wherever its runtime
+// directory is. A directory of a medium that no other process sees (held in memory, a diskette
+// image) is locked by the taking alone. The lock goes with the object.
+class DirectoryLock {
+  public:
+    enum class State { Held, Busy, Failed };
+    DirectoryLock() = default;
+    DirectoryLock(DirectoryLock&& other) noexcept
+        : state_(other.state_), fd_(std::exchange(other.fd_, -1)) {
+        other.state_ = State::Failed;
+    }
+    DirectoryLock& operator=(DirectoryLock&& other) noexcept {
+        if (this != &other) {
+            DirectoryLock gone(std::move(*this));
+            state_ = std::exchange(other.state_, State::Failed);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+    // Held; Busy when another holds it and `wait` is false; Failed with LastError() when the
+    // directory cannot be had (NotFound, Denied, ...).
+    State state() const { return state_; }
+    bool held() const { return state_ == State::Held; }
+
+  private:
+    friend DirectoryLock LockDirectory(std::string_view path, bool wait);
+    State state_ = State::Failed;
+    int fd_ = -1;
+};
+// Takes the lock of an existing directory, waiting for it when `wait`.
+DirectoryLock LockDirectory(std::string_view path, bool wait);
+
 // Attribute bits of directory entries.
 enum Attribute : uint8_t {
     kAttrNormal = 0x00,
@@ -270,6 +314,25 @@ struct DiskettesConfig {
     std::vector<image::DisketteMedium> media;
 };
 
+// What was asked of a drive held in memory that leaves no trace in its files: each write
+// through, in order ("flush DIR\NAME.EXT" for a file, "flush directory DIR" for a directory, by
+// the path below the root; the root is ""), from whichever thread asked.
+class MemoryDriveLog {
+  public:
+    void Put(std::string entry) {
+        std::lock_guard lock(mutex_);
+        entries_.push_back(std::move(entry));
+    }
+    std::vector<std::string> Entries() const {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> entries_;
+};
+
 // A drive held in memory: a tree of directories and files that no host file stands behind and
 // no other process sees. It ends with the file system.
 struct MemoryDriveConfig {
@@ -279,6 +342,14 @@ struct MemoryDriveConfig {
     // Its directories at start beside those that hold its files ("DATA", "WINDOWS\SYSTEM").
     std::set<std::string> directories{};
     uint64_t freeBytes = 64 * 1024 * 1024;  // bytes free at start (beside those files)
+    // Files of those at start whose reads fail as on damaged media (ReadFault), by path below
+    // the root -> the first read of each opening that fails (1: every read, 2: all but the
+    // first).
+    std::map<std::string, unsigned> failingReads{};
+    // When given, told of every write through asked of the drive.
+    std::shared_ptr<MemoryDriveLog> log{};
+    // Every write through of a file fails, as on a disk that has gone bad (ReadFault).
+    bool flushesFail = false;
 };
 
 struct Config {
@@ -290,6 +361,10 @@ struct Config {
     // them fails with the write-protect error, as on a diskette image.
     std::set<char> writeProtected;
     std::string workingDirectory;  // DOS form, e.g. "C:\"; empty: "C:\"
+    // Nothing is written through to the disk: Flush, StartFlush, FlushTogether,
+    // StartFlushTogether and FlushDirectory succeed at once without asking the drive (faster; a
+    // crash of the machine soon after may lose what was written).
+    bool unsafeIo = false;
 };
 
 // A diskette asked for by the program: the platform tells the front end, and the batch

@@ -37,6 +37,7 @@ struct Options {
     bool strictAnswers = false;                          // --strict-answers
     std::optional<std::string> log;                      // --log
     bool dryRun = false;                                 // --dry-run
+    bool unsafeIo = false;                               // --unsafe-io
     std::optional<std::string> screenshots;              // --screenshots
     int scale = 1;                                       // --scale
     bool help = false;                                   // -h, --help

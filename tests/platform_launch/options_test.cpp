@@ -65,14 +65,17 @@ TEST_F(OptionsTest, EveryOption) {
 }
 
 TEST_F(OptionsTest, WhatABatchRunSays) {
-    OptionsResult r = Parse({"--quiet", "--log", "run.log", "--strict-answers", "/HD"});
+    OptionsResult r =
+        Parse({"--quiet", "--log", "run.log", "--strict-answers", "--unsafe-io", "/HD"});
     ASSERT_TRUE(r.options) << r.error;
+    EXPECT_TRUE(r.options->unsafeIo);
     EXPECT_TRUE(r.options->quiet);
     EXPECT_TRUE(r.options->strictAnswers);
     EXPECT_EQ(r.options->log, "run.log");
     EXPECT_EQ(r.options->arguments, std::vector<std::string>{"/HD"});
     r = Parse({"/HD"});
     ASSERT_TRUE(r.options);
+    EXPECT_FALSE(r.options->unsafeIo);
     EXPECT_FALSE(r.options->quiet);
     EXPECT_FALSE(r.options->strictAnswers);
     EXPECT_FALSE(r.options->log);
@@ -156,6 +159,11 @@ TEST_F(OptionsTest, BadOptionsNameTheOption) {
         {{"--path", "C:\\A;B"}, "--path C:\\A;B: B is not a DOS path"},
         {{"--module", ""}, "--module : expected a module name"},
         {{"--free", "C=lots"}, "--free C=lots: BYTES must be a number"},
+        {{"--free", "C=99999999999999999999"},
+         "--free C=99999999999999999999: BYTES is too large (at most 18446744073709551615)"},
+        {{"--memory", "18446744073709551616"},
+         "--memory 18446744073709551616: BYTES is too large (at most 18446744073709551615)"},
+        {{"--free", "C=-1"}, "--free C=-1: BYTES must be a number"},
         {{"--free", "C=-1"}, "--free C=-1"},
         {{"--free", "=5"}, "--free =5: expected X=BYTES"},
         {{"--memory", "1e6"}, "--memory 1e6"},
