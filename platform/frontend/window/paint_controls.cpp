@@ -118,7 +118,7 @@ void DrawButton(const Drawing& d, const WindowView& v, const Rect& r, bool enabl
         int x = r.left + kCheckSize + 4;
         int y = r.top + (r.height() - d.font.height()) / 2;
         Rect label = DrawLabel(d.image, x, y, v.text, d.font, text);
-        if (v.focused) {
+        if (v.focused && !label.empty()) {
             DrawFocusRect(d.image, Rect{label.left - 1, label.top, label.right + 1, label.bottom});
         }
         return;

@@ -68,7 +68,7 @@ void DrawPushButton(Image& image, const Rect& r, std::string_view label, const F
         DrawLabel(image, x + 1, y + 1, label, font, palette::kButtonHighlight);
         text = DrawLabel(image, x, y, label, font, palette::kButtonShadow);
     }
-    if (focused) {
+    if (focused && !text.empty()) {
         DrawFocusRect(image, Rect{text.left - 2, text.top, text.right + 2, text.bottom});
     }
     image.SetClip(saved);
