@@ -2,6 +2,8 @@
 // pictures.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "install/resources/resources.h"
 #include "platform/frontend/window/paint.h"
 #include "platform/frontend/window/screenshots.h"
@@ -29,6 +31,10 @@ struct Dialog {
     const char* name;
     const char* picture;
 };
+
+void PrintTo(const Dialog& d, std::ostream* out) {
+    *out << d.picture;
+}
 
 const win::Resources* Installer() {
     return &install::InstallResources();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/frontend/terminal/terminal_driver.h"
 #include "platform/frontend/window/layout.h"
 #include "platform/frontend/window/palette.h"
@@ -210,6 +212,10 @@ struct BoxCase {
     win::UINT style;
     const char* text;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BoxStyleTest : public testing::TestWithParam<BoxCase> {};
 
