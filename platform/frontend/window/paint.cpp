@@ -43,7 +43,8 @@ Image Renderer::PaintBox(const terminal::BoxOverlay& box, int screenWidth,
     }
     for (std::size_t i = 0; i < layout.buttons.size() && i < box.buttons.size(); ++i) {
         // The shortcut of a box button is its first letter.
-        std::string label = "&" + terminal::BoxButtonLabel(box.buttons[i]);
+        std::string label(1, '&');
+        label += terminal::BoxButtonLabel(box.buttons[i]);
         bool selected = i == box.selected;
         DrawPushButton(image, layout.buttons[i], label, font_, selected,
                        options.pressedBoxButton && *options.pressedBoxButton == i, selected, true);
