@@ -176,7 +176,33 @@ bool DesktopDriver::Open() {
     return true;
 }
 
-void DesktopDriver::Present(bool busy) {
+win::HWND DesktopDriver::ControlUnder(win::HWND top, int x, int y, bool& systemBox) {
+    systemBox = false;
+    auto shown = windows_.find(top);
+    if (shown == windows_.end()) {
+        return 0;
+    }
+    const win::WindowManagerConfig& config = machine::Current().windows().config();
+    const terminal::Scene scene = terminal::TakeScene(config.screenWidth, config.screenHeight);
+    for (const terminal::SceneWindow& w : scene.windows) {
+        if (w.view.handle != top) {
+            continue;
+        }
+        WindowLayout layout = LayOutWindow(w, renderer_.metrics());
+        int px = shown->second->Unscaled(x), py = shown->second->Unscaled(y);
+        // The system-menu box: the square at the caption's left.
+        const Rect& c = layout.caption;
+        if ((w.view.style & win::WS_SYSMENU) != 0 &&
+            Inside(Rect{c.left, c.top, c.left + c.height(), c.bottom}, px, py)) {
+            systemBox = true;
+            return 0;
+        }
+        return ControlAt(layout.controls, px, py, w.view.enabled);
+    }
+    return 0;
+}
+
+void DesktopDriver::Present(bool busy, win::HWND pressed) {
     const win::WindowManagerConfig& config = machine::Current().windows().config();
     terminal::Scene scene = terminal::TakeScene(config.screenWidth, config.screenHeight);
     std::map<win::HWND, std::unique_ptr<DesktopWindow>> kept;
@@ -184,6 +210,7 @@ void DesktopDriver::Present(bool busy) {
     for (const terminal::SceneWindow& w : scene.windows) {
         PaintOptions options;
         options.active = w.view.handle == scene.active;
+        options.pressed = pressed;
         Image picture = renderer_.PaintWindow(w, options);
         auto found = windows_.find(w.view.handle);
         if (found == windows_.end()) {
@@ -403,7 +430,7 @@ frontend::WaitAnswer DesktopDriver::Wait(const frontend::WaitRequest& wait) {
     }
     win::HWND pressed = 0;
     for (;;) {
-        Present(false);
+        Present(false, pressed);
         SDL_Event e;
         if (SDL_WaitEvent(&e) == 0) {
             quit_ = true;
@@ -431,32 +458,29 @@ frontend::WaitAnswer DesktopDriver::Wait(const frontend::WaitRequest& wait) {
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN: {
+                // A control is held down until the button is let go over it.
                 win::HWND top = windowOf(e.button.windowID);
                 if (top == 0 || e.button.button != SDL_BUTTON_LEFT) {
                     break;
                 }
-                const terminal::Scene scene =
-                    terminal::TakeScene(machine::Current().windows().config().screenWidth,
-                                        machine::Current().windows().config().screenHeight);
-                for (const terminal::SceneWindow& w : scene.windows) {
-                    if (w.view.handle != top) {
-                        continue;
+                bool systemBox = false;
+                pressed = ControlUnder(top, e.button.x, e.button.y, systemBox);
+                if (systemBox && top == wait.window) {
+                    pressed = 0;
+                    if (SystemMenu(top)) {
+                        return frontend::WaitAnswer::Input;
                     }
-                    WindowLayout layout = LayOutWindow(w, renderer_.metrics());
-                    const DesktopWindow& dw = *windows_.at(top);
-                    int x = dw.Unscaled(e.button.x), y = dw.Unscaled(e.button.y);
-                    // The system-menu box: the square at the caption's left.
-                    const Rect& c = layout.caption;
-                    if (top == wait.window && (w.view.style & win::WS_SYSMENU) != 0 &&
-                        Inside(Rect{c.left, c.top, c.left + c.height(), c.bottom}, x, y)) {
-                        if (SystemMenu(top)) {
-                            return frontend::WaitAnswer::Input;
-                        }
-                        break;
-                    }
-                    pressed = ControlAt(layout.controls, x, y, w.view.enabled);
                 }
-                if (pressed != 0 && win::input::Click(pressed)) {
+                break;
+            }
+            case SDL_MOUSEBUTTONUP: {
+                win::HWND top = windowOf(e.button.windowID);
+                win::HWND held = pressed;
+                pressed = 0;
+                bool systemBox = false;
+                if (top != 0 && held != 0 &&
+                    ControlUnder(top, e.button.x, e.button.y, systemBox) == held &&
+                    win::input::Click(held)) {
                     return frontend::WaitAnswer::Input;
                 }
                 break;

@@ -2,7 +2,8 @@
 // top-level window of the program as a desktop window of its own, drawn by the renderer, and
 // answers with the mouse and the keyboard. Keys go to the program as key presses and
 // characters, so the platform's dialog manager does the navigation: Tab, Shift+Tab, arrows,
-// Alt+letter, Enter, Escape, Space. A click on a control clicks it.
+// Alt+letter, Enter, Escape, Space. A control clicked is held down (a push button drawn
+// pressed) until the mouse button is let go, and clicked when that is over it.
 //
 // A message box is a desktop window of its own: its buttons are clicked, or chosen with Tab
 // or the arrows and Enter, the first letter of a button, or Escape. F2 opens the diskette
@@ -50,7 +51,10 @@ class DesktopDriver : public frontend::FrontEnd, public platform::ProgressListen
     bool Open();
     // The program's top-level windows drawn in their desktop windows (made and closed as the
     // program's come and go).
-    void Present(bool busy);
+    void Present(bool busy, win::HWND pressed = 0);
+    // The control a click at (x, y) of the desktop window of top acts on (0 for none);
+    // systemBox set when the point is on its system-menu box.
+    win::HWND ControlUnder(win::HWND top, int x, int y, bool& systemBox);
     // Runs the diskette changer; true when a diskette went in.
     bool Diskettes();
     // Runs the system menu of a window; true when an item was chosen (input was given).
