@@ -158,6 +158,14 @@ TEST_F(WindowRenderTest, FocusOnACheckBoxAndAButtonHeldDownInAnInactiveDialog) {
     EXPECT_EQ(reference::CompareWithReference(image, "controls-inactive-pressed"), "");
 }
 
+TEST_F(WindowRenderTest, TheBusyCursorOverTheDialog) {
+    win::HWND dialog = MakeDialog();
+    PaintOptions options;
+    options.busyCursor = win::POINT{150, 60};
+    Image image = TheRenderer().PaintWindow(Window(dialog), options);
+    EXPECT_EQ(reference::CompareWithReference(image.Crop(Rect{130, 40, 190, 110}), "busy"), "");
+}
+
 TEST_F(WindowRenderTest, TheCaretOfAnEditWithTheFocus) {
     win::HWND dialog = MakeDialog();
     win::HWND edit = win::GetDlgItem(dialog, 101);
