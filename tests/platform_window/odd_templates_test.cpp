@@ -71,6 +71,11 @@ std::vector<OddCase> Cases() {
           Control(5, "button", BS_GROUPBOX, longText, {0, 130, 300, 200}),
           Control(6, "button", BS_DEFPUSHBUTTON, "&" + longText, {10, 150, 90, 180}),
           Control(7, "static", SS_LEFTNOWORDWRAP, longText + "&", {0, 180, 300, 200})}},
+        {"a window larger than any screen",
+         {-32768, -32768, 32767, 32767},
+         framed,
+         {Control(2, "edit", ES_MULTILINE | WS_VSCROLL | WS_BORDER, words,
+                  {-32768, -32768, 32767, 32767})}},
         {"no frame at all",
          {0, 0, 50, 50},
          WS_POPUP,
@@ -107,7 +112,8 @@ TEST(OddTemplatesTest, EachIsDrawnWithoutAFault) {
         WindowLayout layout = LayOutWindow(w, renderer.metrics());
         EXPECT_EQ(image.width(), layout.outer.width());
         EXPECT_EQ(image.height(), layout.outer.height());
-        EXPECT_GE(image.width(), 0);
+        EXPECT_LE(image.width(), kMaxClientSide + 2 * layout.frame);
+        EXPECT_LE(image.height(), kMaxClientSide + 2 * layout.frame + layout.caption.height());
     }
 }
 
@@ -130,6 +136,7 @@ TEST(OddTemplatesTest, BoxesWithLongAndEmptyTexts) {
             request.style = style;
             Image image = renderer.PaintBox(terminal::BoxOverlayOf(request), 640);
             EXPECT_GT(image.width(), 0);
+            EXPECT_LE(image.height(), kMaxClientSide + 64);
             EXPECT_GT(image.height(), 0);
         }
     }

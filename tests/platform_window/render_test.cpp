@@ -294,6 +294,10 @@ TEST(ScaleTest, EachPixelBecomesASquare) {
             EXPECT_EQ(big.At(x, y), image.At(x / 3, y / 3)) << x << "," << y;
         }
     }
+    // A picture that would grow past the largest side grows only as far as it may.
+    Image wide(kMaxScaledSide / 3 + 1, 1);
+    EXPECT_EQ(wide.Scaled(8).width(), 2 * wide.width());
+    EXPECT_EQ(Image(kMaxScaledSide, 1).Scaled(8).width(), kMaxScaledSide);
 }
 
 }  // namespace

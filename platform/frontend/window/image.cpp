@@ -102,7 +102,8 @@ Image Image::Crop(const Rect& r) const {
 }
 
 Image Image::Scaled(int factor) const {
-    factor = std::max(1, factor);
+    int side = std::max({width_, height_, 1});
+    factor = std::clamp(factor, 1, std::max(1, kMaxScaledSide / side));
     if (factor == 1) {
         return *this;
     }

@@ -6,6 +6,9 @@
 
 namespace window {
 
+// The longest side of a scaled picture (pixels).
+inline constexpr int kMaxScaledSide = 16384;
+
 struct Colour {
     uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const Colour&, const Colour&) = default;
@@ -51,7 +54,8 @@ class Image {
     const Rect& clip() const { return clip_; }
 
     Image Crop(const Rect& r) const;
-    // Each pixel made a square of factor by factor pixels (factor below 1 is taken as 1).
+    // Each pixel made a square of factor by factor pixels (factor below 1 is taken as 1), the
+    // factor lowered as far as needed to keep each side within kMaxScaledSide.
     Image Scaled(int factor) const;
 
   private:

@@ -60,6 +60,8 @@ void Place(const terminal::SceneControl& c, int originX, int originY, int depth,
 }  // namespace
 
 WindowLayout LayOutFramed(int clientWidth, int clientHeight, uint32_t style, const Metrics& m) {
+    clientWidth = std::clamp(clientWidth, 0, kMaxClientSide);
+    clientHeight = std::clamp(clientHeight, 0, kMaxClientSide);
     WindowLayout w;
     w.frame = FrameWidth(style);
     int caption = HasCaption(style) ? m.captionHeight : 0;

@@ -47,7 +47,12 @@ struct WindowLayout {
     std::vector<PlacedControl> controls;  // visible ones, in tab order
 };
 
-// A frame of this style (and its caption bar) around a client of the given size.
+// The largest client area drawn, across and down (pixels): a window the template makes larger
+// is drawn cut to it.
+inline constexpr int kMaxClientSide = 4096;
+
+// A frame of this style (and its caption bar) around a client of the given size (cut to
+// kMaxClientSide).
 WindowLayout LayOutFramed(int clientWidth, int clientHeight, uint32_t style,
                           const Metrics& metrics);
 
