@@ -125,6 +125,16 @@ TEST_F(ScreenshotsRunTest, TheScaleMakesEachPictureLarger) {
     }
 }
 
+TEST_F(ScreenshotsRunTest, PicturesThatCannotBeWrittenFailTheRunAtItsEnd) {
+    // A directory that takes no files: the run goes on to its end, then says why.
+    vt::testing::ProgramResult run = Install({"--screenshots", "/proc"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("--screenshots /proc: /proc/0001-INSTALLPROMPT.png cannot be written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::exists(root_ / "c" / "VNOTES" / "README.TXT"));
+}
+
 struct RefusedCase {
     const char* what;
     std::vector<std::string> options;
