@@ -137,6 +137,13 @@ TEST_F(WindowRenderTest, ControlsLandWhereTheirDialogUnitsSay) {
     EXPECT_EQ(layout.client.height(), m.UnitsY(136));
     EXPECT_EQ(layout.frame, 5);
     EXPECT_EQ(layout.caption.height(), m.captionHeight);
+    // A point of the screen in the picture: the first control's corner is where it is drawn.
+    terminal::SceneWindow w = Window(dialog);
+    win::POINT corner{static_cast<int16_t>(w.controls[0].view.screenRect.left),
+                      static_cast<int16_t>(w.controls[0].view.screenRect.top)};
+    win::POINT at = PicturePoint(w.view, layout, m, corner);
+    EXPECT_EQ(at.x, layout.controls[0].rect.left);
+    EXPECT_EQ(at.y, layout.controls[0].rect.top);
 }
 
 TEST_F(WindowRenderTest, EveryControlKindInTheActiveDialog) {

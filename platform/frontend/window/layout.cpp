@@ -125,6 +125,14 @@ WindowLayout LayOutWindow(const terminal::SceneWindow& window, const Metrics& m)
     return w;
 }
 
+win::POINT PicturePoint(const win::tree::WindowView& window, const WindowLayout& layout,
+                        const Metrics& m, win::POINT screen) {
+    int x = layout.client.left + m.X(screen.x - window.screenRect.left);
+    int y = layout.client.top + m.Y(screen.y - window.screenRect.top - CaptionTop(window));
+    return win::POINT{static_cast<int16_t>(std::clamp(x, -32768, 32767)),
+                      static_cast<int16_t>(std::clamp(y, -32768, 32767))};
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> WrapPixels(const Font& font, std::string_view text,
                                                             int width, bool wordWrap) {
     std::vector<std::pair<std::size_t, std::size_t>> lines;

@@ -59,6 +59,10 @@ WindowLayout LayOutFramed(int clientWidth, int clientHeight, uint32_t style,
 // The layout of one top-level window; controls nested no deeper than the scene holds them.
 WindowLayout LayOutWindow(const terminal::SceneWindow& window, const Metrics& metrics);
 
+// A point of the screen (the platform's pixels) in the picture of a window laid out in layout.
+win::POINT PicturePoint(const win::tree::WindowView& window, const WindowLayout& layout,
+                        const Metrics& metrics, win::POINT screen);
+
 // Lines of text broken to width pixels at blanks (and at "\r\n", "\n", "\r"), a word wider
 // than the line broken where it must be; each line is (start, length) in text.
 std::vector<std::pair<std::size_t, std::size_t>> WrapPixels(const Font& font, std::string_view text,

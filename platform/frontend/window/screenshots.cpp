@@ -73,7 +73,14 @@ frontend::WaitAnswer Screenshots::Wait(const frontend::WaitRequest& wait) {
             std::string name = !wait.templateName.empty()     ? wait.templateName
                                : !w.view.templateName.empty() ? w.view.templateName
                                                               : w.view.className;
-            Write(renderer_.PaintWindow(w), name);
+            PaintOptions options;
+            if (scene.busy) {
+                // The hourglass where the mouse is, as the program shows its wait cursor.
+                const Metrics& m = renderer_.metrics();
+                WindowLayout layout = LayOutWindow(w, m);
+                options.busyCursor = PicturePoint(w.view, layout, m, win::tree::Cursor().position);
+            }
+            Write(renderer_.PaintWindow(w, options), name);
         }
     }
     frontend::WaitAnswer answer = inner_.Wait(wait);
