@@ -14,6 +14,14 @@
 namespace dos::testing {
 namespace {
 
+// prefix, n and suffix, built by appending (GCC 12's -Wrestrict misjudges a literal + string).
+std::string Numbered(std::string_view prefix, int n, std::string_view suffix) {
+    std::string name(prefix);
+    name += std::to_string(n);
+    name += suffix;
+    return name;
+}
+
 class NameIndexTest : public DosTest {
   protected:
     void SetUp() override {
@@ -102,14 +110,14 @@ TEST_F(NameIndexTest, TheDrivesOwnChangesKeepTheIndexWithoutReadingAgain) {
 
 TEST_F(NameIndexTest, AMissReadsNoDirectory) {
     for (int i = 0; i < 200; ++i) {
-        WriteHostFile(host("f" + std::to_string(i) + ".dat"), "x");
+        WriteHostFile(host(Numbered("f", i, ".dat")), "x");
     }
     EXPECT_FALSE(Exists("C:\\DIR\\NONE.DAT"));
     SettleIndex();
     const uint64_t readings = detail::NameIndexReadings();
     for (int i = 0; i < 50; ++i) {
-        EXPECT_FALSE(Exists("C:\\DIR\\G" + std::to_string(i) + ".DAT"));
-        EXPECT_TRUE(Exists("C:\\DIR\\F" + std::to_string(i) + ".DAT"));
+        EXPECT_FALSE(Exists(Numbered("C:\\DIR\\G", i, ".DAT")));
+        EXPECT_TRUE(Exists(Numbered("C:\\DIR\\F", i, ".DAT")));
     }
     EXPECT_EQ(detail::NameIndexReadings(), readings);
 }
@@ -132,7 +140,7 @@ TEST_F(NameIndexTest, TwoHostNamesOfOneDosNameGiveTheFirstInByteOrder) {
 // own index without moving the others' place in it.
 TEST_F(NameIndexTest, ProcessesForkedFromOneMachineEachFindTheOtherSpelling) {
     for (int i = 0; i < 2000; ++i) {
-        WriteHostFile(host("f" + std::to_string(i) + ".dat"), "");
+        WriteHostFile(host(Numbered("f", i, ".dat")), "");
     }
     WriteHostFile(host("Wanted.txt"), "found");
     EXPECT_TRUE(Exists("C:\\DIR\\F0.DAT"));  // the directory is entered before the fork
@@ -145,8 +153,8 @@ TEST_F(NameIndexTest, ProcessesForkedFromOneMachineEachFindTheOtherSpelling) {
             // another spelling reads it again, while the other processes read it too.
             bool all = true;
             for (int round = 0; round < 20; ++round) {
-                WriteHostFile(host("p" + std::to_string(p) + "r" + std::to_string(round)), "");
-                all = all && Exists("C:\\DIR\\F" + std::to_string(1999 - round) + ".DAT");
+                WriteHostFile(host(Numbered("p", p, Numbered("r", round, ""))), "");
+                all = all && Exists(Numbered("C:\\DIR\\F", 1999 - round, ".DAT"));
             }
             ::_exit(all && ReadDosFile("C:\\DIR\\WANTED.TXT") == "found" ? 0 : 1);
         }

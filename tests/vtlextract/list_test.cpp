@@ -278,7 +278,10 @@ TEST_F(GeneratedSetTest, MoreFilesThanAMachineHasHandlesAreAllExtracted) {
     std::map<std::string, std::string> expected;
     fs::create_directories(disk / "MANY");
     for (int i = 0; i < 150; ++i) {
-        const std::string name = "F" + std::to_string(i) + ".TXT";
+        std::string name =
+            "F";  // built by appending: GCC 12's -Wrestrict misjudges literal + string
+        name += std::to_string(i);
+        name += ".TXT";
         WriteFile(disk / "MANY" / name, name);
         expected["MainDir/MANY/" + name] = name;
     }

@@ -29,7 +29,10 @@ uint64_t TotalBytes(const SetContents& contents) {
 std::string Diskettes(const std::vector<int>& diskettes) {
     std::string text;
     for (int d : diskettes) {
-        text += (text.empty() ? "" : ",") + std::to_string(d + 1);
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += std::to_string(d + 1);
     }
     return text.empty() ? "-" : text;
 }
