@@ -44,4 +44,10 @@ void ReportDisketteUnusable(const DisketteUnusable& diskette) {
     }
 }
 
+void ReportFileConverted(const FileConverted& file) {
+    if (RunObserver* o = Observer()) {
+        o->Converted(file);
+    }
+}
+
 }  // namespace platform

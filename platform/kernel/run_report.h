@@ -1,6 +1,6 @@
 // What a run did, told to whoever keeps its record: the boxes shown and how they were answered,
-// the answers a batch run gave to waiting windows, the files a program installed and the
-// changes made to WIN.INI. Programs and the platform report here; launch listens (its log and
+// the answers a batch run gave to waiting windows, the files a program installed or converted
+// and the changes made to WIN.INI. Programs and the platform report here; launch listens (its log and
 // the lines of a batch run), through the observer of the current kernel. Without a kernel or
 // an observer every report is dropped.
 #pragma once
@@ -47,6 +47,16 @@ struct DisketteUnusable {
     std::string reason;  // the image and why
 };
 
+// A file a converter changed, or looked at and left: one for each file of its work.
+struct FileConverted {
+    std::string file;      // full DOS path
+    std::string step;      // the work done on it ("calendar", "signature", "image", ...)
+    int64_t before = -1;   // bytes before; -1 when not known
+    int64_t after = -1;    // bytes after; -1 when not known
+    std::string result;    // "converted", "already converted", ...
+    bool changed = false;  // the file was written
+};
+
 class RunObserver {
   public:
     virtual ~RunObserver() = default;
@@ -55,6 +65,7 @@ class RunObserver {
     virtual void File(const FileInstalled&) {}
     virtual void Profile(const ProfileChanged&) {}
     virtual void Diskette(const DisketteUnusable&) {}
+    virtual void Converted(const FileConverted&) {}
 };
 
 void ReportBox(const BoxAnswered& box);
@@ -62,5 +73,6 @@ void ReportWait(const WaitAnswered& wait);
 void ReportFileInstalled(const FileInstalled& file);
 void ReportProfileChanged(const ProfileChanged& change);
 void ReportDisketteUnusable(const DisketteUnusable& diskette);
+void ReportFileConverted(const FileConverted& file);
 
 }  // namespace platform

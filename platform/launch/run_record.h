@@ -30,13 +30,14 @@ class RunRecord : public platform::RunObserver {
     void File(const platform::FileInstalled& file) override;
     void Profile(const platform::ProfileChanged& change) override;
     void Diskette(const platform::DisketteUnusable& diskette) override;
+    void Converted(const platform::FileConverted& file) override;
 
     // "installed 17 files on C: (/host/c)"; without installed files the hard-disk drives of
     // the run ("succeeded; drives C: (/host/c), D: (/srv/d)").
     std::string SuccessText(const dos::Config& drives) const;
     // "failed after INFO 40: Could not open ... -> OK": the last box when it was answered
-    // Cancel or Abort, else the last box with a message number, else the last box, else
-    // "failed without a message".
+    // Cancel or Abort or when no window waited after it, else the last box with a message
+    // number, else the last box, else "failed without a message".
     std::string FailureText() const;
 
   private:
@@ -48,6 +49,7 @@ class RunRecord : public platform::RunObserver {
     std::function<void()> beforeLine_;
     std::string lastBox_, lastNumberedBox_;
     bool lastBoxCancelled_ = false;
+    bool endedOnBox_ = false;  // no window waited after the last box
     int filesInstalled_ = 0;
     std::vector<char> installedDrives_;  // in the order first installed on
 };
