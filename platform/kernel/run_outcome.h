@@ -19,16 +19,16 @@ struct Outcome {
     std::string message;  // the message that ended the run; empty when none did
     // What the run did, in a few words, for the last line of a batch run ("converted 6 files
     // in 8 steps"); empty: the platform says what it saw.
-    std::string summary;
+    std::string summary{};
 
     static Outcome Succeeded(std::string message = {}) {
-        return {Kind::Succeeded, std::move(message), {}};
+        return {Kind::Succeeded, std::move(message)};
     }
-    static Outcome Failed(std::string message = {}) { return {Kind::Failed, std::move(message), {}}; }
+    static Outcome Failed(std::string message = {}) { return {Kind::Failed, std::move(message)}; }
     static Outcome Cancelled(std::string message = {}) {
-        return {Kind::Cancelled, std::move(message), {}};
+        return {Kind::Cancelled, std::move(message)};
     }
-    static Outcome GaveUp(std::string message = {}) { return {Kind::GaveUp, std::move(message), {}}; }
+    static Outcome GaveUp(std::string message = {}) { return {Kind::GaveUp, std::move(message)}; }
 
     bool succeeded() const { return kind == Kind::Succeeded; }
 

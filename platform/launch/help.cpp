@@ -83,13 +83,23 @@ usage::Page HelpPage(const usage::Page& own, std::string_view name) {
     if (page.synopsis.empty()) {
         page.synopsis.push_back("[OPTION...] [--] [ARGUMENT...]");
     }
-    auto examples = std::find_if(own.sections.begin(), own.sections.end(),
+    // A program that says what its exit statuses mean gives its own section in place of the
+    // platform's.
+    std::vector<usage::Section> sections = own.sections;
+    usage::Section exitStatus = ExitStatusSection();
+    auto ownStatus = std::find_if(sections.begin(), sections.end(),
+                                  [](const usage::Section& s) { return s.title == "Exit status"; });
+    if (ownStatus != sections.end()) {
+        exitStatus = *ownStatus;
+        sections.erase(ownStatus);
+    }
+    auto examples = std::find_if(sections.begin(), sections.end(),
                                  [](const usage::Section& s) { return s.title == "Examples"; });
-    page.sections.assign(own.sections.begin(), examples);
+    page.sections.assign(sections.begin(), examples);
     page.sections.push_back(OptionsSection());
     page.sections.push_back(TerminalSection());
-    page.sections.insert(page.sections.end(), examples, own.sections.end());
-    page.sections.push_back(ExitStatusSection());
+    page.sections.insert(page.sections.end(), examples, sections.end());
+    page.sections.push_back(exitStatus);
     page.sections.push_back(FilesSection());
     page.sections.push_back(SeeAlsoSection(name));
     return page;
