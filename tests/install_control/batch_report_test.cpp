@@ -4,6 +4,7 @@
 // runs on the bundled sample's diskettes and on diskettes made here.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,20 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The files the sample installs: those of its tree and those of the data directory the build
+// made.
+std::vector<std::string> SampleDataFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(SAMPLE_DATA)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+std::string SampleFileCount() {
+    return std::to_string(15 + SampleDataFiles().size());
+}
 
 std::string Quote(const fs::path& p) {
     return "'" + p.string() + "'";
@@ -255,8 +270,10 @@ TEST_F(BatchReportTest, ASuccessNamesTheBoxesAndTheDrives) {
               "program directory. -> OK"))
         << r.err;
     // (The demo's rule for a second run is never used in a first one: a warning follows.)
-    EXPECT_EQ(
-        r.Last().rfind("install: installed 15 files on C: (" + C().string() + "); warning", 0), 0u)
+    EXPECT_EQ(r.Last().rfind("install: installed " + SampleFileCount() + " files on C: (" +
+                                 C().string() + "); warning",
+                             0),
+              0u)
         << r.err;
 }
 
@@ -310,7 +327,7 @@ TEST_F(BatchReportTest, TheLogTellsTheWholeRun) {
     const fs::path source = fs::path(SAMPLE_SOURCE) / "vnotes";
     auto size = [&](const char* file) { return std::to_string(fs::file_size(source / file)); };
     const std::vector<std::string> files = text("file");
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         "C:\\VNOTES\\README.TXT, " + size("program/README.TXT") +
             " bytes, plain file, from A:\\README.TXT on \"Vantrel Notes Disk 1\"",
         "C:\\VNOTES\\VNOTES.EXE, " + size("program/VNOTES.EXE") +
@@ -342,6 +359,12 @@ TEST_F(BatchReportTest, TheLogTellsTheWholeRun) {
         "C:\\VNOTES\\VNOTES.HLP, " + size("program/VNOTES.HLP") +
             " bytes, plain file, from A:\\VNOTES.HLP on \"Vantrel Notes Disk 3\"",
     };
+    for (const std::string& name : SampleDataFiles()) {
+        expected.push_back("C:\\VNOTES\\DATA\\" + name + ", " +
+                           std::to_string(fs::file_size(fs::path(SAMPLE_DATA) / name)) +
+                           " bytes, list archive of packed files, from A:\\VTLDATA.PFA on "
+                           "\"Vantrel Notes Disk 3\"");
+    }
     EXPECT_EQ(files, expected);
     EXPECT_EQ(text("win.ini"),
               (std::vector<std::string>{
@@ -350,7 +373,9 @@ TEST_F(BatchReportTest, TheLogTellsTheWholeRun) {
                   "C:\\WINDOWS\\WIN.INI [Vantrel Notes] DataDir=C:\\VNOTES\\DATA "
                   "(new)"}));
     ASSERT_EQ(text("outcome").size(), 1u);
-    EXPECT_EQ(text("outcome")[0].rfind("installed 15 files on C: (" + C().string() + ")", 0), 0u)
+    EXPECT_EQ(text("outcome")[0].rfind(
+                  "installed " + SampleFileCount() + " files on C: (" + C().string() + ")", 0),
+              0u)
         << text("outcome")[0];
     EXPECT_NE(text("outcome")[0].find("; exit status 0"), std::string::npos);
     EXPECT_EQ(lines.back().substr(9, 9), "outcome: ");
@@ -379,7 +404,8 @@ TEST_F(BatchReportTest, TheSampleInstallsTwiceInARow) {
         "to be overwritten or deleted. -> OK"))
         << second.err;
     EXPECT_NE(Read(root_ / "t.jsonl").find("\"Previous installation found.\""), std::string::npos);
-    EXPECT_EQ(second.Last(), "install: installed 15 files on C: (" + C().string() + ")");
+    EXPECT_EQ(second.Last(),
+              "install: installed " + SampleFileCount() + " files on C: (" + C().string() + ")");
     EXPECT_NE(first.Last().find("; warning: rules that never matched: "), std::string::npos);
     EXPECT_EQ(Read(C() / "VNOTES" / "VNOTES.EXE"),
               Read(fs::path(SAMPLE_SOURCE) / "vnotes" / "program" / "VNOTES.EXE"));

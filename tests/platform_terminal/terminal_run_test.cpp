@@ -315,7 +315,7 @@ TEST_F(TerminalRunTest, TheBatchProgressLineOnlyOnATerminal) {
     // A file gets the run's lines but no progress line.
     std::string lines = ReadText(root_ / "batch-output.txt");
     EXPECT_EQ(lines.find('\r'), std::string::npos) << lines;
-    EXPECT_NE(lines.find("vtlconv1: succeeded"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("vtlconv1: converted "), std::string::npos) << lines;
     ExpectFiles(C("batch") / "DATA", data.expected);
 }
 
