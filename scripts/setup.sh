@@ -2,13 +2,14 @@
 # Installs, when missing, the Debian packages a job needs, one line per step; the package
 # manager's output goes to a log that is shown only when a step fails.
 #   scripts/setup.sh [JOB...]    JOB: demo, test (the default), bench
-#     demo   building the programs and the sample (build tools, ncurses)
+#     demo   building the programs and the sample (build tools, ncurses, libpng, nlohmann-json)
 #     test   also the test suite, the clang builds and the fuzzers
 #     bench  also the peers the benchmarks measure against
 set -euo pipefail
 
 # The packages of each job; a job has those of the jobs before it too.
-demo_packages=(g++ cmake ninja-build libncurses-dev libdsk4-dev libarchive-dev python3)
+demo_packages=(g++ cmake ninja-build libncurses-dev libdsk4-dev libarchive-dev libpng-dev
+               nlohmann-json3-dev python3)
 test_packages=(googletest libgtest-dev libgmock-dev tmux imagemagick clang libclang-rt-14-dev groff-base
                man-db dosfstools mtools libdsk-utils 7zip zip xz-utils)
 bench_packages=(valgrind ncompress)
