@@ -59,8 +59,8 @@ usage::Section FilesSection() {
 // The other programs' pages and the script's.
 usage::Section SeeAlsoSection(std::string_view name) {
     std::string pages;
-    for (std::string_view page :
-         {"vtlinstall(1)", "vtlconv1(1)", "vtlimage(1)", "instpack(1)", "install.inf(5)"}) {
+    for (std::string_view page : {"vtlinstall(1)", "vtlconv1(1)", "vtlimage(1)", "instpack(1)",
+                                  "vtlexport(1)", "install.inf(5)"}) {
         if (page.substr(0, page.find('(')) != name) {
             if (!pages.empty()) {
                 pages += ", ";
