@@ -44,7 +44,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return kExitComplete;
     }
     if (args.size() == 1 && args[0] == "--version") {
-        out << usage::VersionLine(kName) << "\n";
+        out << usage::VersionLine(kName);
         return kExitComplete;
     }
     const bool list = !args.empty() && args[0] == "--list";
