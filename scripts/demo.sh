@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The main job on the bundled sample: sets up, builds what it runs (the installer, instpack and
-# the sample diskettes, without tests or benchmarks), installs the sample distribution (three
-# diskettes) unattended into a scratch drive C:, and shows what happened: the transcript of the
-# run, the installed tree, WIN.INI, and whether every file of the sample arrived intact.
+# The main job on the bundled sample: sets up, builds what it runs (the installer, instpack, the
+# converters, vtlexport and the sample diskettes, without tests or benchmarks), installs the
+# sample distribution (three diskettes) unattended into a scratch drive C:, and shows what
+# happened: the transcript of the run, the installed tree, WIN.INI, and whether every file of the
+# sample arrived intact. Then it converts the installed data directory with vtlconv1 and its
+# images with vtlimage, shows what each changed, and writes PNG previews before and after.
 #   bash scripts/demo.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +23,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=OFF
     echo "demo: configuration failed (all of it in $build/configure-output.log)"
     exit 1
 }
-vt_build "$(basename "$build")" "$build" install_program instpack sample_diskettes ||
+vt_build "$(basename "$build")" "$build" install_program instpack sample_diskettes vtlconv1 vtlimage \
+    vtlexport ||
     { echo "demo: nothing was installed"; exit 1; }
 installer=$build/bin/install
 disks=$build/samples/diskettes
@@ -111,11 +114,93 @@ if grep -q '"Previous installation found."' "$scratch/transcript2.jsonl"; then
     echo "  the main window's status line read: Previous installation found."
 fi
 
+# ---- The installed data directory converted: vtlconv1, then vtlimage, with previews ----
+data_dir=$scratch/C/VNOTES/DATA
+migration_failed=0
+converter() {  # converter PROGRAM NAME: runs PROGRAM in batch mode on C:\VNOTES\DATA
+    "$build/bin/$1" --batch --drive "C=$scratch/C" --log "$scratch/$2.log" -- 'C:\VNOTES\DATA' \
+        >"$scratch/$2.txt" 2>&1
+    local rc=$?
+    echo "$1 exited with status $rc; its last line: $(tail -n 1 "$scratch/$2.txt")"
+    return $rc
+}
+snapshot() {  # snapshot FILE: the name, size and signature of every file of the data directory
+    (cd "$data_dir" && for f in *; do
+        printf '%s %s %s\n' "$f" "$(stat -c %s "$f")" "$(head -c 5 "$f" | tr -c 'A-Za-z0-9' '.')"
+    done) >"$1"
+}
+changes() {  # changes BEFORE AFTER: the files whose size or signature changed
+    join "$1" "$2" | awk '$2 != $4 || $3 != $5 {
+        printf "  %-14s %6d -> %6d bytes   %s -> %s\n", $1, $2, $4, $3, $5; n++ }
+        END { if (!n) print "  (nothing changed)" }'
+}
+previews() {  # previews NAME: the data directory exported as PNG and UTF-8 into $scratch/NAME
+    "$build/bin/vtlexport" "$data_dir" "$scratch/$1" 2>&1 | sed 's/^/  | /'
+}
+if [ -d "$data_dir" ]; then
+    echo
+    echo "== vtlimage on the data directory still in format 1.0: refused, nothing changed"
+    snapshot "$scratch/data-installed.txt"
+    converter vtlimage vtlimage-refused && migration_failed=1
+    snapshot "$scratch/data-refused.txt"
+    cmp -s "$scratch/data-installed.txt" "$scratch/data-refused.txt" || migration_failed=1
+    changes "$scratch/data-installed.txt" "$scratch/data-refused.txt"
+
+    echo
+    echo "== Previews of the images before the conversion (vtlexport)"
+    previews previews-before
+
+    echo
+    echo "== vtlconv1: the data directory C:\\VNOTES\\DATA from format 1.0 to 1.1"
+    converter vtlconv1 vtlconv1 || migration_failed=1
+    snapshot "$scratch/data-converted.txt"
+    echo "  what it changed (name, size, signature):"
+    changes "$scratch/data-installed.txt" "$scratch/data-converted.txt"
+    echo "  its log has a line for each file: $(grep -c ' converted: ' "$scratch/vtlconv1.log") lines in $scratch/vtlconv1.log"
+
+    echo
+    echo "== vtlimage: the images of the converted directory"
+    converter vtlimage vtlimage || migration_failed=1
+    snapshot "$scratch/data-images.txt"
+    echo "  what it changed (name, size, signature and form):"
+    changes "$scratch/data-converted.txt" "$scratch/data-images.txt"
+    grep ' converted: ' "$scratch/vtlimage.log" | sed 's/^[0-9:]* converted: /  log: /'
+
+    echo
+    echo "== Running both again on the converted directory: nothing to do"
+    converter vtlconv1 vtlconv1-again || migration_failed=1
+    converter vtlimage vtlimage-again || migration_failed=1
+
+    echo
+    echo "== Previews of the images after the conversion (vtlexport)"
+    previews previews-after
+    same=0 differ=0
+    for png in "$scratch"/previews-before/images/*.png; do
+        if cmp -s "$png" "$scratch/previews-after/images/$(basename "$png")"; then
+            same=$((same + 1))
+        else
+            differ=$((differ + 1))
+        fi
+    done
+    [ "$differ" -eq 0 ] || migration_failed=1
+    echo "  $same previews are the same picture before and after, $differ differ"
+    echo "  before: $scratch/previews-before/images/ (catalogue: $scratch/previews-before/catalogue.json)"
+    echo "  after:  $scratch/previews-after/images/"
+    for png in 00000000.004 00300000.003 00100000.004; do
+        echo "  for example $scratch/previews-after/images/$png.png"
+    done
+else
+    echo "  (no data directory was installed: nothing to convert)"
+    migration_failed=1
+fi
+# ---- end of the conversion ----
+
 echo
-if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$status2" -eq 0 ]; then
-    echo "demo: the sample installed completely ($scratch)"
+if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$status2" -eq 0 ] && [ "$migration_failed" -eq 0 ]; then
+    echo "demo: the sample installed completely, and its data and images were converted ($scratch)"
 else
     echo "demo: the installation did not complete: $missing file(s) not installed as they should be," \
-        "install status $status, re-installation status $status2 ($scratch)"
+        "install status $status, re-installation status $status2," \
+        "conversion $( ((migration_failed)) && echo failed || echo done) ($scratch)"
     exit 1
 fi

@@ -430,6 +430,15 @@ TEST_F(ConverterRunTest, ARunStoppedByAFailureThenRunAgainGivesTheSameDirectory)
                                 "(INFO 13)"),
               std::string::npos)
         << Transcript();
+    // The last line counts the work done before the step that stopped it, and names its box.
+    const std::string errors = Errors();
+    const std::size_t last = errors.rfind("\nvtlconv1: ");
+    ASSERT_NE(last, std::string::npos) << errors;
+    EXPECT_NE(errors.substr(last).find(" in 6 steps before it stopped; failed after INFO 13: "
+                                       "Could not open file 'README.TXT'."),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.substr(last).rfind("\nvtlconv1: converted ", 0), 0u) << errors;
     std::filesystem::permissions(data() / "README.TXT", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
     EXPECT_EQ(Run(), 0) << Transcript();
