@@ -124,9 +124,14 @@ converter() {  # converter PROGRAM NAME: runs PROGRAM in batch mode on C:\VNOTES
     echo "$1 exited with status $rc; its last line: $(tail -n 1 "$scratch/$2.txt")"
     return $rc
 }
-snapshot() {  # snapshot FILE: the name, size and signature of every file of the data directory
+snapshot() {  # snapshot FILE: the name, size and signature (and an image's form) of each file
     (cd "$data_dir" && for f in *; do
-        printf '%s %s %s\n' "$f" "$(stat -c %s "$f")" "$(head -c 5 "$f" | tr -c 'A-Za-z0-9' '.')"
+        head=$(head -c 5 "$f" | tr -c 'A-Za-z0-9' '.')
+        case $f in
+        [0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9].[0-9][0-9][0-9])
+            head="$head/form$(od -An -tu1 -j6 -N1 "$f" | tr -d ' ')" ;;
+        esac
+        printf '%s %s %s\n' "$f" "$(stat -c %s "$f")" "$head"
     done) >"$1"
 }
 changes() {  # changes BEFORE AFTER: the files whose size or signature changed
@@ -154,7 +159,7 @@ if [ -d "$data_dir" ]; then
     echo "== vtlconv1: the data directory C:\\VNOTES\\DATA from format 1.0 to 1.1"
     converter vtlconv1 vtlconv1 || migration_failed=1
     snapshot "$scratch/data-converted.txt"
-    echo "  what it changed (name, size, signature):"
+    echo "  what it changed (name, size, signature; an image's form: 0 old, 2 new):"
     changes "$scratch/data-installed.txt" "$scratch/data-converted.txt"
     echo "  its log has a line for each file: $(grep -c ' converted: ' "$scratch/vtlconv1.log") lines in $scratch/vtlconv1.log"
 
