@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -460,6 +461,29 @@ TEST_F(VtlImageBatchTest, DirectoryWithoutObjectsFileIsReported) {
               std::string::npos)
         << waits[1];
     EXPECT_NE(waits[1].find(R"("2":"Cancel")"), std::string::npos) << waits[1];
+}
+
+TEST_F(VtlImageBatchTest, TheLastLineCountsImagesConvertedAndImagesSkipped) {
+    BuildDirectory(false);
+    PutImage(ImageName(0, 0, 3), RandomImage(16, 4, 2, 1, 1));
+    PutImage(ImageName(2, 1, 3), RandomImage(16, 4, 2, 4, 2));
+    OldImage converted = RandomImage(16, 2, 2, 1, 3);
+    converted.form = 2;
+    PutImage(ImageName(0, 2, 7), converted);
+    const fs::path log = scratch() / "run.log";
+    ASSERT_EQ(RunConverter({"--log", log.string()}, {"C:\\DATA"}), 0);
+    EXPECT_EQ(LogLines(log, "outcome"),
+              std::vector<std::string>{
+                  "converted 2 images in 2 categories, 1 skipped: " + ImageName(0, 2, 7) +
+                  " (already converted): C:\\DATA\\; exit status 0"});
+    const std::string size = std::to_string(Serialize(converted).size());
+    EXPECT_EQ(LogLines(log, "converted").size(), 3u);
+    const std::vector<std::string> lines = LogLines(log, "converted");
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "C:\\DATA\\" + ImageName(0, 2, 7) + ", image, " + size + " -> " + size +
+                            " bytes, already converted, left as it is"),
+              lines.end());
+    ExpectUnchanged(ImageName(0, 2, 7));
 }
 
 TEST_F(VtlImageBatchTest, ADirectoryStillInFormat10IsRefusedAndLeftAsItIs) {
