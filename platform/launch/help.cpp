@@ -83,14 +83,21 @@ usage::Page HelpPage(const usage::Page& own, std::string_view name) {
     if (page.synopsis.empty()) {
         page.synopsis.push_back("[OPTION...] [--] [ARGUMENT...]");
     }
-    // A program that says what its exit statuses mean gives its own section in place of the
-    // platform's.
+    // A program may say what its exit statuses mean: its items stand in place of the
+    // platform's of the same status.
     std::vector<usage::Section> sections = own.sections;
     usage::Section exitStatus = ExitStatusSection();
     auto ownStatus = std::find_if(sections.begin(), sections.end(),
                                   [](const usage::Section& s) { return s.title == "Exit status"; });
     if (ownStatus != sections.end()) {
-        exitStatus = *ownStatus;
+        for (usage::Block& block : exitStatus.blocks) {
+            auto given =
+                std::find_if(ownStatus->blocks.begin(), ownStatus->blocks.end(),
+                             [&block](const usage::Block& b) { return b.term == block.term; });
+            if (given != ownStatus->blocks.end()) {
+                block = *given;
+            }
+        }
         sections.erase(ownStatus);
     }
     auto examples = std::find_if(sections.begin(), sections.end(),

@@ -40,9 +40,7 @@ usage::Page CommandLineHelp(std::string_view name) {
                       "the run ended otherwise: a step stopped the conversion (the files of "
                       "the steps before it stay converted, and running it again finishes the "
                       "job), no directory to convert was found, the backup question was "
-                      "declined, or the program was cancelled"),
-          usage::Item("2", "bad options or response file; nothing ran"),
-          usage::Item("3", "the batch run gave up on a box or window that kept coming back")}},
+                      "declined, or the program was cancelled")}},
         {"Examples",
          {usage::Paragraph("Convert the host directory /srv/pim/data, seen as D:\\DATA, "
                            "unattended:"),

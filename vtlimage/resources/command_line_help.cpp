@@ -42,9 +42,7 @@ usage::Page CommandLineHelp(std::string_view name) {
                       "before it stay converted, it and those after it are unchanged), the "
                       "directory has no objects.pim, the directory is still in format 1.0 "
                       "(nothing is changed: convert it with vtlconv1(1) first), or the "
-                      "conversion was cancelled"),
-          usage::Item("2", "bad options or response file; nothing ran"),
-          usage::Item("3", "the batch run gave up on a box or window that kept coming back")}},
+                      "conversion was cancelled")}},
         {"Examples",
          {usage::Paragraph("Convert the images of the host directory /srv/pim/data, "
                            "unattended, with a record of every box in run.jsonl:"),
