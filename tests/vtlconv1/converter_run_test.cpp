@@ -174,6 +174,11 @@ TEST_F(ConverterRunTest, TheLogNamesEveryFileAndTheLastLineCountsThem) {
                 << lines[name][0];
             EXPECT_NE(last.find(", signature, "), std::string::npos) << last;
             EXPECT_NE(last.find(", signed 1.1"), std::string::npos) << last;
+        } else if (name.rfind("LNK", 0) == 0) {
+            // Stamped, then its bits repaired.
+            ASSERT_EQ(lines[name].size(), 2u);
+            EXPECT_EQ(lines[name][0], name + ", signature, " + sizes + ", signed 1.1");
+            EXPECT_EQ(last, name + ", links, " + sizes + ", links repaired");
         } else {
             ASSERT_EQ(lines[name].size(), 1u);
             const std::string left = written ? "signed 1.1" : "left as it is";

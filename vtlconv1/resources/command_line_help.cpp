@@ -27,9 +27,10 @@ usage::Page CommandLineHelp(std::string_view name) {
              "the window.")}},
         {"Reports",
          {usage::Paragraph(
-             "The log (--log) has a line for each file a step converts or stamps: its file, the "
-             "step, its sizes before and after, and what was done (converted, signed 1.1, "
-             "already converted, not a data file). The last line of a batch run counts the "
+             "The log (--log) has a line for each file a step converts, stamps or repairs the "
+             "links of: its file, the step, its sizes before and after, and what was done "
+             "(converted, signed 1.1, links repaired, already converted, not a data file). The "
+             "last line of a batch run counts the "
              "work (\"converted 6 files in 8 steps\"), or says that there was nothing to do "
              "when the directory has already been converted (INFO 16).")}},
         {"Exit status",
