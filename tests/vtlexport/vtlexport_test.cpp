@@ -132,6 +132,12 @@ TEST_F(VtlExportTest, TheCatalogueIsTheSampleDescription) {
                 EXPECT_EQ(gotItem["images"][p]["field"], field->name);
                 EXPECT_EQ(gotItem["images"][p]["file"], file);
                 EXPECT_EQ(gotItem["images"][p]["png"], "images/" + file + ".png");
+                const vtlsample::Picture& picture = i.pictures[p];
+                EXPECT_EQ(gotItem["images"][p]["form"],
+                          "old, " + std::to_string(picture.planes) +
+                              (picture.planes == 1 ? " plane" : " planes"));
+                EXPECT_EQ(gotItem["images"][p]["width"], picture.width);
+                EXPECT_EQ(gotItem["images"][p]["height"], picture.height);
                 EXPECT_TRUE(fs::exists(root_ / "out" / "images" / (file + ".png")));
             }
             ASSERT_EQ(gotItem["texts"].size(), i.texts.size());
@@ -199,7 +205,8 @@ TEST_F(VtlExportTest, DamagedFilesAreListedWithTheirReasonAndSkipped) {
     EXPECT_EQ(list.status, 1);
     EXPECT_EQ(list.out.rfind(data().string() + ": a data directory of format 1.0\n", 0), 0u)
         << list.out;
-    EXPECT_NE(list.out.find("  item 1 \"Town House\"\n    image 00000001.004 (Picture)\n"),
+    EXPECT_NE(list.out.find("  item 1 \"Town House\"\n    image 00000001.004 (Picture): old, 3 "
+                            "planes, 48x40\n"),
               std::string::npos)
         << list.out;
 

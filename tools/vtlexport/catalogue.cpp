@@ -40,8 +40,15 @@ void ReadItemFiles(const HostDirectory& dir, const ObjectView& object, ItemEntry
             }
             std::string reason;
             std::optional<std::vector<std::byte>> bytes = dir.Read(*host, reason);
-            if (bytes && DecodeImage(*bytes, reason)) {
-                item.images.push_back(ImageEntry{ansi_text::ToUtf8(f.name), *host, {}});
+            std::optional<Pixels> pixels =
+                bytes ? DecodeImage(*bytes, reason) : std::optional<Pixels>();
+            if (pixels) {
+                item.images.push_back(ImageEntry{ansi_text::ToUtf8(f.name),
+                                                 *host,
+                                                 pixels->form,
+                                                 pixels->width,
+                                                 pixels->height,
+                                                 {}});
             } else {
                 AddDamaged(catalogue, DamagedFile{*host, reason});
             }

@@ -23,7 +23,10 @@ std::string FieldTypeName(int type);
 struct ImageEntry {
     std::string field;  // the image field's name
     std::string file;   // the image file's name in the directory
-    std::string png;    // its PNG, relative to the output directory; empty until written
+    std::string form;   // "old, 3 planes", "new, 4 bits"
+    int width = 0;
+    int height = 0;
+    std::string png;  // its PNG, relative to the output directory; empty until written
 };
 
 struct TextEntry {

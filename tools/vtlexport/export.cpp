@@ -103,7 +103,11 @@ std::string CatalogueJson(const Catalogue& catalogue, const std::string& directo
         for (const ItemEntry& item : c.items) {
             json images = json::array();
             for (const ImageEntry& i : item.images) {
-                json image = {{"field", i.field}, {"file", i.file}};
+                json image = {{"field", i.field},
+                              {"file", i.file},
+                              {"form", i.form},
+                              {"width", i.width},
+                              {"height", i.height}};
                 if (!i.png.empty()) {
                     image["png"] = i.png;
                 }
@@ -151,7 +155,8 @@ std::string CatalogueText(const Catalogue& catalogue, const std::string& directo
         for (const ItemEntry& item : c.items) {
             out << "  item " << item.number << " \"" << item.name << "\"\n";
             for (const ImageEntry& i : item.images) {
-                out << "    image " << i.file << " (" << i.field << ")\n";
+                out << "    image " << i.file << " (" << i.field << "): " << i.form << ", "
+                    << i.width << "x" << i.height << "\n";
             }
             for (const TextEntry& t : item.texts) {
                 out << "    text " << t.file << " (" << t.field << "), " << t.text.size()
