@@ -117,11 +117,15 @@ fi
 # ---- The installed data directory converted: vtlconv1, then vtlimage, with previews ----
 data_dir=$scratch/C/VNOTES/DATA
 migration_failed=0
+# The converters' logs and outputs and the previews stay in the build directory, made afresh by
+# each run of the demo.
+previews_dir=$build/conversion
+rm -rf "$previews_dir" && mkdir -p "$previews_dir"
 converter() {  # converter PROGRAM NAME: runs PROGRAM in batch mode on C:\VNOTES\DATA
-    "$build/bin/$1" --batch --drive "C=$scratch/C" --log "$scratch/$2.log" -- 'C:\VNOTES\DATA' \
-        >"$scratch/$2.txt" 2>&1
+    "$build/bin/$1" --batch --drive "C=$scratch/C" --log "$previews_dir/$2.log" \
+        -- 'C:\VNOTES\DATA' >"$previews_dir/$2.txt" 2>&1
     local rc=$?
-    echo "$1 exited with status $rc; its last line: $(tail -n 1 "$scratch/$2.txt")"
+    echo "$1 exited with status $rc; its last line: $(tail -n 1 "$previews_dir/$2.txt")"
     return $rc
 }
 snapshot() {  # snapshot FILE: the name, size and signature (and an image's form) of each file
@@ -139,37 +143,37 @@ changes() {  # changes BEFORE AFTER: the files whose size or signature changed
         printf "  %-14s %6d -> %6d bytes   %s -> %s\n", $1, $2, $4, $3, $5; n++ }
         END { if (!n) print "  (nothing changed)" }'
 }
-previews() {  # previews NAME: the data directory exported as PNG and UTF-8 into $scratch/NAME
-    "$build/bin/vtlexport" "$data_dir" "$scratch/$1" 2>&1 | sed 's/^/  | /'
+previews() {  # previews NAME: the data directory exported as PNG and UTF-8 into $previews_dir/NAME
+    "$build/bin/vtlexport" "$data_dir" "$previews_dir/$1" 2>&1 | sed 's/^/  | /'
 }
 if [ -d "$data_dir" ]; then
     echo
     echo "== vtlimage on the data directory still in format 1.0: refused, nothing changed"
-    snapshot "$scratch/data-installed.txt"
+    snapshot "$previews_dir/data-installed.txt"
     converter vtlimage vtlimage-refused && migration_failed=1
-    snapshot "$scratch/data-refused.txt"
-    cmp -s "$scratch/data-installed.txt" "$scratch/data-refused.txt" || migration_failed=1
-    changes "$scratch/data-installed.txt" "$scratch/data-refused.txt"
+    snapshot "$previews_dir/data-refused.txt"
+    cmp -s "$previews_dir/data-installed.txt" "$previews_dir/data-refused.txt" || migration_failed=1
+    changes "$previews_dir/data-installed.txt" "$previews_dir/data-refused.txt"
 
     echo
     echo "== Previews of the images before the conversion (vtlexport)"
-    previews previews-before
+    previews before
 
     echo
     echo "== vtlconv1: the data directory C:\\VNOTES\\DATA from format 1.0 to 1.1"
     converter vtlconv1 vtlconv1 || migration_failed=1
-    snapshot "$scratch/data-converted.txt"
+    snapshot "$previews_dir/data-converted.txt"
     echo "  what it changed (name, size, signature; an image's form: 0 old, 2 new):"
-    changes "$scratch/data-installed.txt" "$scratch/data-converted.txt"
-    echo "  its log has a line for each file: $(grep -c ' converted: ' "$scratch/vtlconv1.log") lines in $scratch/vtlconv1.log"
+    changes "$previews_dir/data-installed.txt" "$previews_dir/data-converted.txt"
+    echo "  its log has a line for each file: $(grep -c ' converted: ' "$previews_dir/vtlconv1.log") lines in $previews_dir/vtlconv1.log"
 
     echo
     echo "== vtlimage: the images of the converted directory"
     converter vtlimage vtlimage || migration_failed=1
-    snapshot "$scratch/data-images.txt"
+    snapshot "$previews_dir/data-images.txt"
     echo "  what it changed (name, size, signature and form):"
-    changes "$scratch/data-converted.txt" "$scratch/data-images.txt"
-    grep ' converted: ' "$scratch/vtlimage.log" | sed 's/^[0-9:]* converted: /  log: /'
+    changes "$previews_dir/data-converted.txt" "$previews_dir/data-images.txt"
+    grep ' converted: ' "$previews_dir/vtlimage.log" | sed 's/^[0-9:]* converted: /  log: /'
 
     echo
     echo "== Running both again on the converted directory: nothing to do"
@@ -178,10 +182,10 @@ if [ -d "$data_dir" ]; then
 
     echo
     echo "== Previews of the images after the conversion (vtlexport)"
-    previews previews-after
+    previews after
     same=0 differ=0
-    for png in "$scratch"/previews-before/images/*.png; do
-        if cmp -s "$png" "$scratch/previews-after/images/$(basename "$png")"; then
+    for png in "$previews_dir"/before/images/*.png; do
+        if cmp -s "$png" "$previews_dir/after/images/$(basename "$png")"; then
             same=$((same + 1))
         else
             differ=$((differ + 1))
@@ -189,10 +193,10 @@ if [ -d "$data_dir" ]; then
     done
     [ "$differ" -eq 0 ] || migration_failed=1
     echo "  $same previews are the same picture before and after, $differ differ"
-    echo "  before: $scratch/previews-before/images/ (catalogue: $scratch/previews-before/catalogue.json)"
-    echo "  after:  $scratch/previews-after/images/"
+    echo "  before: $previews_dir/before/images/ (catalogue: $previews_dir/before/catalogue.json)"
+    echo "  after:  $previews_dir/after/images/"
     for png in 00000000.004 00300000.003 00100000.004; do
-        echo "  for example $scratch/previews-after/images/$png.png"
+        echo "  for example $previews_dir/after/images/$png.png"
     done
 else
     echo "  (no data directory was installed: nothing to convert)"
