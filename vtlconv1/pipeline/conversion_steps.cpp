@@ -6,7 +6,6 @@
 #include "platform/ascii/ascii_case.h"
 #include "platform/dos/dos.h"
 #include "platform/kernel/run_report.h"
-
 #include "vtlconv1/formats/calendar_conversion.h"
 #include "vtlconv1/formats/conversion_frame.h"
 #include "vtlconv1/formats/import_conversion.h"
@@ -109,8 +108,7 @@ void Complete(ConverterState& state, win::HWND window) {
 bool RunFileStep(ConverterState& state, win::HWND window, FileIndex file, std::string_view step,
                  StepResult (*convert)(std::string_view, std::string_view)) {
     const std::string path = StepPath(state, file);
-    StepResult code =
-        ConvertFile(state, path, step, [&] { return convert(state.dataDir, path); });
+    StepResult code = ConvertFile(state, path, step, [&] { return convert(state.dataDir, path); });
     return GoesOn(state, window, code, kStepFileNames[file]);
 }
 
@@ -137,9 +135,8 @@ void RunStep(ConverterState& state, win::HWND window, win::UINT message) {
     switch (message) {
         case CVM_CALENDAR: {
             const std::string path = StepPath(state, kCalendar);
-            StepResult code = ConvertFile(state, path, "calendar", [&] {
-                return ConvertCalendar(dir, path, state.step);
-            });
+            StepResult code = ConvertFile(state, path, "calendar",
+                                          [&] { return ConvertCalendar(dir, path, state.step); });
             std::string name(code == CV_OPEN ? std::string_view(state.step.messageFileName)
                                              : kStepFileNames[kCalendar]);
             goOn = GoesOn(state, window, code, name);
