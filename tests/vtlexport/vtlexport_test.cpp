@@ -187,6 +187,28 @@ TEST_F(VtlExportTest, ImagesBeforeAndAfterTheirConversionAreTheBitmapsVtlimageMa
     }
 }
 
+// The sample as the converters see it: vtlimage refuses it until vtlconv1 has converted it,
+// and once both have run, running them again has nothing to do.
+TEST_F(VtlExportTest, TheSampleIsConvertedInOrderAndReRunsHaveNothingToDo) {
+    const std::map<std::string, std::string> sample = Tree(data());
+    const std::vector<std::string> args = {"--batch", "--drive", "C=" + (root_ / "C").string(),
+                                           "--", "C:\\DATA"};
+    ProgramResult refused = Run(VTLIMAGE_BINARY, args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Convert it with VTLCONV1.EXE first"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Tree(data()), sample);
+    Convert();
+    EXPECT_NE(Tree(data()), sample);
+    const std::map<std::string, std::string> converted = Tree(data());
+    for (const char* program : {VTLCONV1_BINARY, VTLIMAGE_BINARY}) {
+        ProgramResult again = Run(program, args);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_NE(again.err.find(": nothing to do: "), std::string::npos) << again.err;
+    }
+    EXPECT_EQ(Tree(data()), converted);
+}
+
 TEST_F(VtlExportTest, DamagedFilesAreListedWithTheirReasonAndSkipped) {
     // An image cut short, an image of a form no conversion knows, a text whose index points
     // outside its file, and an entry file that is missing.
