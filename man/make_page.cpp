@@ -1,5 +1,6 @@
 // Writes the manual page of one program, from the same page its --help prints:
-//   vt_manpage NAME OUTPUT    NAME: vtlinstall, vtlconv1, vtlimage, instpack or vtlexport
+//   vt_manpage NAME OUTPUT    NAME: vtlinstall, vtlconv1, vtlimage, instpack, vtlexport or
+//                             vtlextract
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/usage/usage_page.h"
 #include "tools/instpack/command_line_help.h"
 #include "tools/vtlexport/command_line_help.h"
+#include "tools/vtlextract/command_line_help.h"
 #include "vtlconv1/resources/command_line_help.h"
 #include "vtlimage/resources/command_line_help.h"
 
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
         page = instpack::CommandLineHelp(name);
     } else if (name == "vtlexport") {
         page = vtlexport::CommandLineHelp(name);
+    } else if (name == "vtlextract") {
+        page = vtlextract::CommandLineHelp(name);
     } else {
         std::cerr << "vt_manpage: no page for " << name << "\n";
         return 2;
