@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos.h"
 #include "platform/kernel/run_outcome.h"
 #include "platform/user/user.h"
 #include "vtlconv1/formats/step_context.h"
@@ -42,6 +43,9 @@ struct ConverterState {
     // The work of the last conversion: the steps run and the files it wrote.
     int stepsRun = 0;
     std::set<std::string> filesChanged;
+    // The data directory's own lock, held from the start of its conversion: no other converter
+    // works on it meanwhile, whoever runs it and through whichever drive.
+    dos::DirectoryLock directoryLock;
 };
 
 // The property under which the main window holds the state.
