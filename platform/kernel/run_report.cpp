@@ -50,4 +50,16 @@ void ReportFileConverted(const FileConverted& file) {
     }
 }
 
+void ReportHostRefused(const HostRefused& refused) {
+    if (RunObserver* o = Observer()) {
+        o->Refused(refused);
+    }
+}
+
+void ReportNotice(const std::string& line) {
+    if (RunObserver* o = Observer()) {
+        o->Notice(line);
+    }
+}
+
 }  // namespace platform

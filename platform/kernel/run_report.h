@@ -57,6 +57,13 @@ struct FileConverted {
     bool changed = false;  // the file was written
 };
 
+// A change the host refused, with its reason (a directory that cannot be made).
+struct HostRefused {
+    std::string path;       // the DOS path
+    std::string operation;  // "the directory cannot be made"
+    std::string reason;     // in the host's words ("Read-only file system")
+};
+
 class RunObserver {
   public:
     virtual ~RunObserver() = default;
@@ -66,6 +73,8 @@ class RunObserver {
     virtual void Profile(const ProfileChanged&) {}
     virtual void Diskette(const DisketteUnusable&) {}
     virtual void Converted(const FileConverted&) {}
+    virtual void Refused(const HostRefused&) {}
+    virtual void Notice(const std::string&) {}
 };
 
 void ReportBox(const BoxAnswered& box);
@@ -74,5 +83,8 @@ void ReportFileInstalled(const FileInstalled& file);
 void ReportProfileChanged(const ProfileChanged& change);
 void ReportDisketteUnusable(const DisketteUnusable& diskette);
 void ReportFileConverted(const FileConverted& file);
+void ReportHostRefused(const HostRefused& refused);
+// A line a front end has to say about the run as it starts (diskettes the set lacks).
+void ReportNotice(const std::string& line);
 
 }  // namespace platform
