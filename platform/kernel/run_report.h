@@ -1,8 +1,8 @@
 // What a run did, told to whoever keeps its record: the boxes shown and how they were answered,
 // the answers a batch run gave to waiting windows, the files a program installed or converted
-// and the changes made to WIN.INI. Programs and the platform report here; launch listens (its log and
-// the lines of a batch run), through the observer of the current kernel. Without a kernel or
-// an observer every report is dropped.
+// and the changes made to WIN.INI. Programs and the platform report here; launch listens (its log
+// and the lines of a batch run), through the observer of the current kernel. Without a kernel or an
+// observer every report is dropped.
 #pragma once
 
 #include <cstdint>

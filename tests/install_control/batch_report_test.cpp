@@ -274,7 +274,9 @@ TEST_F(BatchReportTest, ASuccessNamesTheBoxesAndTheDrives) {
               "program directory. -> OK"))
         << r.err;
     // Every rule of the demo's answers is used: no warning follows.
-    EXPECT_EQ(r.Last(), "vtlinstall: installed " + SampleFileCount() + " files on C: (" + C().string() + ")") << r.err;
+    EXPECT_EQ(r.Last(),
+              "vtlinstall: installed " + SampleFileCount() + " files on C: (" + C().string() + ")")
+        << r.err;
 }
 
 // --quiet: nothing on success, only the last line on failure.
@@ -404,7 +406,8 @@ TEST_F(BatchReportTest, TheSampleInstallsTwiceInARow) {
         "to be overwritten or deleted. -> OK"))
         << second.err;
     EXPECT_NE(Read(root_ / "t.jsonl").find("\"Previous installation found.\""), std::string::npos);
-    EXPECT_EQ(second.Last(), "vtlinstall: installed " + SampleFileCount() + " files on C: (" + C().string() + ")");
+    EXPECT_EQ(second.Last(),
+              "vtlinstall: installed " + SampleFileCount() + " files on C: (" + C().string() + ")");
     EXPECT_EQ(first.Last().find("; warning: "), std::string::npos) << first.err;
     EXPECT_EQ(Read(C() / "VNOTES" / "VNOTES.EXE"),
               Read(fs::path(SAMPLE_SOURCE) / "vnotes" / "program" / "VNOTES.EXE"));

@@ -465,7 +465,10 @@ TEST_F(ConverterRunTest, TwoConvertersOnOneDirectoryConvertItOnce) {
             const int status = Wait(runs[static_cast<std::size_t>(i)]);
             const std::string transcript = ReadText(TranscriptOf(i));
             if (status == 0) {
-                ++succeeded;
+                // A run that started after the other had converted it has nothing to do.
+                if (transcript.find("(INFO 16)") == std::string::npos) {
+                    ++succeeded;
+                }
                 continue;
             }
             EXPECT_EQ(status, 1) << transcript;
