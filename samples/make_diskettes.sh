@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the three diskettes of the sample distribution from the sample application's tree.
-#   make_diskettes.sh INSTPACK SAMPLE_DIR OUTPUT_DIR
+# Builds the three diskettes of the sample distribution from the sample application's tree and
+# the sample data directory (in data format 1.0).
+#   make_diskettes.sh INSTPACK SAMPLE_DIR OUTPUT_DIR DATA_DIR
 # OUTPUT_DIR/disk1, disk2 and disk3 are made afresh.
 set -euo pipefail
 instpack=$1
 src=$2
 out=$3
+data=$4
 rm -rf "$out/disk1" "$out/disk2" "$out/disk3"
 mkdir -p "$out/disk1" "$out/disk2/EXAMPLES" "$out/disk3"
 d1=$out/disk1 d2=$out/disk2 d3=$out/disk3
@@ -32,6 +34,8 @@ cp "$src/examples/"*.TXT "$d2/EXAMPLES/"
 # Diskette 3: a list archive of packed files and a plain file.
 "$instpack" --archive 4 "$d3/CARDS.PFA" "$src/data/CARDS.DAT" "$src/data/INDEX.DAT"
 cp "$src/program/VNOTES.HLP" "$d3/VNOTES.HLP"
+# The data directory of the application, in data format 1.0: a list archive of packed files.
+"$instpack" --archive 4 "$d3/VTLDATA.PFA" "$data"/*
 
 # The same three diskettes as images, as they would be dumped from real diskettes: 360K each,
 # labelled.

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The main job on the bundled sample: sets up, builds what it runs (the installer, instpack and
-# the sample diskettes, without tests or benchmarks), installs the sample distribution (three
-# diskettes) unattended into a scratch drive C:, and shows what happened: the transcript of the
-# run, the installed tree, WIN.INI, and whether every file of the sample arrived intact. The
-# scratch directory is removed at the end unless --keep is given (or VT_DEMO_KEEP=1).
+# The main job on the bundled sample: sets up, builds what it runs (the installer, instpack, the
+# converters, vtlexport and the sample diskettes, without tests or benchmarks), installs the
+# sample distribution (three diskettes) unattended into a scratch drive C:, and shows what
+# happened: the transcript of the run, the installed tree, WIN.INI, and whether every file of the
+# sample arrived intact. Then it converts the installed data directory with vtlconv1 and its
+# images with vtlimage, shows what each changed, and writes PNG previews before and after into
+# the build directory. The scratch directory is removed at the end unless --keep is given (or
+# VT_DEMO_KEEP=1).
 #   bash scripts/demo.sh [--keep]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +27,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=OFF
     echo "demo: configuration failed (all of it in $build/configure-output.log)"
     exit 1
 }
-vt_build "$(basename "$build")" "$build" install_program instpack sample_diskettes ||
+vt_build "$(basename "$build")" "$build" install_program instpack sample_diskettes vtlconv1 vtlimage \
+    vtlexport ||
     { echo "demo: nothing was installed"; exit 1; }
 installer=$build/bin/vtlinstall
 disks=$build/samples/diskettes
@@ -133,15 +137,106 @@ for line in open(sys.argv[1]):
         what = e.get("window") or e["text"].replace("\r", " ").replace("\n", " ")
         print("  %-24s %s %s" % (e["picture"], e["event"], what[:60]))' "$scratch/pictures.jsonl"
 
+# ---- The installed data directory converted: vtlconv1, then vtlimage, with previews ----
+data_dir=$scratch/C/VNOTES/DATA
+migration_failed=0
+# The converters' logs and outputs and the previews stay in the build directory, made afresh by
+# each run of the demo.
+previews_dir=$build/conversion
+rm -rf "$previews_dir" && mkdir -p "$previews_dir"
+converter() {  # converter PROGRAM NAME: runs PROGRAM in batch mode on C:\VNOTES\DATA
+    "$build/bin/$1" --batch --drive "C=$scratch/C" --log "$previews_dir/$2.log" \
+        -- 'C:\VNOTES\DATA' >"$previews_dir/$2.txt" 2>&1
+    local rc=$?
+    echo "$1 exited with status $rc; its last line: $(tail -n 1 "$previews_dir/$2.txt")"
+    return $rc
+}
+snapshot() {  # snapshot FILE: the name, size and signature (and an image's form) of each file
+    (cd "$data_dir" && for f in *; do
+        head=$(head -c 5 "$f" | tr -c 'A-Za-z0-9' '.')
+        case $f in
+        [0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9].[0-9][0-9][0-9])
+            head="$head/form$(od -An -tu1 -j6 -N1 "$f" | tr -d ' ')" ;;
+        esac
+        printf '%s %s %s\n' "$f" "$(stat -c %s "$f")" "$head"
+    done) >"$1"
+}
+changes() {  # changes BEFORE AFTER: the files whose size or signature changed
+    join "$1" "$2" | awk '$2 != $4 || $3 != $5 {
+        printf "  %-14s %6d -> %6d bytes   %s -> %s\n", $1, $2, $4, $3, $5; n++ }
+        END { if (!n) print "  (nothing changed)" }'
+}
+previews() {  # previews NAME: the data directory exported as PNG and UTF-8 into $previews_dir/NAME
+    "$build/bin/vtlexport" "$data_dir" "$previews_dir/$1" 2>&1 | sed 's/^/  | /'
+}
+if [ -d "$data_dir" ]; then
+    echo
+    echo "== vtlimage on the data directory still in format 1.0: refused, nothing changed"
+    snapshot "$previews_dir/data-installed.txt"
+    converter vtlimage vtlimage-refused && migration_failed=1
+    snapshot "$previews_dir/data-refused.txt"
+    cmp -s "$previews_dir/data-installed.txt" "$previews_dir/data-refused.txt" || migration_failed=1
+    changes "$previews_dir/data-installed.txt" "$previews_dir/data-refused.txt"
+
+    echo
+    echo "== Previews of the images before the conversion (vtlexport)"
+    previews before
+
+    echo
+    echo "== vtlconv1: the data directory C:\\VNOTES\\DATA from format 1.0 to 1.1"
+    converter vtlconv1 vtlconv1 || migration_failed=1
+    snapshot "$previews_dir/data-converted.txt"
+    echo "  what it changed (name, size, signature; an image's form: 0 old, 2 new):"
+    changes "$previews_dir/data-installed.txt" "$previews_dir/data-converted.txt"
+    echo "  its log has a line for each file: $(grep -c ' converted: ' "$previews_dir/vtlconv1.log") lines in $previews_dir/vtlconv1.log"
+
+    echo
+    echo "== vtlimage: the images of the converted directory"
+    converter vtlimage vtlimage || migration_failed=1
+    snapshot "$previews_dir/data-images.txt"
+    echo "  what it changed (name, size, signature and form):"
+    changes "$previews_dir/data-converted.txt" "$previews_dir/data-images.txt"
+    grep ' converted: ' "$previews_dir/vtlimage.log" | sed 's/^[0-9:]* converted: /  log: /'
+
+    echo
+    echo "== Running both again on the converted directory: nothing to do"
+    converter vtlconv1 vtlconv1-again || migration_failed=1
+    converter vtlimage vtlimage-again || migration_failed=1
+
+    echo
+    echo "== Previews of the images after the conversion (vtlexport)"
+    previews after
+    same=0 differ=0
+    for png in "$previews_dir"/before/images/*.png; do
+        if cmp -s "$png" "$previews_dir/after/images/$(basename "$png")"; then
+            same=$((same + 1))
+        else
+            differ=$((differ + 1))
+        fi
+    done
+    [ "$differ" -eq 0 ] || migration_failed=1
+    echo "  $same previews are the same picture before and after, $differ differ"
+    echo "  before: $previews_dir/before/images/ (catalogue: $previews_dir/before/catalogue.json)"
+    echo "  after:  $previews_dir/after/images/"
+    for png in 00000000.004 00300000.003 00100000.004; do
+        echo "  for example $previews_dir/after/images/$png.png"
+    done
+else
+    echo "  (no data directory was installed: nothing to convert)"
+    migration_failed=1
+fi
+# ---- end of the conversion ----
+
 echo
-if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$status2" -eq 0 ]; then
+if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$status2" -eq 0 ] && [ "$migration_failed" -eq 0 ]; then
     if [ "$keep" = 1 ]; then
-        echo "demo: the sample installed completely ($scratch, kept)"
+        echo "demo: the sample installed completely, and its data and images were converted ($scratch, kept)"
     else
-        echo "demo: the sample installed completely"
+        echo "demo: the sample installed completely, and its data and images were converted"
     fi
 else
     echo "demo: the installation did not complete: $missing file(s) not installed as they should be," \
-        "install status $status, re-installation status $status2"
+        "install status $status, re-installation status $status2," \
+        "conversion $( ((migration_failed)) && echo failed || echo done)"
     exit 1
 fi

@@ -2,8 +2,8 @@
 # Installs, when missing, the Debian packages a job needs, one line per step; the package
 # manager's output goes to a log that is shown only when a step fails.
 #   scripts/setup.sh [JOB...]    JOB: demo, test (the default), bench
-#     demo   building the programs and the sample (build tools, ncurses, FreeType, libpng and
-#            the X11 bitmap fonts the pictures of --screenshots are drawn in)
+#     demo   building the programs and the sample (build tools, ncurses, FreeType, libpng,
+#            nlohmann-json and the X11 bitmap fonts the pictures of --screenshots are drawn in)
 #     test   also the test suite, the clang builds and the fuzzers, and the window front end
 #            (SDL2; built only where it is found) with the X server and xdotool of its tests
 #     bench  also the peers the benchmarks measure against

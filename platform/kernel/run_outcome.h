@@ -18,6 +18,9 @@ struct Outcome {
     };
     Kind kind = Kind::Failed;
     std::string message;  // the message that ended the run; empty when none did
+    // What the run did, in a few words, for the last line of a batch run ("converted 6 files
+    // in 8 steps"); empty: the platform says what it saw.
+    std::string summary{};
 
     static Outcome Succeeded(std::string message = {}) {
         return {Kind::Succeeded, std::move(message)};
@@ -32,6 +35,11 @@ struct Outcome {
     }
 
     bool succeeded() const { return kind == Kind::Succeeded; }
+
+    Outcome&& WithSummary(std::string text) && {
+        summary = std::move(text);
+        return std::move(*this);
+    }
 };
 
 }  // namespace platform

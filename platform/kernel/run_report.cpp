@@ -44,6 +44,12 @@ void ReportDisketteUnusable(const DisketteUnusable& diskette) {
     }
 }
 
+void ReportFileConverted(const FileConverted& file) {
+    if (RunObserver* o = Observer()) {
+        o->Converted(file);
+    }
+}
+
 void ReportHostRefused(const HostRefused& refused) {
     if (RunObserver* o = Observer()) {
         o->Refused(refused);

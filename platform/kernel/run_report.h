@@ -1,8 +1,8 @@
 // What a run did, told to whoever keeps its record: the boxes shown and how they were answered,
-// the answers a batch run gave to waiting windows, the files a program installed and the
-// changes made to WIN.INI. Programs and the platform report here; launch listens (its log and
-// the lines of a batch run), through the observer of the current kernel. Without a kernel or
-// an observer every report is dropped.
+// the answers a batch run gave to waiting windows, the files a program installed or converted
+// and the changes made to WIN.INI. Programs and the platform report here; launch listens (its log
+// and the lines of a batch run), through the observer of the current kernel. Without a kernel or an
+// observer every report is dropped.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,16 @@ struct DisketteUnusable {
     std::string reason;  // the image and why
 };
 
+// A file a converter changed, or looked at and left: one for each file of its work.
+struct FileConverted {
+    std::string file;      // full DOS path
+    std::string step;      // the work done on it ("calendar", "signature", "image", ...)
+    int64_t before = -1;   // bytes before; -1 when not known
+    int64_t after = -1;    // bytes after; -1 when not known
+    std::string result;    // "converted", "already converted", ...
+    bool changed = false;  // the file was written
+};
+
 // A change the host refused, with its reason (a directory that cannot be made).
 struct HostRefused {
     std::string path;       // the DOS path
@@ -62,6 +72,7 @@ class RunObserver {
     virtual void File(const FileInstalled&) {}
     virtual void Profile(const ProfileChanged&) {}
     virtual void Diskette(const DisketteUnusable&) {}
+    virtual void Converted(const FileConverted&) {}
     virtual void Refused(const HostRefused&) {}
     virtual void Notice(const std::string&) {}
 };
@@ -71,6 +82,7 @@ void ReportWait(const WaitAnswered& wait);
 void ReportFileInstalled(const FileInstalled& file);
 void ReportProfileChanged(const ProfileChanged& change);
 void ReportDisketteUnusable(const DisketteUnusable& diskette);
+void ReportFileConverted(const FileConverted& file);
 void ReportHostRefused(const HostRefused& refused);
 // A line a front end has to say about the run as it starts (diskettes the set lacks).
 void ReportNotice(const std::string& line);

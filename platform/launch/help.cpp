@@ -65,7 +65,7 @@ usage::Section FilesSection() {
 usage::Section SeeAlsoSection(std::string_view name) {
     std::string pages;
     for (std::string_view page : {"vtlinstall(1)", "vtlconv1(1)", "vtlimage(1)", "instpack(1)",
-                                  "install.inf(5)", "vtlanswers(5)"}) {
+                                  "vtlexport(1)", "install.inf(5)", "vtlanswers(5)"}) {
         if (page.substr(0, page.find('(')) != name) {
             if (!pages.empty()) {
                 pages += ", ";
@@ -88,13 +88,30 @@ usage::Page HelpPage(const usage::Page& own, std::string_view name) {
     if (page.synopsis.empty()) {
         page.synopsis.push_back("[OPTION...] [--] [ARGUMENT...]");
     }
-    auto examples = std::find_if(own.sections.begin(), own.sections.end(),
+    // A program may say what its exit statuses mean: its items stand in place of the
+    // platform's of the same status.
+    std::vector<usage::Section> sections = own.sections;
+    usage::Section exitStatus = ExitStatusSection();
+    auto ownStatus = std::find_if(sections.begin(), sections.end(),
+                                  [](const usage::Section& s) { return s.title == "Exit status"; });
+    if (ownStatus != sections.end()) {
+        for (usage::Block& block : exitStatus.blocks) {
+            auto given =
+                std::find_if(ownStatus->blocks.begin(), ownStatus->blocks.end(),
+                             [&block](const usage::Block& b) { return b.term == block.term; });
+            if (given != ownStatus->blocks.end()) {
+                block = *given;
+            }
+        }
+        sections.erase(ownStatus);
+    }
+    auto examples = std::find_if(sections.begin(), sections.end(),
                                  [](const usage::Section& s) { return s.title == "Examples"; });
-    page.sections.assign(own.sections.begin(), examples);
+    page.sections.assign(sections.begin(), examples);
     page.sections.push_back(OptionsSection());
     page.sections.push_back(TerminalSection());
-    page.sections.insert(page.sections.end(), examples, own.sections.end());
-    page.sections.push_back(ExitStatusSection());
+    page.sections.insert(page.sections.end(), examples, sections.end());
+    page.sections.push_back(exitStatus);
     page.sections.push_back(FilesSection());
     page.sections.push_back(SeeAlsoSection(name));
     return page;

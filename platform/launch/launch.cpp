@@ -124,14 +124,15 @@ platform::Outcome BatchRunOutcome(platform::Outcome outcome, const batch::BatchD
 std::string OutcomeText(const platform::Outcome& outcome, const RunRecord& record,
                         const dos::Config& drives) {
     if (outcome.succeeded()) {
-        return record.SuccessText(drives);
+        return outcome.summary.empty() ? record.SuccessText(drives) : outcome.summary;
     }
     if ((outcome.kind == platform::Outcome::Kind::GaveUp ||
          outcome.kind == platform::Outcome::Kind::BadArguments) &&
         !outcome.message.empty()) {
         return outcome.message;
     }
-    return record.FailureText();
+    const std::string failure = record.FailureText();
+    return outcome.summary.empty() ? failure : outcome.summary + "; " + failure;
 }
 
 // The exit status of a batch run and its last line, with the rules that never matched.

@@ -46,6 +46,7 @@ void RunRecord::Box(const platform::BoxAnswered& box) {
     std::string line = batch::AnsweredBoxLine(box.text, ButtonText(box.answer));
     lastBox_ = line;
     lastBoxCancelled_ = box.answer == 2 || box.answer == 3;  // Cancel, Abort
+    endedOnBox_ = true;
     if (batch::BoxLine(box.text).rfind("INFO ", 0) == 0) {
         lastNumberedBox_ = line;
     }
@@ -61,6 +62,7 @@ void RunRecord::Box(const platform::BoxAnswered& box) {
 
 void RunRecord::Wait(const platform::WaitAnswered& wait) {
     std::string line = batch::AnsweredWaitLine(wait.window, wait.actions);
+    endedOnBox_ = false;
     Narrate(line);
     if (log_ != nullptr) {
         log_->Line("wait", line);
@@ -114,6 +116,18 @@ void RunRecord::File(const platform::FileInstalled& file) {
     }
 }
 
+void RunRecord::Converted(const platform::FileConverted& file) {
+    if (log_ == nullptr) {
+        return;
+    }
+    auto size = [](int64_t bytes) {
+        return bytes < 0 ? std::string("?") : std::to_string(bytes);
+    };
+    log_->Line("converted", batch::PlainLine(file.file) + ", " + file.step + ", " +
+                                size(file.before) + " -> " + size(file.after) + " bytes, " +
+                                file.result);
+}
+
 void RunRecord::Profile(const platform::ProfileChanged& change) {
     if (log_ == nullptr) {
         return;
@@ -147,10 +161,12 @@ std::string RunRecord::SuccessText(const dos::Config& drives) const {
 }
 
 std::string RunRecord::FailureText() const {
-    // A box answered Cancel or Abort ended the run; else the last message with a number says
-    // why (a program goes on to ask again, or ends, after its error message).
-    const std::string& box =
-        lastBoxCancelled_ || lastNumberedBox_.empty() ? lastBox_ : lastNumberedBox_;
+    // A box answered Cancel or Abort, or a box after which nothing waited, ended the run; else
+    // the last message with a number says why (a program goes on to ask again, or ends, after
+    // its error message).
+    const std::string& box = lastBoxCancelled_ || endedOnBox_ || lastNumberedBox_.empty()
+                                 ? lastBox_
+                                 : lastNumberedBox_;
     return box.empty() ? "failed without a message" : "failed after " + box;
 }
 

@@ -30,6 +30,7 @@ class RunRecord : public platform::RunObserver {
     void File(const platform::FileInstalled& file) override;
     void Profile(const platform::ProfileChanged& change) override;
     void Diskette(const platform::DisketteUnusable& diskette) override;
+    void Converted(const platform::FileConverted& file) override;
     void Refused(const platform::HostRefused& refused) override;
     void Notice(const std::string& line) override;
 
@@ -41,8 +42,8 @@ class RunRecord : public platform::RunObserver {
     // the run ("succeeded; drives C: (/host/c), D: (/srv/d)").
     std::string SuccessText(const dos::Config& drives) const;
     // "failed after INFO 40: Could not open ... -> OK": the last box when it was answered
-    // Cancel or Abort, else the last box with a message number, else the last box, else
-    // "failed without a message".
+    // Cancel or Abort or when no window waited after it, else the last box with a message
+    // number, else the last box, else "failed without a message".
     std::string FailureText() const;
 
   private:
@@ -54,6 +55,7 @@ class RunRecord : public platform::RunObserver {
     std::function<void()> beforeLine_;
     std::string lastBox_, lastNumberedBox_;
     bool lastBoxCancelled_ = false;
+    bool endedOnBox_ = false;  // no window waited after the last box
     std::vector<std::string> refusals_;
     int filesInstalled_ = 0;
     std::vector<char> installedDrives_;  // in the order first installed on

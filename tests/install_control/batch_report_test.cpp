@@ -21,6 +21,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The files the sample installs: those of its tree and those of the data directory the build
+// made.
+std::vector<std::string> SampleDataFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(SAMPLE_DATA)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+std::string SampleFileCount() {
+    return std::to_string(15 + SampleDataFiles().size());
+}
+
 std::string Quote(const fs::path& p) {
     return "'" + p.string() + "'";
 }
@@ -260,7 +274,9 @@ TEST_F(BatchReportTest, ASuccessNamesTheBoxesAndTheDrives) {
               "program directory. -> OK"))
         << r.err;
     // Every rule of the demo's answers is used: no warning follows.
-    EXPECT_EQ(r.Last(), "vtlinstall: installed 15 files on C: (" + C().string() + ")") << r.err;
+    EXPECT_EQ(r.Last(),
+              "vtlinstall: installed " + SampleFileCount() + " files on C: (" + C().string() + ")")
+        << r.err;
 }
 
 // --quiet: nothing on success, only the last line on failure.
@@ -313,7 +329,7 @@ TEST_F(BatchReportTest, TheLogTellsTheWholeRun) {
     const fs::path source = fs::path(SAMPLE_SOURCE) / "vnotes";
     auto size = [&](const char* file) { return std::to_string(fs::file_size(source / file)); };
     const std::vector<std::string> files = text("file");
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         "C:\\VNOTES\\README.TXT, " + size("program/README.TXT") +
             " bytes, plain file, from A:\\README.TXT on \"Vantrel Notes Disk 1\"",
         "C:\\VNOTES\\VNOTES.EXE, " + size("program/VNOTES.EXE") +
@@ -345,6 +361,12 @@ TEST_F(BatchReportTest, TheLogTellsTheWholeRun) {
         "C:\\VNOTES\\VNOTES.HLP, " + size("program/VNOTES.HLP") +
             " bytes, plain file, from A:\\VNOTES.HLP on \"Vantrel Notes Disk 3\"",
     };
+    for (const std::string& name : SampleDataFiles()) {
+        expected.push_back("C:\\VNOTES\\DATA\\" + name + ", " +
+                           std::to_string(fs::file_size(fs::path(SAMPLE_DATA) / name)) +
+                           " bytes, list archive of packed files, from A:\\VTLDATA.PFA on "
+                           "\"Vantrel Notes Disk 3\"");
+    }
     EXPECT_EQ(files, expected);
     EXPECT_EQ(text("win.ini"),
               (std::vector<std::string>{
@@ -353,7 +375,9 @@ TEST_F(BatchReportTest, TheLogTellsTheWholeRun) {
                   "C:\\WINDOWS\\WIN.INI [Vantrel Notes] DataDir=C:\\VNOTES\\DATA "
                   "(new)"}));
     ASSERT_EQ(text("outcome").size(), 1u);
-    EXPECT_EQ(text("outcome")[0].rfind("installed 15 files on C: (" + C().string() + ")", 0), 0u)
+    EXPECT_EQ(text("outcome")[0].rfind(
+                  "installed " + SampleFileCount() + " files on C: (" + C().string() + ")", 0),
+              0u)
         << text("outcome")[0];
     EXPECT_NE(text("outcome")[0].find("; exit status 0"), std::string::npos);
     EXPECT_EQ(lines.back().substr(9, 9), "outcome: ");
@@ -382,7 +406,8 @@ TEST_F(BatchReportTest, TheSampleInstallsTwiceInARow) {
         "to be overwritten or deleted. -> OK"))
         << second.err;
     EXPECT_NE(Read(root_ / "t.jsonl").find("\"Previous installation found.\""), std::string::npos);
-    EXPECT_EQ(second.Last(), "vtlinstall: installed 15 files on C: (" + C().string() + ")");
+    EXPECT_EQ(second.Last(),
+              "vtlinstall: installed " + SampleFileCount() + " files on C: (" + C().string() + ")");
     EXPECT_EQ(first.Last().find("; warning: "), std::string::npos) << first.err;
     EXPECT_EQ(Read(C() / "VNOTES" / "VNOTES.EXE"),
               Read(fs::path(SAMPLE_SOURCE) / "vnotes" / "program" / "VNOTES.EXE"));

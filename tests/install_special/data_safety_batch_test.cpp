@@ -40,8 +40,10 @@ void Write(const fs::path& p, const std::string& bytes) {
 }
 
 // The files of the sample as installed, by their path under C:\VNOTES.
-const std::map<std::string, std::string> kSampleFiles(std::begin(install::testing::kSampleFiles),
-                                                      std::end(install::testing::kSampleFiles));
+const std::vector<std::pair<std::string, std::string>> kSampleFileList =
+    install::testing::SampleFiles(SAMPLE_DATA);
+const std::map<std::string, std::string> kSampleFiles(kSampleFileList.begin(),
+                                                      kSampleFileList.end());
 
 // A temporary file's name: a partial file ("~" and seven characters, ".$$$") or one of the
 // temporary directory ("~PPPXXXX.TMP", or a "~PPPXXXX" directory).

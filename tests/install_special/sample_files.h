@@ -1,9 +1,11 @@
 // The files the bundled sample installs (relative to C:\VNOTES) and their originals (relative
-// to samples/vnotes), and the texts of the boxes a run's transcript shows.
+// to samples/vnotes, or in the sample data directory of the build), and the texts of the boxes
+// a run's transcript shows.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,18 @@ inline constexpr std::pair<const char*, const char*> kSampleFiles[] = {
     {"DATA/TEMPLATE.DAT", "data/TEMPLATE.DAT"},
     {"DATA/CARDS.DAT", "data/CARDS.DAT"},
     {"DATA/INDEX.DAT", "data/INDEX.DAT"}};
+
+// Every file the sample installs: the ones above, and the files of the sample data directory
+// that the build made in dataDir, with the paths of their originals there.
+inline std::vector<std::pair<std::string, std::string>> SampleFiles(
+    const std::filesystem::path& dataDir) {
+    std::vector<std::pair<std::string, std::string>> files(std::begin(kSampleFiles),
+                                                           std::end(kSampleFiles));
+    for (const auto& e : std::filesystem::directory_iterator(dataDir)) {
+        files.emplace_back("DATA/" + e.path().filename().string(), e.path().string());
+    }
+    return files;
+}
 
 // The texts of the message boxes of a transcript, in order (as written: JSON escapes kept).
 inline std::vector<std::string> TranscriptBoxTexts(const std::filesystem::path& transcript) {

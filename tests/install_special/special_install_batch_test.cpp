@@ -228,7 +228,7 @@ TEST_F(SpecialInstallBatchTest, BundledSampleInstallsCompletely) {
     const int rc = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << Read(root_ / "transcript.jsonl");
     const fs::path app = root_ / "C" / "VNOTES";
-    const auto& files = install::testing::kSampleFiles;
+    const auto files = install::testing::SampleFiles(SAMPLE_DATA);
     std::size_t regular = 0;
     for (const auto& e : fs::recursive_directory_iterator(app)) {
         regular += e.is_regular_file() ? 1 : 0;

@@ -19,7 +19,7 @@ if(NOT rc EQUAL 0)
     fail("cmake --install failed: ${err}")
 endif()
 
-foreach(program vtlinstall vtlconv1 vtlimage instpack)
+foreach(program vtlinstall vtlconv1 vtlimage instpack vtlexport)
     set(binary ${prefix}/${BINDIR}/${program})
     if(NOT EXISTS ${binary})
         fail("${BINDIR}/${program} is missing")
@@ -40,7 +40,7 @@ if(EXISTS ${BUILD_DIR}/bin/install OR IS_SYMLINK ${BUILD_DIR}/bin/install)
     fail("the build tree has bin/install")
 endif()
 
-foreach(page man1/vtlinstall.1 man1/vtlconv1.1 man1/vtlimage.1 man1/instpack.1
+foreach(page man1/vtlinstall.1 man1/vtlconv1.1 man1/vtlimage.1 man1/instpack.1 man1/vtlexport.1
              man5/install.inf.5 man5/vtlanswers.5)
     set(file ${prefix}/${MANDIR}/${page})
     if(NOT EXISTS ${file})

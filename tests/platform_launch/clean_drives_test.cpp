@@ -122,31 +122,37 @@ TEST_F(CleanDrivesTest, TheInstallerLeavesTheInstallationAndWinIniAndNothingOnTh
                        (disks / "disk3").string(),
                    "--drive", "C=" + c().string(), "--answers", SAMPLE_ANSWERS}),
               0);
-    EXPECT_EQ(Names(Tree(c())), (std::vector<std::string>{
-                                    "TEMP",
-                                    "VNOTES",
-                                    "VNOTES/DATA",
-                                    "VNOTES/DATA/CARDS.DAT",
-                                    "VNOTES/DATA/INDEX.DAT",
-                                    "VNOTES/DATA/TEMPLATE.DAT",
-                                    "VNOTES/DATA/WORDS.TXT",
-                                    "VNOTES/DOCS",
-                                    "VNOTES/DOCS/CHANGES.TXT",
-                                    "VNOTES/DOCS/LICENSE.TXT",
-                                    "VNOTES/EXAMPLES",
-                                    "VNOTES/EXAMPLES/LETTER.TXT",
-                                    "VNOTES/EXAMPLES/RECIPE.TXT",
-                                    "VNOTES/EXAMPLES/TODO.TXT",
-                                    "VNOTES/HELP",
-                                    "VNOTES/HELP/CARDS.TXT",
-                                    "VNOTES/HELP/KEYS.TXT",
-                                    "VNOTES/HELP/START.TXT",
-                                    "VNOTES/README.TXT",
-                                    "VNOTES/VNOTES.EXE",
-                                    "VNOTES/VNOTES.HLP",
-                                    "WINDOWS",
-                                    "WINDOWS/WIN.INI",
-                                }));
+    std::vector<std::string> expected = {
+        "TEMP",
+        "VNOTES",
+        "VNOTES/DATA",
+        "VNOTES/DATA/CARDS.DAT",
+        "VNOTES/DATA/INDEX.DAT",
+        "VNOTES/DATA/TEMPLATE.DAT",
+        "VNOTES/DATA/WORDS.TXT",
+        "VNOTES/DOCS",
+        "VNOTES/DOCS/CHANGES.TXT",
+        "VNOTES/DOCS/LICENSE.TXT",
+        "VNOTES/EXAMPLES",
+        "VNOTES/EXAMPLES/LETTER.TXT",
+        "VNOTES/EXAMPLES/RECIPE.TXT",
+        "VNOTES/EXAMPLES/TODO.TXT",
+        "VNOTES/HELP",
+        "VNOTES/HELP/CARDS.TXT",
+        "VNOTES/HELP/KEYS.TXT",
+        "VNOTES/HELP/START.TXT",
+        "VNOTES/README.TXT",
+        "VNOTES/VNOTES.EXE",
+        "VNOTES/VNOTES.HLP",
+        "WINDOWS",
+        "WINDOWS/WIN.INI",
+    };
+    // The sample data directory that the build made.
+    for (const auto& e : fs::directory_iterator(SAMPLE_DATA)) {
+        expected.push_back("VNOTES/DATA/" + e.path().filename().string());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(Tree(c())), expected);
     for (const auto& [disk, tree] : before) {
         EXPECT_EQ(Tree(disks / disk), tree) << disk;
     }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -170,9 +171,12 @@ TEST_F(InstallRunTest, SampleInstalledAtTheTerminalAndReplayed) {
         session.Keys({"Enter"});
         EXPECT_EQ(session.WaitForExit(), 0);
     }
-    // The screen closed, the terminal says what a batch run says last.
-    EXPECT_EQ(ReadText(Errors()),
-              "vtlinstall: installed 15 files on C: (" + (root_ / "term" / "C").string() + ")\n");
+    // The screen closed, the terminal says what a batch run says last: the sample's 15 files and
+    // those of its data directory.
+    const auto dataFiles = std::distance(std::filesystem::directory_iterator(SAMPLE_DATA),
+                                         std::filesystem::directory_iterator());
+    EXPECT_EQ(ReadText(Errors()), "vtlinstall: installed " + std::to_string(15 + dataFiles) +
+                                      " files on C: (" + (root_ / "term" / "C").string() + ")\n");
     std::map<std::string, std::string> installed = Tree(root_ / "term" / "C");
     EXPECT_TRUE(installed.count("VNOTES/VNOTES.EXE"));
     EXPECT_TRUE(installed.count("VNOTES/DATA/WORDS.TXT"));

@@ -289,7 +289,7 @@ TEST_F(TerminalRunTest, TheBatchProgressLineOnlyOnATerminal) {
     // A line names a file of the directory; it is blanked before each line of the run and at
     // its end, so the run's last line stands alone.
     EXPECT_NE(out.find("\rC:\\DATA\\"), std::string::npos) << out;
-    ASSERT_NE(out.find("vtlconv1: succeeded"), std::string::npos) << out;
+    ASSERT_NE(out.find("vtlconv1: converted "), std::string::npos) << out;
     for (std::size_t at = out.find("vtlconv1: "); at != std::string::npos;
          at = out.find("vtlconv1: ", at + 1)) {
         if (at == 0) {
@@ -315,7 +315,7 @@ TEST_F(TerminalRunTest, TheBatchProgressLineOnlyOnATerminal) {
     // A file gets the run's lines but no progress line.
     std::string lines = ReadText(root_ / "batch-output.txt");
     EXPECT_EQ(lines.find('\r'), std::string::npos) << lines;
-    EXPECT_NE(lines.find("vtlconv1: succeeded"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("vtlconv1: converted "), std::string::npos) << lines;
     ExpectFiles(C("batch") / "DATA", data.expected);
 }
 

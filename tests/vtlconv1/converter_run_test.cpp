@@ -163,11 +163,73 @@ TEST_F(ConverterRunTest, ConvertsEveryFileOfTheDirectory) {
         << transcript;
     EXPECT_NE(transcript.find("{\"event\":\"end\",\"status\":0}"), std::string::npos) << transcript;
 
-    // A second run finds the directory converted and changes nothing.
-    EXPECT_EQ(Run(), 1);
+    // A second run finds the directory converted, changes nothing, and has done its job.
+    EXPECT_EQ(Run(), 0);
     ExpectDirectory(sample.expected);
-    EXPECT_NE(Transcript().find("Please enter the name of a directory to convert."),
-              std::string::npos);
+    EXPECT_NE(Transcript().find("(INFO 16)"), std::string::npos) << Transcript();
+    const std::string errors = Errors();
+    EXPECT_EQ(errors.rfind("\nvtlconv1: nothing to do: C:\\DATA\\ has already been converted "
+                           "(INFO 16)\n"),
+              errors.rfind("\nvtlconv1: "))
+        << errors;
+}
+
+// The log has a line for each file converted or stamped, and the last line counts them.
+TEST_F(ConverterRunTest, TheLogNamesEveryFileAndTheLastLineCountsThem) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    const std::filesystem::path log = root_ / "run.log";
+    EXPECT_EQ(Wait(Start({"--log", log.string()})), 0);
+    std::ifstream in(log);
+    std::map<std::string, std::vector<std::string>> lines;  // file name -> its lines
+    for (std::string line; std::getline(in, line);) {
+        const std::string head = " converted: C:\\DATA\\";
+        const std::size_t at = line.find(head);
+        if (at != std::string::npos) {
+            const std::string rest = line.substr(at + head.size());
+            lines[rest.substr(0, rest.find(','))].push_back(rest);
+        }
+    }
+    std::size_t changed = 0;
+    for (const auto& [name, bytes] : sample.input) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(lines.count(name), 1u);
+        const bool written = sample.expected.at(name) != bytes;
+        changed += written ? 1 : 0;
+        const std::string last = lines[name].back();
+        const std::string sizes = std::to_string(bytes.size()) + " -> " +
+                                  std::to_string(sample.expected.at(name).size()) + " bytes";
+        if (name == "objects.pim") {
+            ASSERT_EQ(lines[name].size(), 2u);
+            EXPECT_EQ(lines[name][0], name + ", objects, " + sizes + ", converted");
+            const std::string after = std::to_string(sample.expected.at(name).size());
+            EXPECT_EQ(last, name + ", signature, " + after + " -> " + after + " bytes, signed 1.1");
+        } else if (name == "calendar.vtl" || name == "reports.pim" || name == "import.vtl" ||
+                   name == "transfer.vtl") {
+            ASSERT_EQ(lines[name].size(), 2u);
+            EXPECT_NE(lines[name][0].find(", " + sizes + ", converted"), std::string::npos)
+                << lines[name][0];
+            EXPECT_NE(last.find(", signature, "), std::string::npos) << last;
+            EXPECT_NE(last.find(", signed 1.1"), std::string::npos) << last;
+        } else if (name.rfind("LNK", 0) == 0) {
+            // Stamped, then its bits repaired.
+            ASSERT_EQ(lines[name].size(), 2u);
+            EXPECT_EQ(lines[name][0], name + ", signature, " + sizes + ", signed 1.1");
+            EXPECT_EQ(last, name + ", links, " + sizes + ", links repaired");
+        } else {
+            ASSERT_EQ(lines[name].size(), 1u);
+            const std::string left = written ? "signed 1.1" : "left as it is";
+            EXPECT_EQ(last.substr(0, name.size() + 13 + sizes.size()),
+                      name + ", signature, " + sizes)
+                << last;
+            EXPECT_NE(last.find(left), std::string::npos) << last;
+        }
+    }
+    const std::string errors = Errors();
+    EXPECT_EQ(errors.rfind("\nvtlconv1: converted " + std::to_string(changed) +
+                           " files in 8 steps: C:\\DATA\\\n"),
+              errors.rfind("\nvtlconv1: "))
+        << errors;
 }
 
 // A directory the converter refuses: each box on a line of standard error, and a last line
@@ -292,7 +354,7 @@ TEST_F(ConverterRunTest, StartUpFindsTestsAndRefusesDirectories) {
          nullptr,
          "QX011",
          false,
-         1,
+         0,
          {"The Main Data directory has already been converted.  If you have another directory "
           "(Data, Tutorial, transfer) to convert, please enter it above. (INFO 16)"},
          {completed}},
@@ -335,7 +397,8 @@ TEST_F(ConverterRunTest, StartUpFindsTestsAndRefusesDirectories) {
             std::filesystem::permissions(data() / "objects.pim", std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::replace);
         }
-        ExpectDirectory(c.status == 0 ? sample.expected : sample.input);
+        const bool converted = c.status == 0 && c.objectsHead == nullptr;
+        ExpectDirectory(converted ? sample.expected : sample.input);
     }
 }
 
@@ -402,7 +465,10 @@ TEST_F(ConverterRunTest, TwoConvertersOnOneDirectoryConvertItOnce) {
             const int status = Wait(runs[static_cast<std::size_t>(i)]);
             const std::string transcript = ReadText(TranscriptOf(i));
             if (status == 0) {
-                ++succeeded;
+                // A run that started after the other had converted it has nothing to do.
+                if (transcript.find("(INFO 16)") == std::string::npos) {
+                    ++succeeded;
+                }
                 continue;
             }
             EXPECT_EQ(status, 1) << transcript;
@@ -466,6 +532,15 @@ TEST_F(ConverterRunTest, ARunStoppedByAFailureThenRunAgainGivesTheSameDirectory)
                                 "(INFO 13)"),
               std::string::npos)
         << Transcript();
+    // The last line counts the work done before the step that stopped it, and names its box.
+    const std::string errors = Errors();
+    const std::size_t last = errors.rfind("\nvtlconv1: ");
+    ASSERT_NE(last, std::string::npos) << errors;
+    EXPECT_NE(errors.substr(last).find(" in 6 steps before it stopped; failed after INFO 13: "
+                                       "Could not open file 'README.TXT'."),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.substr(last).rfind("\nvtlconv1: converted ", 0), 0u) << errors;
     std::filesystem::permissions(data() / "README.TXT", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
     EXPECT_EQ(Run(), 0) << Transcript();

@@ -82,7 +82,8 @@ TEST_F(CollectionTest, EverySetIsReportedOnceAndDamagedOnesDoNotStopTheOthers) {
         const bool none = index % 11 == 5;
         const bool damaged = !none && index % 7 == 3;
         EXPECT_EQ(j["good"].get<bool>(), !none && !damaged);
-        EXPECT_EQ(j["file_count"].get<int>(), none ? 0 : damaged ? 14 : 15);
+        const int count = static_cast<int>(SampleFileCount());
+        EXPECT_EQ(j["file_count"].get<int>(), none ? 0 : damaged ? count - 1 : count);
         if (!none) {
             EXPECT_EQ(j["product"], "Vantrel Notes");
         }
@@ -171,7 +172,7 @@ TEST_F(CollectionTest, AKilledExtractionGoesOnAndEachSetStandsWhole) {
     for (const auto& [line, j] : lines) {
         SCOPED_TRACE(line);
         const std::size_t files = j["file_count"];
-        EXPECT_EQ(j["good"].get<bool>(), files == 15u);
+        EXPECT_EQ(j["good"].get<bool>(), files == SampleFileCount());
         if (files > 0) {
             EXPECT_EQ(Tree(out / std::to_string(line)).size(), files);
         }

@@ -35,10 +35,10 @@ TEST_F(ExtractTest, TheDosLayoutHoldsTheBytesOfAnInstallation) {
         Extract(Args({"--extract", (root_ / "out").string(), "--layout", "dos"}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const auto expected = Tree(c / "VNOTES");
-    ASSERT_EQ(expected.size(), 15u);
+    ASSERT_EQ(expected.size(), SampleFileCount());
     EXPECT_EQ(Tree(root_ / "out" / "C" / "VNOTES"), expected);
     // Only the installed tree: no staging directory is left.
-    EXPECT_EQ(Tree(root_ / "out").size(), 15u);
+    EXPECT_EQ(Tree(root_ / "out").size(), SampleFileCount());
     for (const auto& e : fs::directory_iterator(root_ / "out")) {
         EXPECT_EQ(e.path().filename(), "C");
     }
@@ -79,7 +79,7 @@ TEST_F(ExtractTest, FilesGoUnderTheirDirectoryKeysWithTheirDisketteDates) {
         // A DOS date counts in two seconds.
         EXPECT_EQ(written.st_mtime, source.st_mtime - source.st_mtime % 2);
     }
-    EXPECT_EQ(Tree(out).size(), 15u);
+    EXPECT_EQ(Tree(out).size(), SampleFileCount());
 }
 
 TEST_F(ExtractTest, AnExistingFileStaysUnlessForcedOrRenamed) {
@@ -134,7 +134,7 @@ TEST_F(ExtractTest, OnlyTakesTheNamedDirectoriesAndJsonTellsWhereEachFileWent) {
     ASSERT_TRUE(doc.is_object());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(doc["action"], "extract");
-    ASSERT_EQ(doc["files"].size(), 7u);
+    ASSERT_EQ(doc["files"].size(), 7u + SampleDataFiles().size());
     for (const nlohmann::json& f : doc["files"]) {
         const std::string output = f["output"];
         EXPECT_TRUE(fs::exists(out / output)) << output;

@@ -9,11 +9,11 @@ namespace {
 
 struct Known {
     const char* folder;
-    const char* path;
-    const char* dosPath;
+    std::string path;
+    std::string dosPath;
     const char* kind;
     std::vector<int> diskettes;
-    const char* sampleFile;  // below samples/vnotes
+    std::string sampleFile;  // below samples/vnotes, or a file of the sample data directory
 };
 
 const std::vector<Known>& SampleFiles() {
@@ -94,7 +94,20 @@ const std::vector<Known>& SampleFiles() {
          "data/INDEX.DAT"},
         {"ProgramDir", "VNOTES.HLP", "C:\\VNOTES\\VNOTES.HLP", "plain", {3}, "program/VNOTES.HLP"},
     };
-    return files;
+    // The sample data directory, last: the members of a list archive of packed files.
+    static const std::vector<Known> all = [] {
+        std::vector<Known> out = files;
+        for (const std::string& name : SampleDataFiles()) {
+            out.push_back(Known{"DataDir",
+                                name,
+                                "C:\\VNOTES\\DATA\\" + name,
+                                "list-archive member",
+                                {3},
+                                (fs::path(SAMPLE_DATA) / name).string()});
+        }
+        return out;
+    }();
+    return all;
 }
 
 // The files of a document without what depends on the medium (sources and dates).

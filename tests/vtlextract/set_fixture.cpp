@@ -1,5 +1,7 @@
 #include "tests/vtlextract/set_fixture.h"
 
+#include <algorithm>
+
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -49,6 +51,31 @@ fs::path SampleDisk(int n) {
 
 std::vector<std::string> SampleDisks() {
     return {SampleDisk(1).string(), SampleDisk(2).string(), SampleDisk(3).string()};
+}
+
+std::vector<std::string> SampleDataFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(SAMPLE_DATA)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The sample's own tree: 15 files of 72362 bytes.
+constexpr std::size_t kSampleTreeFiles = 15;
+constexpr uint64_t kSampleTreeBytes = 72362;
+
+std::size_t SampleFileCount() {
+    return kSampleTreeFiles + SampleDataFiles().size();
+}
+
+uint64_t SampleBytes() {
+    uint64_t bytes = kSampleTreeBytes;
+    for (const std::string& name : SampleDataFiles()) {
+        bytes += fs::file_size(fs::path(SAMPLE_DATA) / name);
+    }
+    return bytes;
 }
 
 void SetTest::SetUp() {

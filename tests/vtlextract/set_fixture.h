@@ -25,6 +25,12 @@ std::map<std::string, std::string> Tree(const fs::path& root);
 // The sample's diskette n (1 to 3) as a directory of the build.
 fs::path SampleDisk(int n);
 std::vector<std::string> SampleDisks();
+// The files of the sample's data directory that the build made (its last diskette carries them
+// in a list archive of packed files), in name order.
+std::vector<std::string> SampleDataFiles();
+// How many files the sample installs, and how many bytes: its tree's and its data directory's.
+std::size_t SampleFileCount();
+uint64_t SampleBytes();
 
 class SetTest : public ::testing::Test {
   protected:

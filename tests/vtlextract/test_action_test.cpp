@@ -101,7 +101,10 @@ TEST_F(TestGoodSetTest, TheSamplePassesAndItsStagingDirectoryIsGone) {
     const vt::testing::ProgramResult r =
         vt::testing::RunProgram(VTLEXTRACT_BINARY, args, root_, root_, {{"TMPDIR", tmp.string()}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("15 files, 72362 bytes read, 0 problems"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::to_string(SampleFileCount()) + " files, " +
+                         std::to_string(SampleBytes()) + " bytes read, 0 problems"),
+              std::string::npos)
+        << r.out;
     // The staging directory is gone (the platform's own run-time directory may stay).
     for (const auto& e : fs::directory_iterator(tmp)) {
         EXPECT_FALSE(e.path().filename().string().starts_with("vtlextract")) << e.path();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,20 @@ Bytes DecodeBitmap(const fs::path& dir, const Bytes& bitmapFile) {
     fs::remove(rgb);
     EXPECT_EQ(RunProcess({CONVERT_PROGRAM, bmp.string(), "-depth", "8", "rgb:" + rgb.string()}), 0);
     return ReadHostFile(rgb);
+}
+
+// The texts of the lines of one kind of a run's log ("HH:MM:SS KIND: TEXT").
+std::vector<std::string> LogLines(const fs::path& log, const std::string& kind) {
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string head = " " + kind + ": ";
+        if (line.size() > 8 && line.compare(8, head.size(), head) == 0) {
+            lines.push_back(line.substr(8 + head.size()));
+        }
+    }
+    return lines;
 }
 
 class VtlImageBatchTest : public ::testing::Test {
@@ -177,7 +192,8 @@ TEST_F(VtlImageBatchTest, ConvertsEveryImageOfTheWalkAndNothingElse) {
     converted.form = 2;
     PutImage(ImageName(2, 1, 4), converted);  // not an image field either
 
-    ASSERT_EQ(RunConverter({"C:\\DATA"}), 0);
+    const fs::path log = scratch() / "run.log";
+    ASSERT_EQ(RunConverter({"--log", log.string()}, {"C:\\DATA"}), 0);
     const std::vector<std::string> waits = Events(transcript(), "wait");
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_NE(waits[0].find(R"("2020":"C:\\DATA")"), std::string::npos) << waits[0];
@@ -208,13 +224,35 @@ TEST_F(VtlImageBatchTest, ConvertsEveryImageOfTheWalkAndNothingElse) {
         ExpectUnchanged(name);
     }
     EXPECT_FALSE(fs::exists(data() / "~sheep.dib"));
+    // The log has a line for each image converted, and the last line counts them.
+    std::vector<std::string> lines = LogLines(log, "converted");
+    std::vector<std::string> expected;
+    for (const std::string& name :
+         {ImageName(0, 0, 3), ImageName(0, 0, 7), ImageName(0, 2, 3), ImageName(0, 2, 7),
+          ImageName(2, 0, 3), ImageName(2, 1, 3), ImageName(4, 1, 51)}) {
+        expected.push_back("C:\\DATA\\" + name + ", image, " +
+                           std::to_string(Serialize(sources_.at(name)).size()) + " -> " +
+                           std::to_string(fs::file_size(data() / name)) + " bytes, converted");
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(
+        LogLines(log, "outcome"),
+        std::vector<std::string>{"converted 7 images in 3 categories: C:\\DATA\\; exit status 0"});
 
-    // A second run finds every image converted and changes nothing.
+    // A second run finds every image converted, changes nothing, and has nothing to do.
     std::map<std::string, Bytes> before;
     for (const auto& entry : fs::directory_iterator(data())) {
         before[entry.path().filename().string()] = ReadHostFile(entry.path());
     }
-    ASSERT_EQ(RunConverter({"C:\\DATA\\"}), 0);
+    ASSERT_EQ(RunConverter({"--log", log.string()}, {"C:\\DATA\\"}), 0);
+    EXPECT_EQ(LogLines(log, "converted").size(), 7u);
+    for (const std::string& line : LogLines(log, "converted")) {
+        EXPECT_NE(line.find(", image, "), std::string::npos) << line;
+        EXPECT_NE(line.find(" bytes, already converted, left as it is"), std::string::npos) << line;
+    }
+    EXPECT_EQ(LogLines(log, "outcome"),
+              std::vector<std::string>{"nothing to do: every image of C:\\DATA\\ is already "
+                                       "converted (7); exit status 0"});
     std::map<std::string, Bytes> after;
     for (const auto& entry : fs::directory_iterator(data())) {
         after[entry.path().filename().string()] = ReadHostFile(entry.path());
@@ -464,6 +502,60 @@ TEST_F(VtlImageBatchTest, DirectoryWithoutObjectsFileIsReported) {
               std::string::npos)
         << waits[1];
     EXPECT_NE(waits[1].find(R"("2":"Cancel")"), std::string::npos) << waits[1];
+}
+
+TEST_F(VtlImageBatchTest, TheLastLineCountsImagesConvertedAndImagesSkipped) {
+    BuildDirectory(false);
+    PutImage(ImageName(0, 0, 3), RandomImage(16, 4, 2, 1, 1));
+    PutImage(ImageName(2, 1, 3), RandomImage(16, 4, 2, 4, 2));
+    OldImage converted = RandomImage(16, 2, 2, 1, 3);
+    converted.form = 2;
+    PutImage(ImageName(0, 2, 7), converted);
+    const fs::path log = scratch() / "run.log";
+    ASSERT_EQ(RunConverter({"--log", log.string()}, {"C:\\DATA"}), 0);
+    EXPECT_EQ(LogLines(log, "outcome"),
+              std::vector<std::string>{
+                  "converted 2 images in 2 categories, 1 skipped: " + ImageName(0, 2, 7) +
+                  " (already converted): C:\\DATA\\; exit status 0"});
+    const std::string size = std::to_string(Serialize(converted).size());
+    EXPECT_EQ(LogLines(log, "converted").size(), 3u);
+    const std::vector<std::string> lines = LogLines(log, "converted");
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "C:\\DATA\\" + ImageName(0, 2, 7) + ", image, " + size + " -> " + size +
+                            " bytes, already converted, left as it is"),
+              lines.end());
+    ExpectUnchanged(ImageName(0, 2, 7));
+}
+
+TEST_F(VtlImageBatchTest, ADirectoryStillInFormat10IsRefusedAndLeftAsItIs) {
+    BuildDirectory(false);
+    PutImage(ImageName(0, 0, 3), RandomImage(16, 4, 2, 1, 1));
+    PutImage(ImageName(2, 0, 3), RandomImage(16, 4, 2, 4, 2));
+    Bytes objects = ReadHostFile(data() / "objects.pim");
+    objects[4] = '0';  // "QX010": the records are of the 1.0 layout
+    PutFile("objects.pim", objects);
+    std::map<std::string, Bytes> before;
+    for (const auto& entry : fs::directory_iterator(data())) {
+        before[entry.path().filename().string()] = ReadHostFile(entry.path());
+    }
+    const fs::path log = scratch() / "run.log";
+    EXPECT_EQ(RunConverter({"--log", log.string()}, {"C:\\DATA"}), 1);
+    const std::string refusal =
+        "The named directory still holds data of Vantrel 1.0.  Convert it with VTLCONV1.EXE "
+        "first, then convert its images. (INFO-15)";
+    const std::vector<std::string> boxes = BoxTexts(transcript());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], refusal);
+    std::map<std::string, Bytes> after;
+    for (const auto& entry : fs::directory_iterator(data())) {
+        after[entry.path().filename().string()] = ReadHostFile(entry.path());
+    }
+    EXPECT_TRUE(before == after);
+    EXPECT_TRUE(LogLines(log, "converted").empty());
+    const std::vector<std::string> outcome = LogLines(log, "outcome");
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_NE(outcome[0].find("failed after INFO 15: "), std::string::npos) << outcome[0];
+    EXPECT_NE(outcome[0].find("; exit status 1"), std::string::npos) << outcome[0];
 }
 
 // A data directory that another converter holds (its own lock, on the host directory) is

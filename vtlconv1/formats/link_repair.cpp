@@ -1,6 +1,7 @@
 #include "vtlconv1/formats/link_repair.h"
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,9 @@ class LinkPair {
         }
         return CV_OK;
     }
+    // Whether a row of the file of record k, or of its partner's, was written.
+    bool fileWritten() const { return fileWritten_; }
+    bool partnerWritten() const { return partnerWritten_; }
 
   private:
     StepResult RepairRow(int i) {
@@ -99,6 +103,7 @@ class LinkPair {
             }
             if (!IsEmptyOrDeleted(entryA) && !IsGone(entryB)) {
                 SetBit(far, i, true);
+                partnerWritten_ = true;
                 if (!WriteRow(partner_, j, a_.rowBytes, far)) {
                     return CV_WRITE;
                 }
@@ -116,12 +121,43 @@ class LinkPair {
 
     bool ClearRowBit(Row& row, int i, int j) {
         SetBit(row, j, false);
+        fileWritten_ = true;
         return WriteRow(file_, i, b_.rowBytes, row);
     }
 
     std::string_view dir_;
     LinkSide a_, b_;
     dos::Handle file_, partner_;
+    bool fileWritten_ = false, partnerWritten_ = false;
+};
+
+// The link files a repair opened, and whether it wrote them: each is reported once, when the
+// step ends.
+class LinkFilesSeen {
+  public:
+    void Note(const std::string& path, dos::Handle file, bool written) {
+        auto at = seen_.try_emplace(path, Seen{dos::Length(file), written}).first;
+        at->second.written = at->second.written || written;
+    }
+    void Report(const StepContext& context) const {
+        for (const auto& [path, seen] : seen_) {
+            platform::FileConverted done;
+            done.file = path;
+            done.step = "links";
+            done.before = seen.length;
+            done.after = seen.length;
+            done.changed = seen.written;
+            done.result = seen.written ? "links repaired" : "links whole, left as they are";
+            context.FileDone(done);
+        }
+    }
+
+  private:
+    struct Seen {
+        int64_t length = -1;
+        bool written = false;
+    };
+    std::map<std::string, Seen> seen_;
 };
 
 }  // namespace
@@ -217,7 +253,10 @@ void SetBit(std::span<std::byte> row, int bit, bool value) {
     b = value ? (b | mask) : (b & ~mask);
 }
 
-StepResult RepairLinks(std::string_view dir, std::string_view path, StepContext& context) {
+namespace {
+
+StepResult RepairLinkRecords(std::string_view dir, std::string_view path, StepContext& context,
+                             LinkFilesSeen& seen) {
     ObjectTable table;
     std::optional<std::string> objectsPath = JoinPath(dir, kObjectsName);
     if (!objectsPath || LoadObjectTable(*objectsPath, table) < 0) {
@@ -275,10 +314,22 @@ StepResult RepairLinks(std::string_view dir, std::string_view path, StepContext&
             return CV_OPEN;
         }
         LinkPair pair(dir, a, b, file.get(), partner.get());
-        if (StepResult r = pair.Repair(); r != CV_OK) {
+        const StepResult r = pair.Repair();
+        seen.Note(*filePath, file.get(), pair.fileWritten());
+        seen.Note(*partnerPath, partner.get(), pair.partnerWritten());
+        if (r != CV_OK) {
             return r;
         }
     }
+}
+
+}  // namespace
+
+StepResult RepairLinks(std::string_view dir, std::string_view path, StepContext& context) {
+    LinkFilesSeen seen;
+    const StepResult result = RepairLinkRecords(dir, path, context, seen);
+    seen.Report(context);
+    return result;
 }
 
 }  // namespace vtlconv1

@@ -10,7 +10,41 @@
 
 namespace vtlconv1 {
 
-namespace {}  // namespace
+namespace {
+
+bool IsLocalDictionary(std::string_view dir, std::string_view path) {
+    return path.size() == dir.size() + kLocalDictionaryName.size() &&
+           ascii::EqualNoCase(path.substr(0, dir.size()), dir) &&
+           ascii::EqualNoCase(path.substr(dir.size()), kLocalDictionaryName);
+}
+
+// What stamping did to the file at path, for the step's report.
+void ReportStamp(std::string_view dir, std::string_view path, int64_t size, StepResult result,
+                 const StepContext& context) {
+    platform::FileConverted done;
+    done.file = std::string(path);
+    done.step = "signature";
+    done.before = size;
+    done.after = size;
+    switch (result) {
+        case CV_OK:
+            done.changed = !IsLocalDictionary(dir, path);
+            done.result = done.changed ? "signed 1.1" : "no signature, left as it is";
+            break;
+        case CV_ALREADY:
+            done.result = "already signed 1.1";
+            break;
+        case CV_NOT_DATA:
+            done.result = "not a data file, left as it is";
+            break;
+        default:
+            done.result = "failed";
+            break;
+    }
+    context.FileDone(done);
+}
+
+}  // namespace
 
 StepResult StampFile(std::string_view dir, std::string_view path) {
     dos::File file(dos::Open(path, dos::kReadWrite));
@@ -30,9 +64,7 @@ StepResult StampFile(std::string_view dir, std::string_view path) {
     if (HasVersion11(head)) {
         return CV_ALREADY;
     }
-    if (path.size() == dir.size() + kLocalDictionaryName.size() &&
-        ascii::EqualNoCase(path.substr(0, dir.size()), dir) &&
-        ascii::EqualNoCase(path.substr(dir.size()), kLocalDictionaryName)) {
+    if (IsLocalDictionary(dir, path)) {
         return CV_OK;
     }
     return CV_NOT_DATA;
@@ -61,6 +93,8 @@ StepResult StampDirectory(std::string_view dir, StepContext& context) {
         }
         std::optional<std::string> path = JoinPath(dir, found.name);
         result = path ? StampFile(dir, *path) : CV_OPEN;
+        ReportStamp(dir, path.value_or(std::string(dir) + found.name), found.size, result,
+                    context);
         if (result < 0 && result != CV_ALREADY && result != CV_NOT_DATA) {
             return result;
         }
@@ -74,7 +108,11 @@ StepResult StampObjectsFile(std::string_view dir, StepContext& context) {
     if (!path) {
         return CV_OPEN;
     }
-    return StampFile(dir, *path);
+    dos::FindData found;
+    const int64_t size = dos::FindFirst(*path, dos::kAttrNormal, found) == 0 ? found.size : -1;
+    StepResult result = StampFile(dir, *path);
+    ReportStamp(dir, *path, size, result, context);
+    return result;
 }
 
 }  // namespace vtlconv1

@@ -1,5 +1,5 @@
 // What a conversion step may tell the window while it runs: the name of the file it is working
-// on (named in the step's messages) and a tick of the progress line.
+// on (named in the step's messages), a tick of the progress line, and each file it has done.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/kernel/progress.h"
+#include "platform/kernel/run_report.h"
 
 namespace vtlconv1 {
 
@@ -17,6 +18,7 @@ inline constexpr std::size_t kMessageFileNameSize = 13;
 struct StepContext {
     std::string messageFileName;            // at most kMessageFileNameSize - 1 characters
     std::function<void()> advanceProgress;  // may be empty
+    std::function<void(const platform::FileConverted&)> fileDone;  // may be empty
 
     void SetMessageFileName(std::string_view name) {
         messageFileName.assign(name.substr(0, kMessageFileNameSize - 1));
@@ -25,6 +27,11 @@ struct StepContext {
     void AdvanceProgress() const {
         if (advanceProgress) {
             advanceProgress();
+        }
+    }
+    void FileDone(const platform::FileConverted& file) const {
+        if (fileDone) {
+            fileDone(file);
         }
     }
 };

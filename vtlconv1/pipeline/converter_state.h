@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,14 @@ struct ConverterState {
     win::HINSTANCE instance = 0;
     std::string progressText;  // at most kProgressTextSize - 1 characters
     StepContext step;          // messageFileName and the progress tick of the running step
-    // How the run ends: succeeded when the last conversion completed, failed when it stopped.
+    // How the run ends: succeeded when the last conversion completed, or when the directory
+    // found at start-up was converted already and none was started; failed when it stopped.
     platform::Outcome outcome;
+    // The directory that the start-up found converted already; empty when it found none.
+    std::string convertedDir;
+    // The work of the last conversion: the steps run and the files it wrote.
+    int stepsRun = 0;
+    std::set<std::string> filesChanged;
     // The data directory's own lock, held from the start of its conversion: no other converter
     // works on it meanwhile, whoever runs it and through whichever drive.
     dos::DirectoryLock directoryLock;

@@ -81,6 +81,9 @@ DirResult ReadDirectorySetting(ConverterState& state) {
     }
     DirResult r = CheckDataDirectory(state);
     if (r <= 0) {
+        if (r == DIR_CONVERTED) {
+            state.convertedDir = state.dataDir;
+        }
         state.dataDir.clear();
         return r;
     }

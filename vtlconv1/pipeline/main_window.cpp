@@ -25,6 +25,12 @@ win::LRESULT OnInit(ConverterState& state, win::HWND window) {
         LoadMessageArea(state.instance, window, IDS_PRESS_CONVERT);
     } else if (r == DIR_CONVERTED) {
         LoadMessageArea(state.instance, window, IDS_MAIN_DIR_CONVERTED);
+        // A run that converts nothing more has done its job: the directory is converted.
+        state.outcome =
+            platform::Outcome::Succeeded(
+                MessageText(state.instance, IDS_MAIN_DIR_CONVERTED, std::nullopt))
+                .WithSummary("nothing to do: " + state.convertedDir +
+                             " has already been converted (INFO 16)");
     } else {
         ShowDirectoryMessage(state.instance, window, r);
     }

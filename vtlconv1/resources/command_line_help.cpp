@@ -25,6 +25,23 @@ usage::Page CommandLineHelp(std::string_view name) {
              "host path, which is put in DOS form through the drive map. Without it the "
              "directory is taken from WIN.INI (section \"Vantrel\", key \"Data\"), or typed into "
              "the window.")}},
+        {"Reports",
+         {usage::Paragraph(
+             "The log (--log) has a line for each file a step converts, stamps or repairs the "
+             "links of: its file, the step, its sizes before and after, and what was done "
+             "(converted, signed 1.1, links repaired, already converted, not a data file). The "
+             "last line of a batch run counts the "
+             "work (\"converted 6 files in 8 steps\"), or says that there was nothing to do "
+             "when the directory has already been converted (INFO 16).")}},
+        {"Exit status",
+         {usage::Item("0",
+                      "the conversion completed, or there was nothing to do: the "
+                      "directory named has already been converted"),
+          usage::Item("1",
+                      "the run ended otherwise: a step stopped the conversion (the files of "
+                      "the steps before it stay converted, and running it again finishes the "
+                      "job), no directory to convert was found, the backup question was "
+                      "declined, or the program was cancelled")}},
         {"Examples",
          {usage::Paragraph("Convert the host directory /srv/pim/data, seen as D:\\DATA, "
                            "unattended:"),

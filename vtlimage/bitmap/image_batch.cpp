@@ -148,8 +148,12 @@ int ImageBatch::Stage(std::string_view imagePath, uint64_t memoryAvailable,
     if (!chosen) {
         return result;
     }
+    if (result == 0 && done_) {
+        done_(imagePath, pending.imageLength, pending.imageLength, false);
+    }
     if (result == 1) {
         slots_[pending.slot].used = true;
+        pending.newLength = dos::Length(pending.image.temporary.get());
         // The disk may take the file while the next images are converted.
         dos::StartFlush(pending.image.temporary.get());
         pending_.push_back(std::move(pending));
@@ -237,6 +241,9 @@ bool ImageBatch::Place(std::vector<Pending>& images, bool flushed) {
         bool kept = false;
         ok = PlaceImageFile(pending.image, report, flushed, &replaced_, &kept) == 1;
         slots_[pending.slot] = Slot{};
+        if (ok && done_) {
+            done_(pending.image.imagePath, pending.imageLength, pending.newLength, true);
+        }
         if (ok && kept) {
             keptImages.push_back(&pending);
         }

@@ -33,6 +33,11 @@ class ImageBatch {
     // before a message about this image that comes from a later Commit.
     int Convert(std::string_view imagePath, uint64_t memoryAvailable,
                 std::function<void()> showImage = {});
+    // Called for each image as it takes its new form (converted) or is found to need no
+    // conversion, with the lengths of its file before and after (-1 when not known).
+    using ImageDone = std::function<void(std::string_view imagePath, int64_t before,
+                                         int64_t after, bool converted)>;
+    void SetImageDone(ImageDone done) { done_ = std::move(done); }
     // Gives every image converted since the last Commit its new form. Returns false after a
     // failure, when its message has been shown: the images before it have their new form, it
     // and those after it are unchanged, and no temporary file is left.
@@ -44,6 +49,7 @@ class ImageBatch {
         std::function<void()> showImage;
         std::size_t slot = 0;
         int64_t imageLength = -1;  // of the old image file
+        int64_t newLength = -1;    // of the new image file
     };
     // What a temporary file holds between conversions. After its image has been committed, it
     // may hold the old image file, kept for its space: the next new image it takes is written
@@ -81,6 +87,7 @@ class ImageBatch {
     std::vector<Slot> slots_;
     std::size_t half_;  // the images converted before their writing through starts
     MessageReporter report_;
+    ImageDone done_;
     std::vector<Pending> pending_;  // converted, in the half `first_` says
     bool first_ = true;
     std::vector<Pending> flushing_;  // converted, being written through

@@ -76,6 +76,9 @@ win::Resources MakeResources() {
         {2013,
          "Cannot find Vantrel category information file, objects.pim, in the named directory."},
         {2014, "VtlImage is already running."},
+        {2015,
+         "The named directory still holds data of Vantrel 1.0.  Convert it with VTLCONV1.EXE "
+         "first, then convert its images."},
     };
     r.dialogs = {MainDialog()};
     r.icons = {kIconName};

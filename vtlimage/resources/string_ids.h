@@ -29,5 +29,6 @@ inline constexpr int MSG_REMOVE_OLD = 11;  // image path
 inline constexpr int MSG_NOT_IMAGE = 12;   // image path
 inline constexpr int MSG_NO_OBJECTS = 13;
 inline constexpr int MSG_ALREADY_RUNNING = 14;
+inline constexpr int MSG_FORMAT_10 = 15;  // objects.pim carries the 1.0 signature
 
 }  // namespace vtlimage

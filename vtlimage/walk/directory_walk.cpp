@@ -1,12 +1,15 @@
 #include "vtlimage/walk/directory_walk.h"
 
+#include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/progress.h"
+#include "platform/kernel/run_report.h"
 #include "vtlimage/bitmap/block_io.h"
 #include "vtlimage/bitmap/image_batch.h"
 #include "vtlimage/resources/dialog_ids.h"
@@ -64,6 +67,61 @@ bool PrepareBatchDirectory(const std::string& directory) {
     for (const std::string& leftover : TemporaryPaths(directory, kBatchImages)) {
         if (leftover != directory + kTemporaryFile && dos::Exists(leftover)) {
             dos::Remove(leftover);
+        }
+    }
+    return true;
+}
+
+// What a walk did, for its report.
+struct WalkCounts {
+    int converted = 0;
+    std::vector<std::string> skipped;  // the names of the images already in the new form
+    std::set<int> categories;          // the objects whose images were converted
+    int currentObject = 0;
+};
+
+std::string ImageNameOf(std::string_view path) {
+    const std::size_t slash = path.find_last_of("\\:");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// "converted 70 images in 3 categories, 2 skipped: 00000001.003, 00100002.003 (already
+// converted)"; a walk that found every image converted already, or none, had nothing to do.
+std::string WalkText(const WalkCounts& counts, const std::string& directory) {
+    constexpr std::size_t kNamesShown = 5;
+    if (counts.converted == 0) {
+        return counts.skipped.empty() ? "nothing to do: no images in " + directory
+                                      : "nothing to do: every image of " + directory +
+                                            " is already converted (" +
+                                            std::to_string(counts.skipped.size()) + ")";
+    }
+    const std::size_t categories = counts.categories.size();
+    std::string out = "converted " + std::to_string(counts.converted) +
+                      (counts.converted == 1 ? " image in " : " images in ") +
+                      std::to_string(categories) + (categories == 1 ? " category" : " categories");
+    if (!counts.skipped.empty()) {
+        out += ", " + std::to_string(counts.skipped.size()) + " skipped: ";
+        for (std::size_t i = 0; i < counts.skipped.size() && i < kNamesShown; ++i) {
+            out += (i == 0 ? "" : ", ") + counts.skipped[i];
+        }
+        if (counts.skipped.size() > kNamesShown) {
+            out += " and " + std::to_string(counts.skipped.size() - kNamesShown) + " more";
+        }
+        out += " (already converted)";
+    }
+    return out + ": " + directory;
+}
+
+// True when the file's head is the 1.0 signature: "QX010" and a zero byte.
+bool HasSignature10(dos::Handle file) {
+    std::array<std::byte, kSignatureSize> head{};
+    constexpr std::array<char, kSignatureSize> kSignature10 = {'Q', 'X', '0', '1', '0', '\0'};
+    if (ReadBlock(file, head) != head.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (std::to_integer<char>(head[i]) != kSignature10[i]) {
+            return false;
         }
     }
     return true;
@@ -150,6 +208,13 @@ bool WalkDataDirectory(ImageConverterState& state, win::HWND window, std::string
         state.outcome = platform::Outcome::Failed(MessageText(state.instance, MSG_NO_OBJECTS, ""));
         return false;
     }
+    // Records of 1.0 read in the 1.1 layout would name other files: such a directory is
+    // converted by vtlconv1 first.
+    if (HasSignature10(objects.get())) {
+        ReportMessage(state.instance, window, MSG_FORMAT_10);
+        state.outcome = platform::Outcome::Failed(MessageText(state.instance, MSG_FORMAT_10, ""));
+        return false;
+    }
     dos::Seek(objects.get(), static_cast<int64_t>(kSignatureSize), dos::Whence::Begin);
     EnableButtons(window, false);
     ShowStatus(state.instance, window, IDS_CONVERTING);
@@ -158,6 +223,24 @@ bool WalkDataDirectory(ImageConverterState& state, win::HWND window, std::string
                                               [&state, window](int n, std::string_view text) {
                                                   ReportMessageArg(state.instance, window, n, text);
                                               });
+    WalkCounts counts;
+    batch->SetImageDone([&counts](std::string_view path, int64_t before, int64_t after,
+                                  bool converted) {
+        platform::FileConverted done;
+        done.file = std::string(path);
+        done.step = "image";
+        done.before = before;
+        done.after = after;
+        done.changed = converted;
+        done.result = converted ? "converted" : "already converted, left as it is";
+        platform::ReportFileConverted(done);
+        if (converted) {
+            ++counts.converted;
+            counts.categories.insert(counts.currentObject);
+        } else {
+            counts.skipped.push_back(ImageNameOf(path));
+        }
+    });
 
     bool failed = false;
     int objectNumber = 0;
@@ -167,6 +250,7 @@ bool WalkDataDirectory(ImageConverterState& state, win::HWND window, std::string
             ++objectNumber;
             continue;
         }
+        counts.currentObject = objectNumber;
         const int goOn = ConvertObject(window, directory, *batch, objectNumber, record);
         ++objectNumber;
         if (goOn == 0) {
@@ -186,7 +270,9 @@ bool WalkDataDirectory(ImageConverterState& state, win::HWND window, std::string
     const std::string status =
         win::LoadString(state.instance, failed ? IDS_COMPLETED_ERROR : IDS_COMPLETED, kStatusSize);
     state.outcome =
-        failed ? platform::Outcome::Failed(status) : platform::Outcome::Succeeded(status);
+        (failed ? platform::Outcome::Failed(status) : platform::Outcome::Succeeded(status))
+            .WithSummary(failed && counts.converted == 0 ? std::string()
+                                                         : WalkText(counts, directory));
     return !failed;
 }
 
