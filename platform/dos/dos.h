@@ -253,6 +253,20 @@ std::optional<std::filesystem::path> HostPath(std::string_view path);
 // For a drive held in memory (Config::memoryDrives), a number that tells it apart from every
 // other memory drive of the process; nullopt for a missing drive or one of host files.
 std::optional<uint64_t> MemoryDriveId(char drive);
+// What the layer over a drive (Config::layered) holds against the host directory below it.
+struct LayerChange {
+    enum class Action { Create, Replace, Delete, MakeDirectory, RemoveDirectory };
+    Action action = Action::Create;
+    std::string path;              // DOS form, "C:\VNOTES\README.TXT"
+    std::optional<uint64_t> size;  // files: the new size (Delete: the size it had)
+};
+// The changes of a layered drive, in path order (a path whose entry changed kind gives its
+// removal first); empty for a drive without a layer.
+std::vector<LayerChange> LayerChanges(char drive);
+// The bytes of a plain file of the host directory below a layered drive at a DOS path (the
+// layer ignored, a link not followed), read through its descriptor below the directory;
+// nullopt when there is no plain file there or it holds more than maxBytes.
+std::optional<std::string> ReadBelowLayer(std::string_view path, uint64_t maxBytes);
 // The DOS form of a host path, through the drive map (the longest mapped host directory that
 // holds it); nullopt when no drive holds it.
 std::optional<std::string> DosPathOf(const std::filesystem::path& host);
@@ -289,6 +303,12 @@ struct Config {
     // Host directories (hard-disk drives or diskettes) that are only read: every change on
     // them fails with the write-protect error, as on a diskette image.
     std::set<char> writeProtected;
+    // Hard-disk drives (of `drives`) whose host directories are only read: every change is kept
+    // in a layer over the directory, apart from it, and reads go through to it where nothing
+    // changed. Drive -> the scratch directory the layer makes when its files outgrow the memory
+    // they may use (a mkdtemp template ending in XXXXXX; its files are unlinked, it goes at the
+    // end).
+    std::map<char, std::filesystem::path> layered{};
     std::string workingDirectory;  // DOS form, e.g. "C:\"; empty: "C:\"
 };
 
