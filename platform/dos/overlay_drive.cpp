@@ -775,9 +775,7 @@ bool OverlayDrive::Remove(const Resolved& r, int64_t& freed) {
             freed = static_cast<int64_t>(info.size);
         }
     }
-    if (p.below) {
-        space_->added -= freed;
-    }
+    space_->added -= freed;
     MarkDeleted(p.at);
     return true;
 }
@@ -869,9 +867,7 @@ bool OverlayDrive::Rename(const Resolved& from, const Resolved& to, const std::s
         content->readOnly = below_->Describe(source.lower, info) && info.readOnly;
     }
     if (there.exists && !sameEntry) {
-        if (there.below) {
-            space_->added -= replaced;
-        }
+        space_->added -= replaced;
     }
     MarkDeleted(source.at);
     std::vector<std::string> at = there.at;
