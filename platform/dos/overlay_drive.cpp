@@ -823,13 +823,21 @@ bool OverlayDrive::Rename(const Resolved& from, const Resolved& to, const std::s
         replaced = static_cast<int64_t>(info.size);
     }
     if (directory) {
-        // A directory of the layer moves with what it holds; one of the drive below stays.
-        if (source.node == nullptr || !source.node->made) {
-            return Fail(Error::Denied);
-        }
         if (Below(toKey, fromKey)) {
             return Fail(Error::Invalid);
         }
+        if ((source.node == nullptr || !source.node->made) && sameEntry) {
+            return true;  // a directory of the drive below keeps its spelling
+        }
+        if (source.node == nullptr || !source.node->made) {
+            // A directory of the drive below: what it shows is copied into a new directory of
+            // the layer, and its entries are deleted.
+            std::vector<std::string> at = there.at;
+            at.back() = name;
+            return CopyDirectory(source.spelled, source.at, at) &&
+                   DeleteDirectory(source.spelled, source.at);
+        }
+        // A directory of the layer moves with what it holds.
         std::vector<std::pair<std::string, std::unique_ptr<LayerNode>>> moved;
         for (auto it = FirstBelow(nodes_, fromKey);
              it != nodes_.end() && Below(it->first, fromKey);) {
@@ -876,6 +884,79 @@ bool OverlayDrive::Rename(const Resolved& from, const Resolved& to, const std::s
     node.kind = LayerNode::Kind::File;
     node.made = false;
     node.content = std::move(content);
+    return true;
+}
+
+bool OverlayDrive::CopyDirectory(const std::vector<std::string>& spelled,
+                                 const std::vector<std::string>& from,
+                                 const std::vector<std::string>& to) {
+    Resolved dir;
+    dir.drive = letter_;
+    dir.medium = this;
+    dir.parts = spelled;
+    std::vector<FindData> entries;
+    if (!Search(dir, "*.*", kAttrDirectory | kAttrHidden | kAttrSystem, entries)) {
+        return false;
+    }
+    LayerNode& made = Put(to);
+    made.kind = LayerNode::Kind::Directory;
+    made.made = true;
+    made.content.reset();
+    image::PackDosTime(std::time(nullptr), made.date, made.time);
+    for (const FindData& entry : entries) {
+        std::vector<std::string> inside = spelled, source = from, target = to;
+        inside.push_back(entry.name);
+        source.push_back(entry.name);
+        target.push_back(entry.name);
+        if ((entry.attrib & kAttrDirectory) != 0) {
+            if (!CopyDirectory(inside, source, target)) {
+                return false;
+            }
+            continue;
+        }
+        Place p;
+        if (!Find(inside, true, p) || !p.exists) {
+            return Fail(Error::NotFound);
+        }
+        std::shared_ptr<LayerContent> content;
+        if (p.node != nullptr) {
+            content = p.node->content;
+        } else {
+            content = CopyUp(p.lower);
+            EntryInfo info;
+            if (!content || !below_->Describe(p.lower, info)) {
+                return false;
+            }
+            content->readOnly = info.readOnly;
+        }
+        LayerNode& node = Put(target);
+        node.kind = LayerNode::Kind::File;
+        node.made = false;
+        node.content = std::move(content);
+    }
+    return true;
+}
+
+bool OverlayDrive::DeleteDirectory(const std::vector<std::string>& spelled,
+                                   const std::vector<std::string>& at) {
+    Resolved dir;
+    dir.drive = letter_;
+    dir.medium = this;
+    dir.parts = spelled;
+    std::vector<FindData> entries;
+    if (!Search(dir, "*.*", kAttrDirectory | kAttrHidden | kAttrSystem, entries)) {
+        return false;
+    }
+    for (const FindData& entry : entries) {
+        std::vector<std::string> inside = spelled, there = at;
+        inside.push_back(entry.name);
+        there.push_back(entry.name);
+        if ((entry.attrib & kAttrDirectory) != 0 && !DeleteDirectory(inside, there)) {
+            return false;
+        }
+        MarkDeleted(there);
+    }
+    MarkDeleted(at);
     return true;
 }
 

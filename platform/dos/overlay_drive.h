@@ -71,6 +71,13 @@ class OverlayDrive final : public Drive {
     LayerNode& Put(const std::vector<std::string>& at);
     // A layer copy of a plain file of the drive below; nullptr with the error set.
     std::shared_ptr<struct LayerContent> CopyUp(const Resolved& below) const;
+    // Copies what a directory shows (spelled: as the programs name it; from: where it is) into
+    // a new directory of the layer at `to`; false with the error set.
+    bool CopyDirectory(const std::vector<std::string>& spelled,
+                       const std::vector<std::string>& from, const std::vector<std::string>& to);
+    // Leaves deletion marks on a directory and on everything it shows.
+    bool DeleteDirectory(const std::vector<std::string>& spelled,
+                         const std::vector<std::string>& at);
     // Leaves a deletion mark at a place.
     void MarkDeleted(const std::vector<std::string>& at);
 

@@ -91,6 +91,7 @@ TEST_F(OverlayDriveTest, ChangesStayInTheLayerAndAreListedAgainstTheDrive) {
     WriteHostFile(c() / "SAME.TXT", "same");
     WriteHostFile(c() / "Docs" / "A.TXT", "aaa");
     WriteHostFile(c() / "Gone" / "X.TXT", "xx");
+    WriteHostFile(c() / "Docs2" / "Sub" / "N.TXT", "n");
     fs::create_directories(c() / "EMPTY");
     const auto before = Take(c());
     Layer();
@@ -114,6 +115,7 @@ TEST_F(OverlayDriveTest, ChangesStayInTheLayerAndAreListedAgainstTheDrive) {
         {"make a directory with a file",
          [] { return MakeDirectory("C:\\NEWDIR") && PutFile("C:\\NEWDIR\\IN.TXT", "in"); }},
         {"rename", [] { return Rename("C:\\DOCS\\A.TXT", "C:\\DOCS\\B.TXT"); }},
+        {"rename a directory", [] { return Rename("C:\\DOCS2", "C:\\MOVED"); }},
         {"attribute", [] { return SetReadOnly("C:\\KEEP.TXT", true); }},
         {"a file made and removed",
          [] { return PutFile("C:\\TMP.$$$", "t") && Remove("C:\\TMP.$$$"); }},
@@ -125,19 +127,27 @@ TEST_F(OverlayDriveTest, ChangesStayInTheLayerAndAreListedAgainstTheDrive) {
     EXPECT_EQ(ReadDosFile("C:\\REPL.TXT"), "second!");
     EXPECT_EQ(ReadDosFile("C:\\OLD.TXT"), "<missing>");
     EXPECT_EQ(ReadDosFile("C:\\DOCS\\B.TXT"), "aaa");
+    EXPECT_EQ(ReadDosFile("C:\\MOVED\\SUB\\N.TXT"), "n");
+    EXPECT_FALSE(Exists("C:\\DOCS2"));
     EXPECT_EQ(ReadDosFile("C:\\KEEP.TXT"), "kept");
     EXPECT_TRUE(IsReadOnly("C:\\KEEP.TXT"));
     EXPECT_FALSE(Exists("C:\\EMPTY"));
-    EXPECT_EQ(Names("C:\\*.*"), (std::vector<std::string>{"Docs", "KEEP.TXT", "NEW.TXT", "NEWDIR",
-                                                          "REPL.TXT", "SAME.TXT"}));
+    EXPECT_EQ(Names("C:\\*.*"), (std::vector<std::string>{"Docs", "KEEP.TXT", "MOVED", "NEW.TXT",
+                                                          "NEWDIR", "REPL.TXT", "SAME.TXT"}));
     EXPECT_EQ(Names("C:\\DOCS\\*.*"), (std::vector<std::string>{"B.TXT"}));
 
     EXPECT_EQ(ChangeLines('C'), (std::vector<std::string>{
                                     "delete C:\\Docs\\A.TXT 3",
                                     "create C:\\Docs\\B.TXT 3",
+                                    "rmdir C:\\Docs2",
+                                    "rmdir C:\\Docs2\\Sub",
+                                    "delete C:\\Docs2\\Sub\\N.TXT 1",
                                     "rmdir C:\\EMPTY",
                                     "rmdir C:\\Gone",
                                     "delete C:\\Gone\\X.TXT 2",
+                                    "mkdir C:\\MOVED",
+                                    "mkdir C:\\MOVED\\Sub",
+                                    "create C:\\MOVED\\Sub\\N.TXT 1",
                                     "create C:\\NEW.TXT 9",
                                     "mkdir C:\\NEWDIR",
                                     "create C:\\NEWDIR\\IN.TXT 2",
