@@ -5,21 +5,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <system_error>
 #include <utility>
 
 #include "platform/dos/file_system_impl.h"
 #include "platform/dos/image/dos_time.h"
+#include "platform/dos/layer_files.h"
 
 namespace dos::detail {
 
@@ -27,15 +25,10 @@ namespace {
 
 constexpr unsigned kAccessMask = 0x0003;
 constexpr uint32_t kMaxSize = 0xFFFFFFFFu;
-// The bytes the layer's files may hold in memory, all together; past it a file moves into an
-// unlinked file of the scratch directory.
-constexpr uint64_t kMemoryBytes = 64ull * 1024 * 1024;
 // The bytes read or compared in one step.
 constexpr std::size_t kChunkBytes = 64 * 1024;
 // The links a lookup follows before it gives up (as the host does).
 constexpr int kMaxLinks = 40;
-
-std::atomic<uint64_t> nextId{1};
 
 std::string Fold(std::string_view name) {
     std::string out(name);
@@ -84,183 +77,6 @@ bool Below(std::string_view key, std::string_view dirKey) {
 
 }  // namespace
 
-// The memory the layer's files use, and the scratch directory they move to past it.
-struct LayerSpace {
-    std::filesystem::path scratchTemplate;
-    std::string scratch;  // made once needed
-    uint64_t inMemory = 0;
-    // The bytes the layer adds to the drive below (less those it takes away).
-    int64_t added = 0;
-
-    ~LayerSpace() {
-        if (!scratch.empty()) {
-            ::rmdir(scratch.c_str());
-        }
-    }
-
-    // A new unlinked file in the scratch directory; invalid with errno set.
-    UniqueFd NewFile() {
-        if (scratch.empty()) {
-            std::string name = scratchTemplate.string();
-            if (name.empty() || ::mkdtemp(name.data()) == nullptr) {
-                if (name.empty()) {
-                    errno = ENOENT;
-                }
-                return UniqueFd();
-            }
-            scratch = name;
-        }
-        UniqueFd fd(::open(scratch.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (fd) {
-            return fd;
-        }
-        std::string name = scratch + "/layer-XXXXXX";
-        fd = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
-        if (fd) {
-            ::unlink(name.c_str());
-        }
-        return fd;
-    }
-};
-
-// The bytes of a file of the layer, its attribute and time: in memory, or in a scratch file
-// once the layer's memory is used up.
-struct LayerContent {
-    std::shared_ptr<LayerSpace> space;
-    std::vector<std::byte> memory;
-    UniqueFd file;
-    uint64_t size = 0;
-    bool readOnly = false;
-    uint16_t date = 0;
-    uint16_t time = 0;
-    uint64_t id = nextId.fetch_add(1);
-
-    explicit LayerContent(std::shared_ptr<LayerSpace> s) : space(std::move(s)) { Touch(); }
-    ~LayerContent() { space->inMemory -= std::min<uint64_t>(space->inMemory, memory.size()); }
-    LayerContent(const LayerContent&) = delete;
-    LayerContent& operator=(const LayerContent&) = delete;
-
-    void Touch() { image::PackDosTime(std::time(nullptr), date, time); }
-
-    // Moves the bytes into a scratch file; false with the error set.
-    bool Spill() {
-        UniqueFd fd = space->NewFile();
-        if (!fd) {
-            return FailHost(errno);
-        }
-        std::size_t done = 0;
-        while (done < memory.size()) {
-            ssize_t n = ::pwrite(fd.get(), memory.data() + done, memory.size() - done,
-                                 static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return FailHost(n < 0 ? errno : ENOSPC);
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        space->inMemory -= std::min<uint64_t>(space->inMemory, memory.size());
-        memory = std::vector<std::byte>();
-        file = std::move(fd);
-        return true;
-    }
-
-    // Makes room for `length` bytes; false with the error set.
-    bool Reserve(uint64_t length) {
-        if (file || length <= memory.size()) {
-            return true;
-        }
-        const uint64_t more = length - memory.size();
-        if (space->inMemory + more > kMemoryBytes) {
-            return Spill();
-        }
-        memory.resize(static_cast<std::size_t>(length));
-        space->inMemory += more;
-        return true;
-    }
-
-    int64_t ReadAt(uint64_t at, std::span<std::byte> buffer) const {
-        if (at >= size) {
-            return 0;
-        }
-        std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), size - at));
-        if (!file) {
-            std::copy_n(memory.begin() + static_cast<std::ptrdiff_t>(at), count, buffer.begin());
-            return static_cast<int64_t>(count);
-        }
-        for (;;) {
-            ssize_t n = ::pread(file.get(), buffer.data(), count, static_cast<off_t>(at));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                FailHost(errno);
-                return -1;
-            }
-            return static_cast<int64_t>(n);
-        }
-    }
-
-    // Writes all of data at `at`; false with the error set (full: the scratch disk is full).
-    bool WriteAt(uint64_t at, std::span<const std::byte> data) {
-        const uint64_t end = at + data.size();
-        if (!Reserve(std::max(end, size))) {
-            return false;
-        }
-        if (!file) {
-            std::copy(data.begin(), data.end(), memory.begin() + static_cast<std::ptrdiff_t>(at));
-        } else {
-            std::size_t done = 0;
-            while (done < data.size()) {
-                ssize_t n = ::pwrite(file.get(), data.data() + done, data.size() - done,
-                                     static_cast<off_t>(at + done));
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (n <= 0) {
-                    return FailHost(n < 0 ? errno : ENOSPC);
-                }
-                done += static_cast<std::size_t>(n);
-            }
-        }
-        Grow(end);
-        Touch();
-        return true;
-    }
-
-    bool Resize(uint64_t length) {
-        if (length > size) {
-            if (!Reserve(length)) {
-                return false;
-            }
-            if (!file) {
-                std::fill(memory.begin() + static_cast<std::ptrdiff_t>(size),
-                          memory.begin() + static_cast<std::ptrdiff_t>(length), std::byte{0});
-            }
-        }
-        if (file && ::ftruncate(file.get(), static_cast<off_t>(length)) != 0) {
-            return FailHost(errno);
-        }
-        if (!file && length < memory.size()) {
-            space->inMemory -= std::min<uint64_t>(space->inMemory, memory.size() - length);
-            memory.resize(static_cast<std::size_t>(length));
-        }
-        space->added += static_cast<int64_t>(length) - static_cast<int64_t>(size);
-        size = length;
-        Touch();
-        return true;
-    }
-
-  private:
-    void Grow(uint64_t end) {
-        if (end > size) {
-            space->added += static_cast<int64_t>(end - size);
-            size = end;
-        }
-    }
-};
-
 // One entry of the layer: a file or a directory of its own, a directory of the drive below
 // that holds entries of the layer, or the mark of an entry deleted.
 struct LayerNode {
@@ -269,62 +85,9 @@ struct LayerNode {
     bool made = false;  // a directory of the layer: nothing of the drive below shows in it
     bool readOnly = false;
     uint16_t date = 0, time = 0;            // a directory of the layer's
-    uint64_t id = nextId.fetch_add(1);      // a directory of the layer's identity
+    uint64_t id = NewLayerId();             // a directory of the layer's identity
     std::shared_ptr<LayerContent> content;  // a file's
 };
-
-namespace {
-
-// A file of the layer, open.
-class LayerFile final : public DriveFile {
-  public:
-    explicit LayerFile(std::shared_ptr<LayerContent> content) : content_(std::move(content)) {}
-
-    int64_t Read(std::span<std::byte> buffer) override {
-        int64_t n = content_->ReadAt(static_cast<uint64_t>(position_), buffer);
-        if (n > 0) {
-            position_ += n;
-        }
-        return n;
-    }
-
-    int64_t Write(std::span<const std::byte> data, bool& full) override {
-        if (data.empty()) {
-            return 0;
-        }
-        if (!content_->WriteAt(static_cast<uint64_t>(position_), data)) {
-            if (LastError() == Error::DiskFull) {
-                full = true;
-                return 0;
-            }
-            return -1;
-        }
-        position_ += static_cast<int64_t>(data.size());
-        return static_cast<int64_t>(data.size());
-    }
-
-    int64_t Seek(int64_t offset, Whence whence) override {
-        int64_t to = SeekPosition(position_, Length(), offset, whence);
-        if (to >= 0) {
-            position_ = to;
-        }
-        return to;
-    }
-
-    int64_t Position() override { return position_; }
-    int64_t Length() override { return static_cast<int64_t>(content_->size); }
-    bool Truncate(int64_t length) override {
-        return content_->Resize(static_cast<uint64_t>(length));
-    }
-    bool Flush() override { return true; }  // the layer is written nowhere
-    bool Close() override { return true; }
-
-  private:
-    std::shared_ptr<LayerContent> content_;
-    int64_t position_ = 0;
-};
-
-}  // namespace
 
 // Where a lookup led.
 struct OverlayDrive::Place {
@@ -345,7 +108,7 @@ OverlayDrive::OverlayDrive(std::unique_ptr<Drive> below, char letter,
     : below_(std::move(below)),
       letter_(letter),
       space_(std::make_shared<LayerSpace>()),
-      id_(nextId.fetch_add(1)) {
+      id_(NewLayerId()) {
     space_->scratchTemplate = scratch;
 }
 
@@ -657,7 +420,7 @@ std::unique_ptr<DriveFile> OverlayDrive::OpenFile(FileSystem::Impl& fs, const Re
         LayerNode& node = Put(p.at);
         node.kind = LayerNode::Kind::File;
         node.content = content;
-        return std::make_unique<LayerFile>(std::move(content));
+        return OpenLayerFile(std::move(content));
     } else {
         if (!p.parentExists || !ParentWritable(p)) {
             if (LastError() == Error::None) {
@@ -671,7 +434,7 @@ std::unique_ptr<DriveFile> OverlayDrive::OpenFile(FileSystem::Impl& fs, const Re
         node.kind = LayerNode::Kind::File;
         node.made = false;
         node.content = content;
-        return std::make_unique<LayerFile>(std::move(content));
+        return OpenLayerFile(std::move(content));
     }
     if ((flags & kTruncate) && content->size > 0) {
         const int64_t size = static_cast<int64_t>(content->size);
@@ -680,7 +443,7 @@ std::unique_ptr<DriveFile> OverlayDrive::OpenFile(FileSystem::Impl& fs, const Re
         }
         AccountBytes(fs, r.drive, -size);
     }
-    return std::make_unique<LayerFile>(std::move(content));
+    return OpenLayerFile(std::move(content));
 }
 
 bool OverlayDrive::MakeDirectory(const Resolved& r) {

@@ -19,6 +19,7 @@
 namespace dos::detail {
 
 struct LayerNode;
+struct LayerContent;
 struct LayerSpace;
 
 class OverlayDrive final : public Drive {
@@ -70,7 +71,7 @@ class OverlayDrive final : public Drive {
     // The layer's entry at a place (its directories above made as passthrough entries).
     LayerNode& Put(const std::vector<std::string>& at);
     // A layer copy of a plain file of the drive below; nullptr with the error set.
-    std::shared_ptr<struct LayerContent> CopyUp(const Resolved& below) const;
+    std::shared_ptr<LayerContent> CopyUp(const Resolved& below) const;
     // Copies what a directory shows (spelled: as the programs name it; from: where it is) into
     // a new directory of the layer at `to`; false with the error set.
     bool CopyDirectory(const std::vector<std::string>& spelled,
