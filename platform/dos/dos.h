@@ -307,7 +307,7 @@ struct Config {
     // in a layer over the directory, apart from it, and reads go through to it where nothing
     // changed. Drive -> the scratch directory the layer makes when its files outgrow the memory
     // they may use (a mkdtemp template ending in XXXXXX; its files are unlinked, it goes at the
-    // end).
+    // end; empty: none, the layer keeps all it holds in memory).
     std::map<char, std::filesystem::path> layered{};
     std::string workingDirectory;  // DOS form, e.g. "C:\"; empty: "C:\"
 };

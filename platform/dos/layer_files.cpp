@@ -95,7 +95,7 @@ bool LayerContent::Reserve(uint64_t length) {
         return true;
     }
     const uint64_t more = length - memory.size();
-    if (space->inMemory + more > LayerSpace::kMemoryBytes) {
+    if (space->inMemory + more > LayerSpace::kMemoryBytes && !space->scratchTemplate.empty()) {
         return Spill();
     }
     memory.resize(static_cast<std::size_t>(length));  // the new bytes are zeros

@@ -25,8 +25,9 @@ struct LayerSpace {
     // The bytes the layer's files may hold in memory, all together.
     static constexpr uint64_t kMemoryBytes = 64ull * 1024 * 1024;
 
-    std::filesystem::path scratchTemplate;  // a mkdtemp template
-    std::string scratch;                    // made once needed
+    // A mkdtemp template; empty: none, the files stay in memory whatever they hold.
+    std::filesystem::path scratchTemplate;
+    std::string scratch;  // made once needed
     uint64_t inMemory = 0;
     // The bytes the layer adds to the drive below (less those it takes away).
     int64_t added = 0;

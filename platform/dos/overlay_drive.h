@@ -25,7 +25,7 @@ struct LayerSpace;
 class OverlayDrive final : public Drive {
   public:
     // Over `below`; scratch: the directory to make (a mkdtemp template) when the layer's files
-    // outgrow the memory they may use.
+    // outgrow the memory they may use (empty: none, they stay in memory).
     OverlayDrive(std::unique_ptr<Drive> below, char letter, const std::filesystem::path& scratch);
     ~OverlayDrive() override;
 

@@ -159,19 +159,33 @@ bool DryRun::Prepare(dos::Config& config, std::string& error) {
         error = "--dry-run: no scratch directory can be made in the temporary directory";
         return false;
     }
-    RemoveLeftoverCopies(temp);
-    const fs::path scratch =
-        temp / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX");
     for (const auto& [letter, host] : config.drives) {
         if (host == host.root_path()) {
             config.writeProtected.insert(letter);  // the host's root is only read
             continue;
         }
-        config.layered[letter] = scratch;
         real_[letter] = host;
     }
     for (const auto& [letter, floppy] : config.floppies) {
         config.writeProtected.insert(letter);
+    }
+    // The scratch directories lie on no drive with a layer, which a scratch directory there
+    // would change: a temporary directory inside one is passed over for the system's, and when
+    // that lies inside one too the layers keep all they hold in memory.
+    fs::path parent;
+    for (const fs::path& candidate : {temp, fs::path("/tmp")}) {
+        if (!Layered(candidate)) {
+            parent = candidate;
+            break;
+        }
+    }
+    fs::path scratch;
+    if (!parent.empty()) {
+        RemoveLeftoverCopies(parent);
+        scratch = parent / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX");
+    }
+    for (const auto& [letter, host] : real_) {
+        config.layered[letter] = scratch;
     }
     return true;
 }

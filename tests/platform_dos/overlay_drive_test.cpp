@@ -77,9 +77,10 @@ std::vector<std::string> Names(std::string_view pattern) {
 
 class OverlayDriveTest : public DosTest {
   protected:
-    void Layer() {
+    // Drive C: with a layer, whose scratch directory is made in dir("scratch") when `scratch`.
+    void Layer(bool scratch = true) {
         Config config;
-        config.layered['C'] = dir("scratch") / "layer-XXXXXX";
+        config.layered['C'] = scratch ? dir("scratch") / "layer-XXXXXX" : fs::path();
         Start(std::move(config));
     }
 };
@@ -206,31 +207,35 @@ TEST_F(OverlayDriveTest, LinksInsideTheDriveLeadToWhereTheirTargetsAre) {
 }
 
 TEST_F(OverlayDriveTest, ABigFileMovesToTheScratchDirectoryWhichGoesAtTheEnd) {
-    const fs::path scratch = dir("scratch");
-    Layer();
-    const std::string chunk(1024 * 1024, 'b');
-    {
-        File f(Create("C:\\BIG.BIN"));
-        ASSERT_TRUE(f);
-        for (int i = 0; i < 65; ++i) {
-            ASSERT_EQ(Write(f.get(), Bytes(chunk)), static_cast<int64_t>(chunk.size()));
+    // Without a scratch directory the file stays in memory.
+    for (bool scratch : {true, false}) {
+        SCOPED_TRACE(scratch ? "a scratch directory" : "none");
+        const fs::path scratchDir = dir("scratch");
+        Layer(scratch);
+        const std::string chunk(1024 * 1024, 'b');
+        {
+            File f(Create("C:\\BIG.BIN"));
+            ASSERT_TRUE(f);
+            for (int i = 0; i < 65; ++i) {
+                ASSERT_EQ(Write(f.get(), Bytes(chunk)), static_cast<int64_t>(chunk.size()));
+            }
+            ASSERT_EQ(Seek(f.get(), 64 * 1024 * 1024 + 3, Whence::Begin), 64 * 1024 * 1024 + 3);
+            ASSERT_EQ(Write(f.get(), Bytes("END")), 3);
         }
-        ASSERT_EQ(Seek(f.get(), 64 * 1024 * 1024 + 3, Whence::Begin), 64 * 1024 * 1024 + 3);
-        ASSERT_EQ(Write(f.get(), Bytes("END")), 3);
+        EXPECT_EQ(fs::is_empty(scratchDir), !scratch);
+        File f(Open("C:\\BIG.BIN", kRead));
+        ASSERT_TRUE(f);
+        EXPECT_EQ(Length(f.get()), 65 * 1024 * 1024);
+        ASSERT_EQ(Seek(f.get(), 64 * 1024 * 1024, Whence::Begin), 64 * 1024 * 1024);
+        std::vector<std::byte> got(6);
+        ASSERT_EQ(Read(f.get(), got), 6);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), got.size()), "bbbEND");
+        f.reset();
+        EXPECT_EQ(ChangeLines('C'), (std::vector<std::string>{"create C:\\BIG.BIN 68157440"}));
+        Start(Config{});
+        EXPECT_TRUE(fs::is_empty(scratchDir)) << "the scratch directory was left";
+        EXPECT_FALSE(fs::exists(c() / "BIG.BIN"));
     }
-    EXPECT_FALSE(fs::is_empty(scratch)) << "no scratch directory was made";
-    File f(Open("C:\\BIG.BIN", kRead));
-    ASSERT_TRUE(f);
-    EXPECT_EQ(Length(f.get()), 65 * 1024 * 1024);
-    ASSERT_EQ(Seek(f.get(), 64 * 1024 * 1024, Whence::Begin), 64 * 1024 * 1024);
-    std::vector<std::byte> got(6);
-    ASSERT_EQ(Read(f.get(), got), 6);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), got.size()), "bbbEND");
-    f.reset();
-    EXPECT_EQ(ChangeLines('C'), (std::vector<std::string>{"create C:\\BIG.BIN 68157440"}));
-    Start(Config{});
-    EXPECT_TRUE(fs::is_empty(scratch)) << "the scratch directory was left";
-    EXPECT_FALSE(fs::exists(c() / "BIG.BIN"));
 }
 
 }  // namespace
