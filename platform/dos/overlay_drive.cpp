@@ -478,6 +478,9 @@ bool OverlayDrive::RemoveDirectory(const Resolved& r) {
     if (!p.exists) {
         return Fail(Error::NotFound);
     }
+    if (p.below && p.lower.isLink) {
+        return FailHost(ENOTDIR);  // a link is removed as a file, as the host removes it
+    }
     const std::string key = KeyOf(p.at);
     // Empty: nothing of the layer in it, and nothing of the drive below that the layer has not
     // deleted (names the programs cannot see count too).
