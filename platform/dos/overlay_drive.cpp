@@ -837,12 +837,17 @@ bool OverlayDrive::Search(const Resolved& dir, std::string_view pattern, unsigne
 }
 
 std::optional<uint64_t> OverlayDrive::FreeBytes() {
+    // What the drive has free, less what the layer adds to it (more what it takes away).
     std::optional<uint64_t> free = below_->FreeBytes();
-    if (!free || space_->added <= 0) {
+    if (!free) {
         return free;
     }
-    const uint64_t added = static_cast<uint64_t>(space_->added);
-    return added < *free ? *free - added : 0;
+    const int64_t added = space_->added;
+    if (added < 0) {
+        const uint64_t back = static_cast<uint64_t>(-(added + 1)) + 1;
+        return *free + back < *free ? UINT64_MAX : *free + back;
+    }
+    return static_cast<uint64_t>(added) < *free ? *free - static_cast<uint64_t>(added) : 0;
 }
 
 std::optional<std::string> OverlayDrive::ReadBelow(const std::vector<std::string>& parts,
