@@ -250,8 +250,9 @@ std::optional<std::string> FullPath(std::string_view path);
 // drive does not exist, holds no host files (a diskette image, a drive held in memory), or the
 // path is malformed.
 std::optional<std::filesystem::path> HostPath(std::string_view path);
-// For a drive held in memory (Config::memoryDrives), a number that tells it apart from every
-// other memory drive of the process; nullopt for a missing drive or one of host files.
+// For a drive held in memory (Config::memoryDrives), or one with a layer (Config::layered),
+// whose changes no other process sees either, a number that tells it apart from every other such
+// drive of the process; nullopt for a missing drive or one of host files.
 std::optional<uint64_t> MemoryDriveId(char drive);
 // What the layer over a drive (Config::layered) holds against the host directory below it.
 struct LayerChange {
@@ -260,6 +261,10 @@ struct LayerChange {
     std::string path;              // DOS form, "C:\VNOTES\README.TXT"
     std::optional<uint64_t> size;  // files: the new size (Delete: the size it had)
 };
+// Where a path on a layered drive that names a host link leads: the DOS path of the entry the
+// link leads to inside its drive, "" for a link that leads out of it; nullopt when the path
+// names no link of the host directory (or no layered drive).
+std::optional<std::string> LayeredLinkTarget(std::string_view path);
 // The changes of a layered drive, in path order (a path whose entry changed kind gives its
 // removal first); empty for a drive without a layer.
 std::vector<LayerChange> LayerChanges(char drive);

@@ -850,6 +850,20 @@ std::optional<uint64_t> OverlayDrive::FreeBytes() {
     return static_cast<uint64_t>(added) < *free ? *free - static_cast<uint64_t>(added) : 0;
 }
 
+std::optional<std::optional<std::vector<std::string>>> OverlayDrive::LinkTarget(
+    const std::vector<std::string>& parts) const {
+    Place link, target;
+    if (!Find(parts, false, link) || !link.below || !link.lower.isLink) {
+        Succeed();
+        return std::nullopt;
+    }
+    if (!Find(parts, true, target) || (target.below && target.lower.isLink)) {
+        Succeed();
+        return std::optional<std::vector<std::string>>();  // it leads out of the drive
+    }
+    return std::optional<std::vector<std::string>>(target.at);
+}
+
 std::optional<std::string> OverlayDrive::ReadBelow(const std::vector<std::string>& parts,
                                                    uint64_t maxBytes) const {
     Resolved lower;
@@ -1018,6 +1032,20 @@ const detail::OverlayDrive* OverlayOf(char letter) {
 std::vector<LayerChange> LayerChanges(char drive) {
     const detail::OverlayDrive* overlay = OverlayOf(drive);
     return overlay != nullptr ? overlay->Changes() : std::vector<LayerChange>{};
+}
+
+std::optional<std::string> LayeredLinkTarget(std::string_view path) {
+    std::optional<detail::DosPath> parsed = detail::ParsePath(detail::Files(), path);
+    const detail::OverlayDrive* overlay = parsed ? OverlayOf(parsed->drive) : nullptr;
+    if (overlay == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::optional<std::vector<std::string>>> target =
+        overlay->LinkTarget(parsed->parts);
+    if (!target) {
+        return std::nullopt;
+    }
+    return *target ? detail::FormatPath(parsed->drive, **target) : std::string();
 }
 
 std::optional<std::string> ReadBelowLayer(std::string_view path, uint64_t maxBytes) {

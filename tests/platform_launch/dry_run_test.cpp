@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -459,6 +460,47 @@ TEST_F(DryRunTest, OnAReadOnlyDriveThePlanFailsAsTheRealRunDoes) {
         EXPECT_EQ(dry, lines[i]);
     }
     EXPECT_NE(r.err.find("INFO 66"), std::string::npos) << r.err;
+}
+
+TEST_F(DryRunTest, AWinIniThatIsALinkIsFollowedAsTheRealRunFollowsIt) {
+    // A link inside C: to a WIN.INI elsewhere on C: is written there; one that leads out of C:
+    // is refused.
+    const fs::path outside = root_ / "outside.ini";
+    for (bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "inside C:" : "out of C:");
+        fs::remove_all(c());
+        fs::create_directories(c() / "WINDOWS");
+        vt::testing::WriteFile(c() / "CONFIG" / "WIN.INI", "[Desktop]\r\nWallpaper=none\r\n");
+        vt::testing::WriteFile(outside, "[Desktop]\r\n");
+        fs::create_symlink(inside ? fs::canonical(c()) / "CONFIG" / "WIN.INI" : outside,
+                           c() / "WINDOWS" / "WIN.INI");
+        const std::map<std::string, Entry> before = Tree(c());
+        vt::testing::ProgramResult dry = InstallRun(true, scratch());
+        EXPECT_TRUE(Tree(c()) == before) << "the dry run changed drive C:";
+        vt::testing::ProgramResult real = InstallRun(false, scratch());
+        EXPECT_EQ(dry.status, real.status) << dry.err;
+        std::vector<std::string> plan = vt::testing::SplitLines(dry.out);
+        if (!inside) {
+            EXPECT_NE(real.status, 0);
+            EXPECT_NE(dry.err.find("dry run, nothing was changed: " +
+                                   vt::testing::SplitLines(real.err).back().substr(
+                                       std::string("install: ").size())),
+                      std::string::npos)
+                << dry.err << real.err;
+            continue;
+        }
+        ASSERT_EQ(real.status, 0) << real.err;
+        EXPECT_TRUE(fs::is_symlink(c() / "WINDOWS" / "WIN.INI"));
+        const std::string planned = "replace C:\\CONFIG\\WIN.INI " +
+                                    std::to_string(fs::file_size(c() / "CONFIG" / "WIN.INI"));
+        EXPECT_NE(std::find(plan.begin(), plan.end(), planned), plan.end()) << dry.out;
+        EXPECT_EQ(dry.out.find("C:\\WINDOWS\\WIN.INI"), std::string::npos) << dry.out;
+        EXPECT_EQ(
+            ProfileLines(plan),
+            (std::vector<std::string>{"WIN.INI [Vantrel Notes] Initials=JQR (new)",
+                                      "WIN.INI [Vantrel Notes] ProgramDir=C:\\VNOTES (new)",
+                                      "WIN.INI [Vantrel Notes] DataDir=C:\\VNOTES\\DATA (new)"}));
+    }
 }
 
 }  // namespace
