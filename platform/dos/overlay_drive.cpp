@@ -112,9 +112,7 @@ OverlayDrive::OverlayDrive(std::unique_ptr<Drive> below, char letter,
     space_->scratchTemplate = scratch;
 }
 
-OverlayDrive::~OverlayDrive() {
-    nodes_.clear();  // the files' memory goes before the space that counts it
-}
+OverlayDrive::~OverlayDrive() = default;  // where the layer's entries are complete
 
 bool OverlayDrive::LocateBelow(const std::vector<std::string>& parts, Resolved& r) const {
     r = Resolved{};
