@@ -848,18 +848,15 @@ std::optional<uint64_t> OverlayDrive::FreeBytes() {
     return static_cast<uint64_t>(added) < *free ? *free - static_cast<uint64_t>(added) : 0;
 }
 
-std::optional<std::optional<std::vector<std::string>>> OverlayDrive::LinkTarget(
+std::optional<OverlayDrive::LinkLead> OverlayDrive::LinkTarget(
     const std::vector<std::string>& parts) const {
     Place link, target;
-    if (!Find(parts, false, link) || !link.below || !link.lower.isLink) {
-        Succeed();
-        return std::nullopt;
+    const bool found = Find(parts, false, link) && link.below && link.lower.isLink;
+    if (found && Find(parts, true, target) && !(target.below && target.lower.isLink)) {
+        return LinkLead{false, target.at};
     }
-    if (!Find(parts, true, target) || (target.below && target.lower.isLink)) {
-        Succeed();
-        return std::optional<std::vector<std::string>>();  // it leads out of the drive
-    }
-    return std::optional<std::vector<std::string>>(target.at);
+    Succeed();
+    return found ? std::optional<LinkLead>(LinkLead{true, {}}) : std::nullopt;
 }
 
 std::optional<std::string> OverlayDrive::ReadBelow(const std::vector<std::string>& parts,
@@ -1038,12 +1035,11 @@ std::optional<std::string> LayeredLinkTarget(std::string_view path) {
     if (overlay == nullptr) {
         return std::nullopt;
     }
-    std::optional<std::optional<std::vector<std::string>>> target =
-        overlay->LinkTarget(parsed->parts);
-    if (!target) {
+    std::optional<detail::OverlayDrive::LinkLead> lead = overlay->LinkTarget(parsed->parts);
+    if (!lead) {
         return std::nullopt;
     }
-    return *target ? detail::FormatPath(parsed->drive, **target) : std::string();
+    return lead->leaves ? std::string() : detail::FormatPath(parsed->drive, lead->to);
 }
 
 std::optional<std::string> ReadBelowLayer(std::string_view path, uint64_t maxBytes) {

@@ -47,10 +47,13 @@ class OverlayDrive final : public Drive {
     std::string Label() const override { return below_->Label(); }
     std::optional<uint64_t> MemoryId() const override { return id_; }
 
-    // Where components that name a link of the drive below lead: the components of the entry
-    // inside the drive, none for a link out of it; nullopt when they name no such link.
-    std::optional<std::optional<std::vector<std::string>>> LinkTarget(
-        const std::vector<std::string>& parts) const;
+    // Where a link of the drive below leads.
+    struct LinkLead {
+        bool leaves = false;          // out of the drive
+        std::vector<std::string> to;  // else the components of the entry inside it
+    };
+    // Where components that name a link of the drive below lead; nullopt when they name none.
+    std::optional<LinkLead> LinkTarget(const std::vector<std::string>& parts) const;
     // What the layer holds against the drive below, in path order.
     std::vector<LayerChange> Changes() const;
     // The bytes of a plain file of the drive below (a link is not followed), read through its
