@@ -78,6 +78,10 @@ void SetLastError(Error error, int hostError = 0);
 inline void Succeed() {
     SetLastError(Error::None);
 }
+// Whether the machine writes nothing through to the disk (Config::unsafeIo).
+inline bool UnsafeIo() {
+    return Files().config.unsafeIo;
+}
 inline bool Fail(Error error) {
     SetLastError(error);
     return false;
