@@ -50,8 +50,7 @@ std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reas
     }
     const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>((*full)[0])));
     if (dos::MemoryDriveId(drive)) {
-        // On a layer over a host directory a link is
-        // followed as on the host.
+        // On a layer over a host directory a link is followed as on the host.
         std::optional<std::string> target = dos::LayeredLinkTarget(*full);
         if (target && target->empty()) {
             reason = OutsideDrive(drive);
