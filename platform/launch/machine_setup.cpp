@@ -230,6 +230,7 @@ bool PrepareMachine(const Options& options, const Program& program, win::KernelC
         kernel.memoryLimit = static_cast<std::size_t>(*options.memoryLimit);
     }
     kernel.programName = program.name;
+    kernel.values = options.values;
     return true;
 }
 
