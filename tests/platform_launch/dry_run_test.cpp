@@ -484,7 +484,7 @@ TEST_F(DryRunTest, AWinIniThatIsALinkIsFollowedAsTheRealRunFollowsIt) {
             EXPECT_NE(real.status, 0);
             EXPECT_NE(dry.err.find("dry run, nothing was changed: " +
                                    vt::testing::SplitLines(real.err).back().substr(
-                                       std::string("install: ").size())),
+                                       vt::testing::SplitLines(real.err).back().find(": ") + 2)),
                       std::string::npos)
                 << dry.err << real.err;
             continue;
