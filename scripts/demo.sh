@@ -117,6 +117,22 @@ if grep -q '"Previous installation found."' "$scratch/transcript2.jsonl"; then
     echo "  the main window's status line read: Previous installation found."
 fi
 
+# The pictures of an installation: each box and wait drawn as it looked, named in the transcript.
+echo
+echo "== Pictures of the installation ($build/pictures)"
+rm -rf "$build/pictures" "$scratch/pictures-C"
+mkdir -p "$build/pictures" "$scratch/pictures-C"
+"$installer" --batch --quiet --floppy "A=$disks/disk1.img,$disks/disk2.img,$disks/disk3.img" \
+    --drive "C=$scratch/pictures-C" --answers samples/demo-answers.txt \
+    --screenshots "$build/pictures" --transcript "$scratch/pictures.jsonl" ||
+    echo "  (the installation with pictures exited with status $?)"
+python3 -c 'import json, sys
+for line in open(sys.argv[1]):
+    e = json.loads(line)
+    if "picture" in e:
+        what = e.get("window") or e["text"].replace("\r", " ").replace("\n", " ")
+        print("  %-24s %s %s" % (e["picture"], e["event"], what[:60]))' "$scratch/pictures.jsonl"
+
 echo
 if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$status2" -eq 0 ]; then
     if [ "$keep" = 1 ]; then

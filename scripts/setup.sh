@@ -2,16 +2,20 @@
 # Installs, when missing, the Debian packages a job needs, one line per step; the package
 # manager's output goes to a log that is shown only when a step fails.
 #   scripts/setup.sh [JOB...]    JOB: demo, test (the default), bench
-#     demo   building the programs and the sample (build tools, ncurses)
-#     test   also the test suite, the clang builds and the fuzzers
+#     demo   building the programs and the sample (build tools, ncurses, FreeType, libpng and
+#            the X11 bitmap fonts the pictures of --screenshots are drawn in)
+#     test   also the test suite, the clang builds and the fuzzers, and the window front end
+#            (SDL2; built only where it is found) with the X server and xdotool of its tests
 #     bench  also the peers the benchmarks measure against
 set -euo pipefail
 
 # The packages of each job; a job has those of the jobs before it too.
 demo_packages=(g++ cmake ninja-build libncurses-dev libdsk4-dev libarchive-dev libssl-dev nlohmann-json3-dev
+               libfreetype-dev libpng-dev xfonts-75dpi
                python3)
 test_packages=(googletest libgtest-dev libgmock-dev tmux imagemagick clang libclang-rt-14-dev groff-base
-               man-db dosfstools mtools libdsk-utils 7zip zip xz-utils slurm-wlm munge)
+               man-db dosfstools mtools libdsk-utils 7zip zip xz-utils slurm-wlm munge
+               libsdl2-dev xvfb xdotool)
 bench_packages=(valgrind ncompress)
 
 jobs=("$@")

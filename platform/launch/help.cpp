@@ -37,7 +37,9 @@ usage::Section TerminalSection() {
                 "presses the default button, Escape cancels, Alt+letter presses a shortcut, F10 "
                 "(or Alt+Space) opens the system menu, F2 changes diskettes, Ctrl+C ends the "
                 "program. Otherwise every run is a batch run, answered by the rules of the "
-                "response file (--answers) and, where none applies, by each box's default.")}};
+                "response file (--answers) and, where none applies, by each box's default. "
+                "With --frontend window each window and box of the program is a window of the "
+                "desktop, answered with the mouse and the same keys.")}};
 }
 
 usage::Section ExitStatusSection() {

@@ -19,6 +19,10 @@
 #include "platform/frontend/frontend.h"
 #include "platform/frontend/terminal/recorder.h"
 #include "platform/frontend/terminal/terminal_driver.h"
+#include "platform/frontend/window/screenshots.h"
+#if VT_WITH_DESKTOP
+#include "platform/frontend/window/desktop/desktop_driver.h"
+#endif
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/progress.h"
 #include "platform/kernel/runtime_directory.h"
@@ -201,14 +205,17 @@ int Run(const Program& program, int argc, char** argv) {
     }
     // A person at a terminal gets the terminal interface unless --batch is given; without a
     // terminal every run is a batch run.
-    bool atTerminal = !options.batch && !options.describe && isatty(STDIN_FILENO) == 1 &&
-                      isatty(STDOUT_FILENO) == 1;
+    // --frontend window puts the windows on the desktop instead.
+    bool inWindows = options.window && !options.batch && !options.describe;
+    bool atTerminal = !options.batch && !options.describe && !inWindows &&
+                      isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+    bool person = atTerminal || inWindows;
     RunLog log;
     if (options.log) {
         log.Open(*options.log);  // a log that cannot be written is reported at the end
     }
     log.Line("start", CommandText(program, argc, argv));
-    log.Line("mode", atTerminal ? "at the terminal" : "batch");
+    log.Line("mode", atTerminal ? "at the terminal" : inWindows ? "in windows" : "batch");
     // The exit status, with the log's failure counted and its last line written.
     auto finish = [&](int status, const std::string& outcome) {
         log.Line("outcome", outcome + "; exit status " + std::to_string(status));
@@ -242,12 +249,35 @@ int Run(const Program& program, int argc, char** argv) {
     if (options.record && !atTerminal) {
         return badOptions("--record: only a run at the terminal (without --batch) is recorded");
     }
-    if (options.answers && atTerminal) {
+    if (options.window && options.batch) {
+        return badOptions("--frontend window: a batch run shows no windows (leave out --batch)");
+    }
+#if !VT_WITH_DESKTOP
+    if (inWindows) {
+        return badOptions(
+            "--frontend window: this build has no window front end (SDL2 was not "
+            "found when it was configured)");
+    }
+#endif
+    if (options.answers && person) {
         return badOptions("--answers: a response file is for a batch run (give --batch)");
     }
     terminal::Recorder recorder;
     if (options.record && !recorder.Open(*options.record)) {
         return badOptions("--record " + *options.record + ": cannot be written");
+    }
+
+    // Pictures of the run are drawn in the window front end's font, read before anything runs.
+    std::optional<window::Renderer> renderer;
+    if (options.screenshots || inWindows) {
+        std::string why;
+        std::optional<window::Font> font = window::Font::LoadDefault(why);
+        if (!font) {
+            return badOptions((options.screenshots ? "--screenshots " + *options.screenshots
+                                                   : std::string("--frontend window")) +
+                              ": " + why);
+        }
+        renderer.emplace(std::move(*font));
     }
 
     std::optional<batch::ResponseFile> rules;
@@ -301,7 +331,7 @@ int Run(const Program& program, int argc, char** argv) {
     if (!commandLine.empty()) {
         log.Line("program's command line", commandLine);
     }
-    RunRecord record(program.name, !atTerminal && !options.quiet, log.IsOpen() ? &log : nullptr);
+    RunRecord record(program.name, !person && !options.quiet, log.IsOpen() ? &log : nullptr);
     kernelConfig.observer = &record;
 
     machine.StartKernel(std::move(kernelConfig));
@@ -330,13 +360,35 @@ int Run(const Program& program, int argc, char** argv) {
     batch::BatchDriver driver(rules ? &*rules : nullptr, options.transcript ? &transcript : nullptr,
                               &fileSystem);
     terminal::TerminalDriver terminalDriver(&fileSystem, options.record ? &recorder : nullptr);
-    machine.SetFrontEnd(atTerminal ? static_cast<frontend::FrontEnd*>(&terminalDriver) : &driver);
+    frontend::FrontEnd* frontEnd =
+        atTerminal ? static_cast<frontend::FrontEnd*>(&terminalDriver) : &driver;
+    // The driver of the person's front end, ended before the run's last words.
+    frontend::FrontEnd* personal = &terminalDriver;
+#if VT_WITH_DESKTOP
+    std::optional<window::DesktopDriver> desktop;
+    if (inWindows) {
+        desktop.emplace(&fileSystem, *renderer, options.scale);
+        frontEnd = &*desktop;
+        personal = &*desktop;
+    }
+#endif
+    std::optional<window::Screenshots> pictures;
+    if (options.screenshots) {
+        pictures.emplace(*frontEnd, *renderer, *options.screenshots, options.scale,
+                         options.transcript ? &transcript : nullptr);
+        frontEnd = &*pictures;
+    }
+    machine.SetFrontEnd(frontEnd);
     // While the program works, the terminal draws its progress; a batch run shows it with
     // --progress.
     batch::ProgressLine progressLine(STDERR_FILENO);
     platform::ProgressListener* listener = nullptr;
     if (atTerminal) {
         listener = &terminalDriver;
+#if VT_WITH_DESKTOP
+    } else if (desktop) {
+        listener = &*desktop;
+#endif
     } else if (options.progress && progressLine.shown()) {
         listener = &progressLine;
     }
@@ -358,7 +410,7 @@ int Run(const Program& program, int argc, char** argv) {
             outcome = program.run(win::ThisInstance(), win::PreviousInstance(), commandLine,
                                   win::SW_SHOWNORMAL);
         } catch (const std::exception& e) {
-            terminalDriver.Ended(kExitFailed);  // the terminal back before the message
+            personal->Ended(kExitFailed);  // the terminal back before the message
             progressLine.End();
             Complain(program, std::string("stopped: ") + e.what());
             outcome = platform::Outcome::Failed(std::string("stopped: ") + e.what());
@@ -381,6 +433,10 @@ int Run(const Program& program, int argc, char** argv) {
     };
     // A transcript that lost lines is a run that did not do all it was asked.
     auto withTranscript = [&](int status) {
+        if (pictures && !pictures->failure().empty()) {
+            Complain(program, "--screenshots " + *options.screenshots + ": " + pictures->failure());
+            status = status == kExitSucceeded ? kExitFailed : status;
+        }
         if (transcript.failure().empty()) {
             return status;
         }
@@ -413,10 +469,10 @@ int Run(const Program& program, int argc, char** argv) {
         }
         text = "dry run, nothing was changed: " + text;
     };
-    if (atTerminal) {
+    if (person) {
         // The person may have ended the program (Ctrl+C): that is not a batch run giving up.
         int status = ExitStatus(outcome);
-        terminalDriver.Ended(status);
+        personal->Ended(status);
         tellSettingsLost();
         std::string text = OutcomeText(outcome, record, shownDrives);
         showPlan(text, status);

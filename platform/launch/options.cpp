@@ -275,6 +275,42 @@ bool FileInto(std::optional<std::string>& field, std::string_view name, const st
     return true;
 }
 
+bool ApplyScreenshots(Options& options, std::string_view name, const std::string& value,
+                      std::string& error) {
+    std::filesystem::path dir = HostDirectory(Shown(name, value), value, error);
+    if (dir.empty()) {
+        return false;
+    }
+    options.screenshots = dir.string();
+    return true;
+}
+
+bool ApplyFrontEnd(Options& options, std::string_view name, const std::string& value,
+                   std::string& error) {
+    if (value == "batch") {
+        options.batch = true;
+    } else if (value == "window") {
+        options.window = true;
+    } else if (value != "terminal") {
+        error = Shown(name, value) + ": expected terminal, batch or window";
+        return false;
+    }
+    return true;
+}
+
+bool ApplyScale(Options& options, std::string_view name, const std::string& value,
+                std::string& error) {
+    std::string problem;  // any number out of range is told as such below
+    std::optional<uint64_t> factor = Bytes(value, problem);
+    if (!factor || *factor < 1 || *factor > kMaxScale) {
+        error = Shown(name, value) + ": N must be a whole number from 1 to " +
+                std::to_string(kMaxScale);
+        return false;
+    }
+    options.scale = static_cast<int>(*factor);
+    return true;
+}
+
 constexpr OptionSpec kOptions[] = {
     {"--drive", "X=DIR",
      "drive X: is host directory DIR (repeatable); by default C: is a per-user directory with "
@@ -328,6 +364,10 @@ constexpr OptionSpec kOptions[] = {
          o.batch = true;
          return true;
      }},
+    {"--frontend", "NAME",
+     "who answers: terminal (the default at a terminal), batch (as --batch) or window (the "
+     "windows on the desktop, X11 or Wayland)",
+     ApplyFrontEnd},
     {"--answers", "FILE", "the response file of a batch run",
      [](Options& o, std::string_view n, const std::string& v, std::string& e) {
          return FileInto(o.answers, n, v, e);
@@ -372,6 +412,14 @@ constexpr OptionSpec kOptions[] = {
          o.unsafeIo = true;
          return true;
      }},
+    {"--screenshots", "DIR",
+     "write a picture (PNG) of each message box and each window waiting for input into the "
+     "directory DIR, numbered in order, with any front end; the transcript names them",
+     ApplyScreenshots},
+    {"--scale", "N",
+     "pictures, and the windows of --frontend window, drawn N times their size (1 to 8; "
+     "default 1)",
+     ApplyScale},
     {"--progress", "",
      "in a batch run: one line on standard error, when it is a terminal, shows the file being "
      "worked on and how far the work has come",

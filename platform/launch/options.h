@@ -27,7 +27,8 @@ struct Options {
     std::vector<std::string> modules;                         // --module
     std::map<char, uint64_t> freeLimit;                       // --free X=BYTES
     std::optional<uint64_t> memoryLimit;                      // --memory
-    bool batch = false;                                       // --batch
+    bool batch = false;                                       // --batch, --frontend batch
+    bool window = false;                                      // --frontend window
     std::optional<std::string> answers;                       // --answers
     std::optional<std::string> transcript;                    // --transcript
     std::optional<std::string> record;                        // --record
@@ -39,10 +40,15 @@ struct Options {
     bool unsafeIo = false;                                    // --unsafe-io
     std::vector<std::pair<std::string, std::string>> values;  // --set NAME=VALUE, in order
     bool describe = false;                                    // --describe
+    std::optional<std::string> screenshots;                   // --screenshots
+    int scale = 1;                                            // --scale
     bool help = false;                                        // -h, --help
     bool version = false;                                     // --version
     std::vector<std::string> arguments;                       // the program's own
 };
+
+// The largest --scale.
+inline constexpr int kMaxScale = 8;
 
 struct OptionsResult {
     std::optional<Options> options;

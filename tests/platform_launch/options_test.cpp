@@ -202,12 +202,42 @@ TEST_F(OptionsTest, TheProgressLineIsAskedFor) {
     EXPECT_NE(HelpText("probe").find("--progress"), std::string::npos);
 }
 
+TEST_F(OptionsTest, TheFrontEndThePicturesAndTheirScale) {
+    OptionsResult r = Parse({"--frontend", "window", "--screenshots", D("d1"), "--scale=3"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_TRUE(r.options->window);
+    EXPECT_FALSE(r.options->batch);
+    EXPECT_EQ(r.options->screenshots, D("d1"));
+    EXPECT_EQ(r.options->scale, 3);
+    EXPECT_EQ(Parse({}).options->scale, 1);
+    EXPECT_TRUE(Parse({"--frontend", "batch"}).options->batch);
+    OptionsResult terminal = Parse({"--frontend", "terminal"});
+    ASSERT_TRUE(terminal.options);
+    EXPECT_FALSE(terminal.options->batch || terminal.options->window);
+    struct Bad {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const Bad& bad : std::vector<Bad>{
+             {{"--frontend", "x11"}, "--frontend x11: expected terminal, batch or window"},
+             {{"--scale", "0"}, "--scale 0: N must be a whole number from 1 to 8"},
+             {{"--scale", "9"}, "--scale 9: N must be a whole number from 1 to 8"},
+             {{"--scale", "2x"}, "--scale 2x: N must be a whole number from 1 to 8"},
+             {{"--screenshots"}, "--screenshots: a value must follow"},
+         }) {
+        OptionsResult b = Parse(bad.args);
+        EXPECT_FALSE(b.options) << bad.args[0];
+        EXPECT_EQ(b.error.substr(0, bad.error.size()), bad.error) << b.error;
+    }
+    EXPECT_NE(Parse({"--screenshots", D("none")}).error.find("--screenshots"), std::string::npos);
+}
+
 TEST(HelpText, ListsEveryOption) {
     std::string help = HelpText("probe");
     for (const char* option :
          {"--drive", "--floppy", "--cd", "--windows", "--path", "--temp", "--runtime", "--module",
-          "--free", "--memory", "--batch", "--answers", "--transcript", "--record", "-h, --help",
-          "--version"}) {
+          "--free", "--memory", "--batch", "--answers", "--transcript", "--record", "--frontend",
+          "--screenshots", "--scale", "-h, --help", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

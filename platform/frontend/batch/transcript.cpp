@@ -81,7 +81,15 @@ void Transcript::Box(std::string_view caption, std::string_view text, uint32_t s
                      std::string_view answer) {
     WriteLine("{\"event\":\"box\",\"caption\":" + JsonString(caption) +
               ",\"text\":" + JsonString(text) + ",\"style\":" + std::to_string(style) +
-              ",\"answer\":" + JsonString(answer) + "}");
+              ",\"answer\":" + JsonString(answer) + PictureField() + "}");
+}
+
+void Transcript::NamePicture(std::string file) {
+    picture_ = std::move(file);
+}
+
+std::string Transcript::PictureField() const {
+    return picture_.empty() ? std::string() : ",\"picture\":" + JsonString(picture_);
 }
 
 void Transcript::Diskette(char drive, int number, std::string_view source, std::string_view label) {
@@ -125,7 +133,7 @@ void Transcript::Wait(std::string_view window,
         }
         line += "]";
     }
-    line += "}";
+    line += PictureField() + "}";
     WriteLine(line);
 }
 

@@ -12,6 +12,9 @@
 // file, with its archive member after a colon; L its volume label, "" for none). Host
 // directories going in are not written.
 //
+// With --screenshots a box or wait line also has "picture":FILE, the name of its picture in
+// the directory of the pictures.
+//
 // A wait whose rule could not be carried out (no such control, a disabled one) also has
 // "failed":[...] with the action that could not be given (the run was stopped there).
 //
@@ -57,6 +60,8 @@ class Transcript {
                      const std::optional<std::string>& value,
                      const std::optional<std::string>& was);
     void End(int status);
+    // The picture the next box or wait line names ("" for none).
+    void NamePicture(std::string file);
 
     // Empty while every line was written; else the host's reason the first failed line gives
     // (a full disk, a device that takes nothing).
@@ -64,8 +69,10 @@ class Transcript {
 
   private:
     void WriteLine(const std::string& line);
+    std::string PictureField() const;
     std::ofstream out_;
     std::string failure_;
+    std::string picture_;
 };
 
 }  // namespace batch

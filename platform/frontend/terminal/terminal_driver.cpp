@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/frontend/batch/batch_driver.h"
+#include "platform/frontend/terminal/diskette_choices.h"
 #include "platform/kernel/progress.h"
 #include "platform/kernel/run_report.h"
 #include "platform/user/input.h"
@@ -29,15 +30,25 @@ std::string WindowName(const frontend::WaitRequest& wait) {
     return view->templateName.empty() ? view->className : view->templateName;
 }
 
-std::string DisketteName(const std::filesystem::path& path) {
-    std::string name = path.filename().string();
-    if (name.empty()) {
-        name = path.parent_path().filename().string();
-    }
-    return name;
-}
-
 }  // namespace
+
+BoxOverlay BoxOverlayOf(const frontend::BoxRequest& request) {
+    BoxOverlay box;
+    box.caption = request.caption;
+    box.text = request.text;
+    box.style = request.style;
+    box.buttons = batch::BoxButtons(request.style);
+    int preset = batch::DefaultBoxButton(request.style);
+    for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+        if (box.buttons[i] == preset) {
+            box.selected = i;
+        }
+    }
+    if (std::optional<win::tree::WindowView> owner = win::tree::View(request.owner)) {
+        box.owner = owner->screenRect;
+    }
+    return box;
+}
 
 TerminalDriver::TerminalDriver(dos::FileSystem* fileSystem, Recorder* recorder)
     : fileSystem_(fileSystem), recorder_(recorder) {}
@@ -227,40 +238,10 @@ std::optional<batch::Action> TerminalDriver::Diskettes() {
         return std::nullopt;
     }
     const std::optional<dos::DisketteRequest> pending = askedFor_;
-    ListOverlay list;
-    list.title = "Diskettes";
-    list.hint = "Enter inserts";
-    std::vector<bool> choosable;
-    std::vector<std::pair<char, int>> entries;
-    for (const auto& [drive, floppy] : fileSystem_->config().floppies) {
-        int inserted = fileSystem_->InsertedDiskette(drive);
-        for (std::size_t i = 0; i < floppy.diskettes.size(); ++i) {
-            int index = static_cast<int>(i);
-            std::string name = DisketteName(floppy.diskettes[i]);
-            if (i < floppy.media.size() && !floppy.media[i].member.empty()) {
-                name += ":" + floppy.media[i].member;  // an image in an archive
-            }
-            std::string item = std::string(1, drive) + ": " + std::to_string(i + 1) + "  " + name;
-            if (index == inserted) {
-                item += "  (in the drive)";
-                if (std::string label = fileSystem_->DisketteLabel(drive); !label.empty()) {
-                    item += "  label " + label;
-                }
-            }
-            if (pending && pending->drive == drive && pending->number == index) {
-                item += "  (asked for)";
-                list.selected = entries.size();
-            } else if (!pending && index == inserted) {
-                list.selected = entries.size();
-            }
-            list.items.push_back(item);
-            choosable.push_back(true);
-            entries.emplace_back(drive, index);
-        }
-        list.items.push_back(std::string(1, drive) + ": no diskette");
-        choosable.push_back(true);
-        entries.emplace_back(drive, -1);
-    }
+    DisketteChoices choices = DisketteChoicesOf(*fileSystem_, pending);
+    ListOverlay list = choices.list;
+    std::vector<bool> choosable(list.items.size(), true);
+    const std::vector<std::pair<char, int>>& entries = choices.entries;
     list.column = 2;
     list.row = 2;
     std::size_t chosen = 0;
@@ -294,20 +275,7 @@ std::optional<batch::Action> TerminalDriver::Diskettes() {
 }
 
 int TerminalDriver::AnswerBox(const frontend::BoxRequest& request) {
-    BoxOverlay box;
-    box.caption = request.caption;
-    box.text = request.text;
-    box.style = request.style;
-    box.buttons = batch::BoxButtons(request.style);
-    int preset = batch::DefaultBoxButton(request.style);
-    for (std::size_t i = 0; i < box.buttons.size(); ++i) {
-        if (box.buttons[i] == preset) {
-            box.selected = i;
-        }
-    }
-    if (std::optional<win::tree::WindowView> owner = win::tree::View(request.owner)) {
-        box.owner = owner->screenRect;
-    }
+    BoxOverlay box = BoxOverlayOf(request);
     int answer = 0;
     if (quit_ || !OpenScreen()) {
         quit_ = true;

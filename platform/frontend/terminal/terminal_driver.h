@@ -27,6 +27,9 @@
 
 namespace terminal {
 
+// The message box a request shows, its default button chosen, over its owner when known.
+BoxOverlay BoxOverlayOf(const frontend::BoxRequest& request);
+
 class TerminalDriver : public frontend::FrontEnd, public platform::ProgressListener {
   public:
     // fileSystem: the machine's, for the diskette changer (may be null); recorder: where what
