@@ -294,9 +294,28 @@ std::optional<std::string> FullPath(std::string_view path);
 // drive does not exist, holds no host files (a diskette image, a drive held in memory), or the
 // path is malformed.
 std::optional<std::filesystem::path> HostPath(std::string_view path);
-// For a drive held in memory (Config::memoryDrives), a number that tells it apart from every
-// other memory drive of the process; nullopt for a missing drive or one of host files.
+// For a drive held in memory (Config::memoryDrives), or one with a layer (Config::layered),
+// whose changes no other process sees either, a number that tells it apart from every other such
+// drive of the process; nullopt for a missing drive or one of host files.
 std::optional<uint64_t> MemoryDriveId(char drive);
+// What the layer over a drive (Config::layered) holds against the host directory below it.
+struct LayerChange {
+    enum class Action { Create, Replace, Delete, MakeDirectory, RemoveDirectory };
+    Action action = Action::Create;
+    std::string path;              // DOS form, "C:\VNOTES\README.TXT"
+    std::optional<uint64_t> size;  // files: the new size (Delete: the size it had)
+};
+// Where a path on a layered drive that names a host link leads: the DOS path of the entry the
+// link leads to inside its drive, "" for a link that leads out of it; nullopt when the path
+// names no link of the host directory (or no layered drive).
+std::optional<std::string> LayeredLinkTarget(std::string_view path);
+// The changes of a layered drive, in path order (a path whose entry changed kind gives its
+// removal first); empty for a drive without a layer.
+std::vector<LayerChange> LayerChanges(char drive);
+// The bytes of a plain file of the host directory below a layered drive at a DOS path (the
+// layer ignored, a link not followed), read through its descriptor below the directory;
+// nullopt when there is no plain file there or it holds more than maxBytes.
+std::optional<std::string> ReadBelowLayer(std::string_view path, uint64_t maxBytes);
 // The DOS form of a host path, through the drive map (the longest mapped host directory that
 // holds it); nullopt when no drive holds it.
 std::optional<std::string> DosPathOf(const std::filesystem::path& host);
@@ -360,6 +379,12 @@ struct Config {
     // Host directories (hard-disk drives or diskettes) that are only read: every change on
     // them fails with the write-protect error, as on a diskette image.
     std::set<char> writeProtected;
+    // Hard-disk drives (of `drives`) whose host directories are only read: every change is kept
+    // in a layer over the directory, apart from it, and reads go through to it where nothing
+    // changed. Drive -> the scratch directory the layer makes when its files outgrow the memory
+    // they may use (a mkdtemp template ending in XXXXXX; its files are unlinked, it goes at the
+    // end; empty: none, the layer keeps all it holds in memory).
+    std::map<char, std::filesystem::path> layered{};
     std::string workingDirectory;  // DOS form, e.g. "C:\"; empty: "C:\"
     // Nothing is written through to the disk: Flush, StartFlush, FlushTogether,
     // StartFlushTogether and FlushDirectory succeed at once without asking the drive (faster; a

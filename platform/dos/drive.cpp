@@ -41,6 +41,14 @@ int64_t SeekPosition(int64_t position, int64_t length, int64_t offset, Whence wh
     return base + offset;
 }
 
+int64_t MovePosition(int64_t& position, int64_t length, int64_t offset, Whence whence) {
+    const int64_t to = SeekPosition(position, length, offset, whence);
+    if (to >= 0) {
+        position = to;
+    }
+    return to;
+}
+
 bool Drive::Exchange(const Resolved&, const Resolved&, bool& exchanged) {
     exchanged = false;  // replaced as ever
     return true;

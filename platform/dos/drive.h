@@ -71,6 +71,9 @@ class DriveFile {
 // The position a seek of a file kept by position leads to (its present position and length
 // given); -1 (Invalid) before the start or past the largest position.
 int64_t SeekPosition(int64_t position, int64_t length, int64_t offset, Whence whence);
+// Moves a position that a file keeps itself as a seek does: the new position, or -1 with the
+// position left as it was.
+int64_t MovePosition(int64_t& position, int64_t length, int64_t offset, Whence whence);
 
 class Drive {
   public:

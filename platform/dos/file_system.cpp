@@ -10,6 +10,7 @@
 #include "platform/dos/host_directory_drive.h"
 #include "platform/dos/image_drive.h"
 #include "platform/dos/memory_drive.h"
+#include "platform/dos/overlay_drive.h"
 
 namespace dos {
 
@@ -162,7 +163,12 @@ std::string LastErrorText() {
 FileSystem::FileSystem(Config config) : impl_(std::make_unique<Impl>()) {
     Impl& fs = *impl_;
     for (const auto& [letter, dir] : config.drives) {
-        SetRoot(fs.drives[DriveLetter(letter)], dir);
+        DriveState& drive = fs.drives[DriveLetter(letter)];
+        SetRoot(drive, dir);
+        if (auto layered = config.layered.find(letter); layered != config.layered.end()) {
+            drive.medium = std::make_unique<detail::OverlayDrive>(
+                std::move(drive.medium), DriveLetter(letter), layered->second);
+        }
     }
     for (const auto& [letter, memory] : config.memoryDrives) {
         DriveState& drive = fs.drives[DriveLetter(letter)];

@@ -114,11 +114,7 @@ class MemoryFile final : public DriveFile {
     }
 
     int64_t Seek(int64_t offset, Whence whence) override {
-        int64_t to = SeekPosition(position_, Length(), offset, whence);
-        if (to >= 0) {
-            position_ = to;
-        }
-        return to;
+        return MovePosition(position_, Length(), offset, whence);
     }
 
     int64_t Position() override { return position_; }

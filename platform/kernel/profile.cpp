@@ -50,7 +50,13 @@ std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reas
     }
     const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>((*full)[0])));
     if (dos::MemoryDriveId(drive)) {
-        return ProfileTarget{*full};
+        // On a layer over a host directory a link is followed as on the host.
+        std::optional<std::string> target = dos::LayeredLinkTarget(*full);
+        if (target && target->empty()) {
+            reason = OutsideDrive(drive);
+            return std::nullopt;
+        }
+        return ProfileTarget{target.value_or(*full)};
     }
     std::optional<std::filesystem::path> host = dos::HostPath(*full);
     if (!host) {

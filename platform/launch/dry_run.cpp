@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
-#include <set>
+#include <cstddef>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/ascii/ascii_case.h"
 #include "platform/kernel/profile_text.h"
@@ -22,69 +21,6 @@ namespace launch {
 namespace fs = std::filesystem;
 
 namespace {
-
-// What a path below a drive's directory is, as the comparison sees it.
-struct Node {
-    enum class Kind { File, Directory, Link } kind = Kind::File;
-    uint64_t size = 0;
-    fs::path path;  // on the host
-};
-
-using Snapshot = std::map<fs::path, Node>;
-
-// Every entry below root, by its path relative to root (links not followed).
-Snapshot Take(const fs::path& root) {
-    Snapshot out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator
-             it(root, fs::directory_options::skip_permission_denied, ec),
-         end;
-         !ec && it != end; it.increment(ec)) {
-        fs::file_status status = it->symlink_status(ec);
-        if (ec) {
-            break;
-        }
-        Node node;
-        node.path = it->path();
-        if (fs::is_symlink(status)) {
-            node.kind = Node::Kind::Link;
-            node.size = fs::read_symlink(it->path(), ec).string().size();
-        } else if (fs::is_directory(status)) {
-            node.kind = Node::Kind::Directory;
-        } else if (fs::is_regular_file(status)) {
-            node.size = fs::file_size(it->path(), ec);
-        } else {
-            continue;  // devices, pipes and sockets are no files of a drive
-        }
-        out[it->path().lexically_relative(root)] = std::move(node);
-    }
-    return out;
-}
-
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool SameContents(const Node& a, const Node& b) {
-    if (a.kind != b.kind || a.size != b.size) {
-        return false;
-    }
-    std::error_code ec;
-    if (a.kind == Node::Kind::Link) {
-        return fs::read_symlink(a.path, ec) == fs::read_symlink(b.path, ec);
-    }
-    return a.kind == Node::Kind::Directory || Contents(a.path) == Contents(b.path);
-}
-
-std::string DosPath(char letter, const fs::path& relative) {
-    std::string out = std::string(1, letter) + ":";
-    for (const fs::path& part : relative) {
-        out += '\\';
-        out += part.string();
-    }
-    return out;
-}
 
 // The lines that differ between two versions of a WIN.INI, read as the profile calls read them:
 // changed and new keys section by section in the new file's order, then removed ones.
@@ -120,58 +56,6 @@ void CompareProfiles(const std::string& before, const std::string& after,
     }
 }
 
-// Copies a drive's tree: directories, plain files (their bytes, modes and times) and links as
-// they are. false (error filled) when something cannot be read or the drive holds too much.
-bool CopyTree(char letter, const fs::path& from, const fs::path& to, std::string& error) {
-    std::string drive = "drive " + std::string(1, letter) + ": (" + from.string() + ")";
-    std::vector<std::pair<fs::path, fs::path>> directories = {{from, to}};
-    uint64_t bytes = 0;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(from, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        fs::path target = to / it->path().lexically_relative(from);
-        fs::file_status status = it->symlink_status(ec);
-        if (ec) {
-            break;
-        }
-        if (fs::is_symlink(status)) {
-            fs::copy_symlink(it->path(), target, ec);
-        } else if (fs::is_directory(status)) {
-            fs::create_directory(target, ec);
-            directories.emplace_back(it->path(), target);
-        } else if (fs::is_regular_file(status)) {
-            bytes += fs::file_size(it->path(), ec);
-            if (!ec && bytes > DryRun::kMaxDriveBytes) {
-                error = "--dry-run: " + drive + " holds more than " +
-                        std::to_string(DryRun::kMaxDriveBytes / (1024 * 1024)) +
-                        " MB, more than a dry run copies";
-                return false;
-            }
-            if (!ec) {
-                fs::copy_file(it->path(), target, ec);
-            }
-            if (!ec) {
-                fs::last_write_time(target, fs::last_write_time(it->path(), ec), ec);
-            }
-        }
-        if (ec) {
-            error = "--dry-run: " + drive + ": " + it->path().string() +
-                    " cannot be copied: " + ec.message();
-            return false;
-        }
-    }
-    if (ec) {
-        error = "--dry-run: " + drive + " cannot be read: " + ec.message();
-        return false;
-    }
-    // The directories' modes and times last, innermost first (a read-only one is filled first).
-    for (auto d = directories.rbegin(); d != directories.rend(); ++d) {
-        fs::permissions(d->second, fs::status(d->first, ec).permissions(), ec);
-        fs::last_write_time(d->second, fs::last_write_time(d->first, ec), ec);
-    }
-    return true;
-}
-
 // Gives the owner every right on the directories below dir, so that all of it can be removed.
 void MakeRemovable(const fs::path& dir) {
     std::error_code ec;
@@ -184,6 +68,44 @@ void MakeRemovable(const fs::path& dir) {
 }
 
 constexpr std::string_view kScratchPrefix = "vantrel-dry-run-";
+
+// The most of a WIN.INI the comparison reads.
+constexpr uint64_t kMaxProfileBytes = 16ull * 1024 * 1024;
+
+// A file as the run left it (in its drive's layer), at most kMaxProfileBytes of it; empty when
+// it cannot be read.
+std::string ReadLayered(const std::string& path) {
+    dos::File file(dos::Open(path, dos::kRead));
+    std::string out;
+    std::vector<std::byte> buffer(64 * 1024);
+    while (file) {
+        int64_t n = dos::Read(file.get(), buffer);
+        if (n <= 0) {
+            break;
+        }
+        if (out.size() + static_cast<uint64_t>(n) > kMaxProfileBytes) {
+            return {};
+        }
+        out.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+std::string ActionName(dos::LayerChange::Action action) {
+    switch (action) {
+        case dos::LayerChange::Action::Create:
+            return "create";
+        case dos::LayerChange::Action::Replace:
+            return "replace";
+        case dos::LayerChange::Action::Delete:
+            return "delete";
+        case dos::LayerChange::Action::MakeDirectory:
+            return "mkdir";
+        case dos::LayerChange::Action::RemoveDirectory:
+            break;
+    }
+    return "rmdir";
+}
 
 // Removes the copies that dry runs of this user left when they were killed: those named after a
 // process that no longer runs.
@@ -230,120 +152,71 @@ std::vector<std::string> PlanText(const Plan& plan) {
     return lines;
 }
 
-DryRun::~DryRun() {
-    Remove();
-}
-
 bool DryRun::Prepare(dos::Config& config, std::string& error) {
     std::error_code ec;
     fs::path temp = fs::temp_directory_path(ec);
-    if (!ec) {
-        RemoveLeftoverCopies(temp);
-    }
-    std::string base =
-        (temp / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (ec || ::mkdtemp(base.data()) == nullptr) {
+    if (ec) {
         error = "--dry-run: no scratch directory can be made in the temporary directory";
         return false;
     }
-    scratch_ = base;
-    for (auto& [letter, host] : config.drives) {
+    for (const auto& [letter, host] : config.drives) {
         if (host == host.root_path()) {
             config.writeProtected.insert(letter);  // the host's root is only read
             continue;
         }
-        fs::path copy = scratch_ / std::string(1, letter);
-        if (!fs::create_directory(copy, ec) || !CopyTree(letter, host, copy, error)) {
-            if (error.empty()) {
-                error = "--dry-run: " + copy.string() + " cannot be made: " + ec.message();
-            }
-            Remove();
-            return false;
-        }
         real_[letter] = host;
-        copy_[letter] = fs::canonical(copy, ec);
-        host = copy_[letter];
     }
     for (const auto& [letter, floppy] : config.floppies) {
         config.writeProtected.insert(letter);
     }
+    // The scratch directories lie on no drive with a layer, which a scratch directory there
+    // would change: a temporary directory inside one is passed over for the system's, and when
+    // that lies inside one too the layers keep all they hold in memory.
+    fs::path parent;
+    for (const fs::path& candidate : {temp, fs::path("/tmp")}) {
+        if (!Layered(candidate)) {
+            parent = candidate;
+            break;
+        }
+    }
+    fs::path scratch;
+    if (!parent.empty()) {
+        RemoveLeftoverCopies(parent);
+        scratch = parent / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX");
+    }
+    for (const auto& [letter, host] : real_) {
+        config.layered[letter] = scratch;
+    }
     return true;
 }
 
-std::optional<fs::path> DryRun::Rebase(const fs::path& host) const {
+bool DryRun::Layered(const fs::path& host) const {
     std::error_code ec;
     fs::path full = fs::weakly_canonical(host, ec);
-    std::size_t longest = 0;
-    std::optional<fs::path> out;
-    for (const auto& [letter, real] : real_) {
-        fs::path root = fs::weakly_canonical(real, ec);
-        fs::path relative = full.lexically_relative(root);
-        std::size_t length = root.string().size();
-        if (!relative.empty() && *relative.begin() != ".." && length > longest) {
-            longest = length;
-            out = relative == "." ? copy_.at(letter) : copy_.at(letter) / relative;
-        }
-    }
-    return out;
+    return std::any_of(real_.begin(), real_.end(), [&](const auto& drive) {
+        std::error_code failed;
+        fs::path relative = full.lexically_relative(fs::weakly_canonical(drive.second, failed));
+        return !relative.empty() && *relative.begin() != "..";
+    });
 }
 
 Plan DryRun::Compare() const {
     Plan plan;
     for (const auto& [letter, real] : real_) {
-        Snapshot before = Take(real), after = Take(copy_.at(letter));
-        std::set<fs::path> paths;
-        for (const auto& [path, node] : before) {
-            paths.insert(path);
-        }
-        for (const auto& [path, node] : after) {
-            paths.insert(path);
-        }
-        for (const fs::path& path : paths) {
-            auto old = before.find(path), now = after.find(path);
-            std::string dos = DosPath(letter, path);
-            if (old != before.end() && now != after.end() &&
-                SameContents(old->second, now->second)) {
-                continue;
+        for (dos::LayerChange& change : dos::LayerChanges(letter)) {
+            std::string_view name = change.path;
+            name.remove_prefix(std::min(name.size(), name.rfind('\\') + 1));
+            if ((change.action == dos::LayerChange::Action::Create ||
+                 change.action == dos::LayerChange::Action::Replace) &&
+                ascii::EqualNoCase(name, "WIN.INI")) {
+                CompareProfiles(dos::ReadBelowLayer(change.path, kMaxProfileBytes).value_or(""),
+                                ReadLayered(change.path), plan.profileLines);
             }
-            bool replaced = old != before.end() && now != after.end() &&
-                            old->second.kind != Node::Kind::Directory &&
-                            now->second.kind != Node::Kind::Directory;
-            if (replaced) {
-                plan.entries.push_back({"replace", dos, now->second.size});
-            } else {
-                if (old != before.end()) {
-                    bool dir = old->second.kind == Node::Kind::Directory;
-                    plan.entries.push_back(
-                        {dir ? "rmdir" : "delete", dos,
-                         dir ? std::nullopt : std::optional<uint64_t>(old->second.size)});
-                }
-                if (now != after.end()) {
-                    bool dir = now->second.kind == Node::Kind::Directory;
-                    plan.entries.push_back(
-                        {dir ? "mkdir" : "create", dos,
-                         dir ? std::nullopt : std::optional<uint64_t>(now->second.size)});
-                }
-            }
-            if (now != after.end() && now->second.kind == Node::Kind::File &&
-                ascii::EqualNoCase(path.filename().string(), "WIN.INI")) {
-                std::string was = old != before.end() && old->second.kind == Node::Kind::File
-                                      ? Contents(old->second.path)
-                                      : std::string();
-                CompareProfiles(was, Contents(now->second.path), plan.profileLines);
-            }
+            plan.entries.push_back(
+                {ActionName(change.action), std::move(change.path), change.size});
         }
     }
     return plan;
-}
-
-void DryRun::Remove() {
-    if (scratch_.empty()) {
-        return;
-    }
-    MakeRemovable(scratch_);
-    std::error_code ec;
-    fs::remove_all(scratch_, ec);
-    scratch_.clear();
 }
 
 }  // namespace launch

@@ -1,7 +1,7 @@
-// A run that changes nothing (--dry-run): every hard-disk drive is copied into a scratch
-// directory of its own and the program runs on the copies; the host's root and every diskette
-// drive are write-protected. At the end the copies are compared with the drives to tell what
-// the run would have done (the plan), and removed. The drives themselves are only read.
+// A run that changes nothing (--dry-run): every hard-disk drive gets a layer over it that keeps
+// the run's changes apart (reads go through to the drive where nothing changed); the host's
+// root and every diskette drive are write-protected. At the end what the layers hold against
+// the drives tells what the run would have done (the plan). The drives themselves are only read.
 #pragma once
 
 #include <cstdint>
@@ -37,30 +37,19 @@ std::vector<std::string> PlanText(const Plan& plan);
 
 class DryRun {
   public:
-    // The most a drive may hold to be copied.
-    static constexpr uint64_t kMaxDriveBytes = 256ull * 1024 * 1024;
-
-    DryRun() = default;
-    ~DryRun();  // removes the copies
-    DryRun(const DryRun&) = delete;
-    DryRun& operator=(const DryRun&) = delete;
-
-    // Moves every hard-disk drive of config onto a copy in a new scratch directory (under the
-    // host's temporary directory, named after this process; those of dry runs that were killed
-    // go first) and write-protects the host's root and the diskette drives.
-    // false (error filled, naming the drive) when a drive is too large or cannot be copied.
+    // Lays a layer over every hard-disk drive of config (its scratch directory, made only when
+    // the layer needs one, under the host's temporary directory and named after this process;
+    // those of dry runs that were killed go first) and write-protects the host's root and the
+    // diskette drives. false (error filled) when there is no temporary directory.
     bool Prepare(dos::Config& config, std::string& error);
-    // A host path inside a drive that was copied, moved to the same place in its copy;
-    // nullopt for a path outside them (on the host's root or a diskette, which are only read).
-    std::optional<std::filesystem::path> Rebase(const std::filesystem::path& host) const;
-    // What the run changed on the copies against the drives.
+    // Whether a host path lies inside a drive that has a layer (not on the host's root or a
+    // diskette, which are only read).
+    bool Layered(const std::filesystem::path& host) const;
+    // What the run changed in the layers against the drives (with the machine still current).
     Plan Compare() const;
-    // Removes the copies (also done at the end of the object).
-    void Remove();
 
   private:
-    std::filesystem::path scratch_;
-    std::map<char, std::filesystem::path> real_, copy_;  // drive -> host directories
+    std::map<char, std::filesystem::path> real_;  // drive -> host directory
 };
 
 }  // namespace launch

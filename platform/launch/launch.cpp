@@ -156,32 +156,27 @@ std::pair<int, std::string> BatchOutcome(const platform::Outcome& outcome, const
     return {status, text};
 }
 
-// The options with a dry run's program arguments: a host path inside a drive moved to the
-// same place in the drive's copy. nullopt (error filled) for a host path no copy holds: the
-// program could only fail to write there.
+// A dry run's program arguments: a host path must lie inside a drive with a layer (nullopt,
+// error filled, for one that does not: the program could only fail to write there).
 std::optional<Options> DryRunArguments(const Options& options, const Program& program,
                                        const DryRun& dryRun, std::string& error) {
-    Options out = options;
     if (!options.dryRun || !program.argumentIsPath) {
-        return out;
+        return options;
     }
-    for (std::string& arg : out.arguments) {
+    for (const std::string& arg : options.arguments) {
         std::error_code ec;
         bool dosPath = arg.size() >= 2 && arg[1] == ':';
         if (arg.empty() || dosPath || !std::filesystem::exists(arg, ec)) {
             continue;
         }
-        std::optional<std::filesystem::path> copy =
-            dryRun.Rebase(std::filesystem::absolute(arg, ec).lexically_normal());
-        if (!copy) {
+        if (!dryRun.Layered(std::filesystem::absolute(arg, ec).lexically_normal())) {
             error = "--dry-run: " + arg +
-                    " is on no drive a dry run copies (the host's root and the diskettes are "
-                    "only read); give its directory a drive of its own (--drive X=DIR)";
+                    " is on no drive a dry run can change (the host's root and the diskettes "
+                    "are only read); give its directory a drive of its own (--drive X=DIR)";
             return std::nullopt;
         }
-        arg = copy->string();
     }
-    return out;
+    return options;
 }
 
 // The name the program was called by, as --help and --version show it.
@@ -303,13 +298,14 @@ int Run(const Program& program, int argc, char** argv) {
     if (!drives) {
         return badOptions(error);
     }
-    // The drives as the user named them: a dry run moves them onto its copies.
+    // The drives as the user named them: a dry run lays its layers over them.
     const dos::Config shownDrives = *drives;
     DryRun dryRun;
     if (options.dryRun && !dryRun.Prepare(*drives, error)) {
         return badOptions(error);
     }
-    log.Line("drives", DriveMap(shownDrives) + (options.dryRun ? " (dry run: on copies)" : ""));
+    log.Line("drives",
+             DriveMap(shownDrives) + (options.dryRun ? " (dry run: changes kept apart)" : ""));
     machine::Machine machine(std::move(*drives));
     machine::Scope useMachine(machine);
     dos::FileSystem& fileSystem = machine.files();
@@ -322,11 +318,7 @@ int Run(const Program& program, int argc, char** argv) {
     }
 
     win::KernelConfig kernelConfig;
-    // In a dry run the host's current directory is taken in the copy of its drive.
-    auto hostPlace = [&dryRun](const std::filesystem::path& host) {
-        return dryRun.Rebase(host).value_or(host);
-    };
-    if (!PrepareMachine(options, program, kernelConfig, error, hostPlace)) {
+    if (!PrepareMachine(options, program, kernelConfig, error)) {
         return badOptions(error);
     }
     std::optional<Options> arguments = DryRunArguments(options, program, dryRun, error);
@@ -453,18 +445,23 @@ int Run(const Program& program, int argc, char** argv) {
                               ": cannot be written: " + transcript.failure());
         return status == kExitSucceeded ? kExitFailed : status;
     };
-    // A dry run tells what it would have done, and its copies go.
-    auto showPlan = [&](std::string& text) {
+    // A dry run tells what it would have done; one whose plan cannot be written fails.
+    auto showPlan = [&](std::string& text, int& status) {
         if (!options.dryRun) {
             return;
         }
         Plan plan = dryRun.Compare();
-        dryRun.Remove();
         for (const std::string& line : PlanText(plan)) {
             std::cout << line << '\n';
             log.Line("plan", line);
         }
         std::cout.flush();
+        if (!std::cout) {
+            Complain(program, "--dry-run: the plan cannot be written on standard output");
+            if (status == kExitSucceeded) {
+                status = kExitFailed;
+            }
+        }
         for (const Plan::Entry& e : plan.entries) {
             transcript.Plan(e.action, e.path, e.size);
         }
@@ -479,7 +476,7 @@ int Run(const Program& program, int argc, char** argv) {
         personal->Ended(status);
         tellSettingsLost();
         std::string text = OutcomeText(outcome, record, shownDrives);
-        showPlan(text);
+        showPlan(text, status);
         // The screen is closed: the same last line as a batch run's (a terminal that could
         // not be used has said why already).
         if (!terminalDriver.failed() && (!options.quiet || status != kExitSucceeded)) {
@@ -499,7 +496,7 @@ int Run(const Program& program, int argc, char** argv) {
     if (program.startOnDisketteA && !outcome.succeeded()) {
         text += driver.MisplacedScriptNote('A', "INSTALL.INF");
     }
-    showPlan(text);
+    showPlan(text, status);
     if (!options.quiet || status != kExitSucceeded) {
         Complain(program, text);
     }

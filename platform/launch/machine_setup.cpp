@@ -175,9 +175,8 @@ std::optional<dos::Config> DriveConfig(const Options& options, std::string& erro
     return config;
 }
 
-bool PrepareMachine(
-    const Options& options, const Program& program, win::KernelConfig& kernel, std::string& error,
-    const std::function<std::filesystem::path(const std::filesystem::path&)>& hostPlace) {
+bool PrepareMachine(const Options& options, const Program& program, win::KernelConfig& kernel,
+                    std::string& error) {
     // The working directory.
     if (options.workingDirectory) {
         std::optional<std::string> dir = Directory(*options.workingDirectory);
@@ -193,7 +192,7 @@ bool PrepareMachine(
         std::filesystem::path here = std::filesystem::current_path(ec);
         std::optional<std::string> dir;
         if (!ec) {
-            dir = dos::DosPathOf(hostPlace ? hostPlace(here) : here);
+            dir = dos::DosPathOf(here);
         }
         // The nearest directory above that DOS can name, else C:\.
         while (dir && !SelectDirectory(*dir)) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,10 +26,8 @@ std::optional<dos::Config> DriveConfig(const Options& options, std::string& erro
 // kernel's configuration. false (error filled, naming the option) when an option names
 // something the drives do not have, or a directory the program writes into cannot be made
 // (the message says which, the host's reason, and the option that moves it).
-// hostPlace: where a host path is reached on the drives (a dry run's copies); none: where it is.
-bool PrepareMachine(
-    const Options& options, const Program& program, win::KernelConfig& kernel, std::string& error,
-    const std::function<std::filesystem::path(const std::filesystem::path&)>& hostPlace = {});
+bool PrepareMachine(const Options& options, const Program& program, win::KernelConfig& kernel,
+                    std::string& error);
 
 // The program's command line: its arguments joined with single spaces; for a program whose
 // argument is a path, an argument without a drive letter that names an existing host path is

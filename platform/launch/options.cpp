@@ -399,8 +399,8 @@ constexpr OptionSpec kOptions[] = {
          return true;
      }},
     {"--dry-run", "",
-     "change nothing: run on scratch copies of the drives, then print what the run would create, "
-     "replace and delete and the WIN.INI lines it would change",
+     "change nothing: keep the run's changes in a layer over each drive, then print what the run "
+     "would create, replace and delete and the WIN.INI lines it would change",
      [](Options& o, std::string_view, const std::string&, std::string&) {
          o.dryRun = true;
          return true;

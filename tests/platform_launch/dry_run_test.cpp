@@ -6,11 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform_launch/json_check.h"
@@ -34,13 +40,18 @@ struct Entry {
     }
 };
 
+// Files larger than this are told by their size, mode and time only (a big sparse file).
+constexpr uintmax_t kMaxComparedBytes = 16 * 1024 * 1024;
+
 // Every entry below root by its relative path: kind, bytes, mode and time of the last write.
 std::map<std::string, Entry> Tree(const fs::path& root) {
     std::map<std::string, Entry> out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         Entry entry;
         entry.directory = e.is_directory();
-        if (!entry.directory) {
+        if (!entry.directory && e.file_size() > kMaxComparedBytes) {
+            entry.bytes = "<" + std::to_string(e.file_size()) + " bytes>";
+        } else if (!entry.directory) {
             entry.bytes = vt::testing::ReadFile(e.path());
         }
         entry.perms = e.symlink_status().permissions();
@@ -135,6 +146,29 @@ class DryRunTest : public ::testing::Test {
         vt::testing::ProgramResult r = Run(INSTALL_BINARY, args);
         EXPECT_EQ(r.status, 0) << r.err;
         return vt::testing::SplitLines(r.out);
+    }
+
+    // The sample install's run (a dry run, or the real one) with more arguments and the
+    // temporary directory given.
+    vt::testing::ProgramResult InstallRun(bool dryRun, const fs::path& temp,
+                                          const std::vector<std::string>& more = {}) {
+        const fs::path disks = SAMPLE_DISKETTES;
+        std::string diskettes;
+        for (const char* disk : {"disk1", "disk2", "disk3"}) {
+            diskettes += (diskettes.empty() ? "A=" : ",") + (disks / disk).string();
+        }
+        std::vector<std::string> args = {"--batch",           "--floppy",  diskettes,     "--drive",
+                                         "C=" + c().string(), "--answers", SAMPLE_ANSWERS};
+        if (dryRun) {
+            args.push_back("--dry-run");
+        }
+        args.insert(args.end(), more.begin(), more.end());
+        // The runtime directory outside C: (it is no part of the plan).
+        fs::create_directories(root_ / "run");
+        fs::permissions(root_ / "run", fs::perms::owner_all);
+        return vt::testing::RunProgram(
+            INSTALL_BINARY, args, root_, root_,
+            {{"TMPDIR", temp.string()}, {"XDG_RUNTIME_DIR", (root_ / "run").string()}});
     }
 
     fs::path root_;
@@ -300,6 +334,173 @@ TEST_F(DryRunTest, CopiesLeftByKilledDryRunsGoAndOthersStay) {
     EXPECT_FALSE(fs::exists(left)) << dry.err;
     EXPECT_TRUE(fs::exists(running / "C" / "DATA" / "FILE.TXT"));
     fs::permissions(running / "C" / "DATA", fs::perms::owner_all);
+}
+
+TEST_F(DryRunTest, ALargeDriveIsNeitherCopiedNorRefused) {
+    // Thousands of files and a big file that cannot even be read: the dry run reads neither.
+    fs::create_directories(c() / "ARCHIVE");
+    for (int i = 0; i < 3000; ++i) {
+        vt::testing::WriteFile(c() / "ARCHIVE" / ("F" + std::to_string(i) + ".DAT"), "x");
+    }
+    {
+        std::ofstream big(c() / "BIG.BIN", std::ios::binary);
+        big.seekp(1024 * 1024 * 1024);
+        big.put('\0');
+    }
+    fs::permissions(c() / "BIG.BIN", fs::perms::none);
+    const std::map<std::string, Entry> before = Tree(c());
+
+    vt::testing::ProgramResult dry = InstallRun(true, scratch());
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_TRUE(Tree(c()) == before) << "the dry run changed drive C:";
+    EXPECT_TRUE(NoCopiesLeft());
+    ASSERT_EQ(InstallRun(false, scratch()).status, 0);
+    EXPECT_EQ(FileLines(vt::testing::SplitLines(dry.out)), Expected(before, Tree(c())));
+}
+
+TEST_F(DryRunTest, ThePlanAgreesWithTheRealRunWhereTheDriveIsUnusual) {
+    struct Case {
+        const char* what;
+        std::function<void(DryRunTest&)> prepare;
+        fs::path temp;  // the runs' temporary directory
+    };
+    const Case cases[] = {
+        {"an absolute link inside C: to a directory of C:",
+         [](DryRunTest& t) {
+             fs::create_directories(t.c() / "APPS" / "VNOTES");
+             fs::create_directory_symlink(fs::canonical(t.c()) / "APPS" / "VNOTES",
+                                          t.c() / "VNOTES");
+         },
+         scratch()},
+        {"the temporary directory inside C:",
+         [](DryRunTest& t) { fs::create_directories(t.c() / "TMP"); }, c() / "TMP"},
+    };
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.what);
+        fs::remove_all(c());
+        fs::create_directories(c());
+        run.prepare(*this);
+        const std::map<std::string, Entry> before = Tree(c());
+        vt::testing::ProgramResult dry = InstallRun(true, run.temp);
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_TRUE(Tree(c()) == before) << "the dry run changed drive C:";
+        vt::testing::ProgramResult real = InstallRun(false, run.temp);
+        ASSERT_EQ(real.status, 0) << real.err;
+        EXPECT_EQ(FileLines(vt::testing::SplitLines(dry.out)), Expected(before, Tree(c())));
+    }
+}
+
+TEST_F(DryRunTest, ThePlanHoldsNothingThatAnotherProcessDoesMeanwhile) {
+    // Another installer's partial files come and go in C: while the dry run runs.
+    const std::vector<std::string> alone = Install(true);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        const fs::path partial = c() / "~0GKB000.$$$";
+        while (!done) {
+            vt::testing::WriteFile(partial, "partial");
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::error_code ec;
+            fs::remove(partial, ec);
+        }
+    });
+    const std::vector<std::string> meanwhile = Install(true);
+    done = true;
+    other.join();
+    EXPECT_EQ(meanwhile, alone);
+}
+
+TEST_F(DryRunTest, ADryRunWhosePlanCannotBeWrittenFails) {
+    // The same run succeeds with its plan written.
+    ASSERT_FALSE(Install(true).empty());
+    const fs::path disks = SAMPLE_DISKETTES;
+    std::string diskettes;
+    for (const char* disk : {"disk1", "disk2", "disk3"}) {
+        diskettes += (diskettes.empty() ? "A=" : ",") + (disks / disk).string();
+    }
+    vt::testing::ProgramResult dry = vt::testing::RunProgram(
+        "/bin/sh",
+        {"-c", "exec \"$0\" \"$@\" >/dev/full", INSTALL_BINARY, "--batch", "--dry-run", "--floppy",
+         diskettes, "--drive", "C=" + c().string(), "--answers", SAMPLE_ANSWERS},
+        root_, root_, {{"TMPDIR", scratch().string()}});
+    EXPECT_EQ(dry.status, 1) << dry.err;
+    EXPECT_NE(dry.err.find("the plan cannot be written"), std::string::npos) << dry.err;
+}
+
+TEST_F(DryRunTest, OnAReadOnlyDriveThePlanFailsAsTheRealRunDoes) {
+    // C: mounted read-only in a mount namespace of its own (where the host lets one be made).
+    fs::create_directories(c() / "WINDOWS");
+    fs::create_directories(c() / "TEMP");
+    fs::create_directories(c() / "VNOTES");
+    const std::string command =
+        "mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" || exit 99; shift; "
+        "\"$@\"; echo \"status $?\"; \"$@\" --dry-run; echo \"status $?\"";
+    const fs::path disks = SAMPLE_DISKETTES;
+    std::string diskettes;
+    for (const char* disk : {"disk1", "disk2", "disk3"}) {
+        diskettes += (diskettes.empty() ? "A=" : ",") + (disks / disk).string();
+    }
+    vt::testing::ProgramResult r = vt::testing::RunProgram(
+        "/usr/bin/unshare",
+        {"-rm", "/bin/sh", "-c", command, "sh", c().string(), INSTALL_BINARY, "--batch", "--floppy",
+         diskettes, "--drive", "C=" + c().string(), "--answers", SAMPLE_ANSWERS},
+        root_, root_, {{"TMPDIR", scratch().string()}});
+    if (r.status != 0) {
+        GTEST_SKIP() << "no read-only mount can be made here: " << r.err;
+    }
+    // The same boxes and the same outcome, the plan empty.
+    EXPECT_EQ(vt::testing::SplitLines(r.out), (std::vector<std::string>{"status 1", "status 1"}));
+    std::vector<std::string> lines = vt::testing::SplitLines(r.err);
+    ASSERT_EQ(lines.size() % 2, 0u) << r.err;
+    const std::size_t half = lines.size() / 2;
+    for (std::size_t i = 0; i < half; ++i) {
+        std::string dry = lines[half + i];
+        if (std::size_t at = dry.find("dry run, nothing was changed: "); at != std::string::npos) {
+            dry.erase(at, std::string("dry run, nothing was changed: ").size());
+        }
+        EXPECT_EQ(dry, lines[i]);
+    }
+    EXPECT_NE(r.err.find("INFO 66"), std::string::npos) << r.err;
+}
+
+TEST_F(DryRunTest, AWinIniThatIsALinkIsFollowedAsTheRealRunFollowsIt) {
+    // A link inside C: to a WIN.INI elsewhere on C: is written there; one that leads out of C:
+    // is refused.
+    const fs::path outside = root_ / "outside.ini";
+    for (bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "inside C:" : "out of C:");
+        fs::remove_all(c());
+        fs::create_directories(c() / "WINDOWS");
+        vt::testing::WriteFile(c() / "CONFIG" / "WIN.INI", "[Desktop]\r\nWallpaper=none\r\n");
+        vt::testing::WriteFile(outside, "[Desktop]\r\n");
+        fs::create_symlink(inside ? fs::canonical(c()) / "CONFIG" / "WIN.INI" : outside,
+                           c() / "WINDOWS" / "WIN.INI");
+        const std::map<std::string, Entry> before = Tree(c());
+        vt::testing::ProgramResult dry = InstallRun(true, scratch());
+        EXPECT_TRUE(Tree(c()) == before) << "the dry run changed drive C:";
+        vt::testing::ProgramResult real = InstallRun(false, scratch());
+        EXPECT_EQ(dry.status, real.status) << dry.err;
+        std::vector<std::string> plan = vt::testing::SplitLines(dry.out);
+        if (!inside) {
+            EXPECT_NE(real.status, 0);
+            EXPECT_NE(dry.err.find("dry run, nothing was changed: " +
+                                   vt::testing::SplitLines(real.err).back().substr(
+                                       vt::testing::SplitLines(real.err).back().find(": ") + 2)),
+                      std::string::npos)
+                << dry.err << real.err;
+            continue;
+        }
+        ASSERT_EQ(real.status, 0) << real.err;
+        EXPECT_TRUE(fs::is_symlink(c() / "WINDOWS" / "WIN.INI"));
+        const std::string planned = "replace C:\\CONFIG\\WIN.INI " +
+                                    std::to_string(fs::file_size(c() / "CONFIG" / "WIN.INI"));
+        EXPECT_NE(std::find(plan.begin(), plan.end(), planned), plan.end()) << dry.out;
+        EXPECT_EQ(dry.out.find("C:\\WINDOWS\\WIN.INI"), std::string::npos) << dry.out;
+        EXPECT_EQ(
+            ProfileLines(plan),
+            (std::vector<std::string>{"WIN.INI [Vantrel Notes] Initials=JQR (new)",
+                                      "WIN.INI [Vantrel Notes] ProgramDir=C:\\VNOTES (new)",
+                                      "WIN.INI [Vantrel Notes] DataDir=C:\\VNOTES\\DATA (new)"}));
+    }
 }
 
 }  // namespace

@@ -618,5 +618,59 @@ TEST_F(VtlImageBatchTest, EmptyDirectoryFieldAsksForOne) {
               "Enter the path name of a Vantrel data directory in the Edit box. (INFO-8)");
 }
 
+struct FileState {
+    Bytes bytes;
+    fs::perms perms{};
+    struct timespec modified {};
+    bool operator==(const FileState& o) const {
+        return bytes == o.bytes && perms == o.perms && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+std::map<std::string, FileState> States(const fs::path& dir) {
+    std::map<std::string, FileState> out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        out[entry.path().filename().string()] = {ReadHostFile(entry.path()),
+                                                 entry.symlink_status().permissions(), st.st_mtim};
+    }
+    return out;
+}
+
+TEST_F(VtlImageBatchTest, ADryRunListsTheImagesTheRealRunReplacesAndChangesNothing) {
+    BuildDirectory(false);
+    PutImage(ImageName(0, 0, 3), RandomImage(37, 11, 6, 1, 1));
+    PutImage(ImageName(0, 2, 7), RandomImage(45, 13, 6, 4, 2));
+    PutImage(ImageName(2, 0, 3), RandomImage(16, 20, 2, 3, 3));
+    fs::permissions(data() / ImageName(2, 0, 3), fs::perms::owner_read | fs::perms::group_read);
+    const std::map<std::string, FileState> before = States(data());
+
+    ASSERT_EQ(RunConverter({"--dry-run"}, {"C:\\DATA"}), 0);
+    EXPECT_TRUE(States(data()) == before) << "the dry run changed the data directory";
+    std::vector<std::string> plan;  // the lines of the data directory (C:\TEMP is made too)
+    for (const std::string& line : Events(transcript(), "plan")) {
+        if (line.find("C:\\\\DATA\\\\") != std::string::npos) {
+            plan.push_back(line);
+        }
+    }
+
+    ASSERT_EQ(RunConverter({"C:\\DATA"}), 0);
+    const std::map<std::string, FileState> after = States(data());
+    std::vector<std::string> replaced;
+    for (const auto& [name, state] : after) {
+        if (before.contains(name) && before.at(name).bytes != state.bytes) {
+            replaced.push_back(name);
+        }
+    }
+    EXPECT_EQ(replaced.size(), 3u);
+    ASSERT_EQ(plan.size(), replaced.size()) << ::testing::PrintToString(plan);
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        EXPECT_NE(plan[i].find("\"action\":\"replace\""), std::string::npos) << plan[i];
+        EXPECT_NE(plan[i].find("DATA\\\\" + replaced[i] + "\""), std::string::npos) << plan[i];
+    }
+}
+
 }  // namespace
 }  // namespace vtlimage::testing
