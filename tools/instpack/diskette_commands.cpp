@@ -8,6 +8,7 @@
 #include "platform/dos/image/diskette_source.h"
 #include "tools/instpack/cli.h"
 #include "tools/instpack/diskette_image.h"
+#include "tools/instpack/dos_name.h"
 
 namespace instpack {
 
@@ -51,6 +52,42 @@ std::string Joined(const std::vector<std::string>& parts, char sep) {
         out += p;
     }
     return out;
+}
+
+// Where an entry of a volume is extracted below root: every component of its path must be a
+// plain DOS name (no ".", "..", separator or control character), so that nothing is written
+// outside root. nullopt with the reason, the name escaped, otherwise.
+std::optional<fs::path> ExtractTarget(const fs::path& root, const std::vector<std::string>& path,
+                                      std::string& why) {
+    // Shown with bytes outside printable ASCII, and the backslash, as \xNN.
+    auto escaped = [](const std::string& name) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::string out;
+        for (char c : name) {
+            auto b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b >= 0x7F || c == '\\') {
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 0x0F];
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    };
+    fs::path target = root;
+    for (const std::string& part : path) {
+        if (!IsPlainDosName(part)) {
+            std::string shown;
+            for (const std::string& p : path) {
+                shown += (shown.empty() ? "" : "\\") + escaped(p);
+            }
+            why = "\"" + shown + "\" is not a plain DOS file name: nothing of it is written";
+            return std::nullopt;
+        }
+        target /= part;
+    }
+    return target;
 }
 
 // The diskettes of a source, each opened: a host directory is read into a volume of its files.
@@ -185,10 +222,11 @@ CommandResult ExtractCommand(const std::vector<std::string>& args, std::ostream&
         bool ok = Walk(
             *d.volume, dir,
             [&](const std::vector<std::string>& path, const VolumeEntry& e) {
-                fs::path target = root;
-                for (const std::string& p : path) {
-                    target /= p;
+                std::optional<fs::path> checked = ExtractTarget(root, path, why);
+                if (!checked) {
+                    return false;
                 }
+                const fs::path& target = *checked;
                 if (e.isDirectory()) {
                     fs::create_directories(target, ec);
                     if (ec) {
