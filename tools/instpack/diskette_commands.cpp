@@ -30,7 +30,7 @@ bool Walk(const Volume& v, std::vector<std::string>& dir,
           std::string& why) {
     std::vector<VolumeEntry> entries;
     if (v.List(dir, entries) != VolumeStatus::Ok) {
-        why = "a directory cannot be read";
+        why = v.problem().empty() ? "a directory cannot be read" : v.problem();
         return false;
     }
     for (const VolumeEntry& e : entries) {

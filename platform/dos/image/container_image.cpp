@@ -97,8 +97,12 @@ std::optional<Decoded> Decode(const char* path, ContainerKind kind, std::string&
     Driver disk;
     dsk_err_t err = dsk_open(&disk.handle, path, driver, nullptr);
     if (err != DSK_ERR_OK) {
+        // A "system error" of libdsk's is most often a read that found the file's end (which
+        // sets no errno): the host's last error would be one of libdsk's own attempts.
         why = std::string("the ") + ContainerName(kind) + " image cannot be read (" +
-              dsk_strerror(err) + ")";
+              (err == DSK_ERR_SYSERR ? "it is cut short, or a read of it failed"
+                                     : dsk_strerror(err)) +
+              ")";
         return std::nullopt;
     }
     DSK_GEOMETRY geom{};
@@ -188,6 +192,7 @@ std::optional<DiskImage> ReadContainerImage(int fd, ContainerKind kind, std::str
         return std::nullopt;
     }
     ConfinedLimits limits;
+    limits.memoryBytes = uint64_t{64} << 20;  // many times what a diskette needs
     limits.outputBytes = kMaxContainerImageBytes + kMaxContainerImageBytes / 128 * 4 + 64;
     ConfinedRun run = RunConfined(
         "/proc/self/fd/" + std::to_string(fd), fd,
