@@ -238,6 +238,37 @@ TEST_F(MediaInstallTest, DamagedImagesAreNamed) {
     r = Install(first.string() + "," + part2.string() + "," + good3, "part2");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Read failed for input file A:"), std::string::npos) << r.err;
+
+    // A directory whose cluster chain loops: the installer's message, and the reason before it.
+    fs::path loop2 = root_ / "loop-2.img";
+    fs::copy_file(good2, loop2);
+    {
+        std::fstream img(loop2, std::ios::binary | std::ios::in | std::ios::out);
+        std::string bytes((std::istreambuf_iterator<char>(img)), std::istreambuf_iterator<char>());
+        const std::size_t rootAt = 512 + 2 * 9 * 512;  // 1.44M: one reserved sector, two FATs
+        std::size_t entry = bytes.find("EXAMPLES   ", rootAt);
+        ASSERT_NE(entry, std::string::npos);
+        unsigned cluster = static_cast<unsigned char>(bytes[entry + 26]) |
+                           (static_cast<unsigned char>(bytes[entry + 27]) << 8);
+        // Its FAT12 entry points to itself.
+        std::size_t at = 512 + cluster * 3 / 2;
+        if (cluster % 2 == 0) {
+            bytes[at] = static_cast<char>(cluster & 0xFF);
+            bytes[at + 1] = static_cast<char>((bytes[at + 1] & 0xF0) | (cluster >> 8));
+        } else {
+            bytes[at] = static_cast<char>((bytes[at] & 0x0F) | ((cluster & 0x0F) << 4));
+            bytes[at + 1] = static_cast<char>(cluster >> 4);
+        }
+        img.seekp(0);
+        img.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    r = Install(first.string() + "," + loop2.string() + "," + good3, "loop2");
+    EXPECT_NE(r.status, 0) << r.err;
+    std::string reason = "damaged diskette: " + loop2.string() +
+                         ": the directory \\EXAMPLES cannot be read (its cluster chain loops)";
+    std::size_t said = r.err.find(reason);
+    EXPECT_NE(said, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("INFO", said), std::string::npos) << r.err;
 }
 
 }  // namespace
