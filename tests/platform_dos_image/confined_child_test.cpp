@@ -39,6 +39,7 @@ TEST(ConfinedChild, ReadsItsInputAndWritesItsPipe) {
     ImageDir dir;
     WriteFile(dir / "input", "the input's bytes");
     ConfinedRun run = Confined((dir / "input").string(), [](const char* input, int out) {
+        ::write(2, "told nowhere\n", 13);  // standard error goes to /dev/null
         int fd = ::open(input, O_RDONLY);
         char buf[64] = {};
         ssize_t n = fd < 0 ? -1 : ::read(fd, buf, sizeof buf);
@@ -71,6 +72,8 @@ TEST(ConfinedChild, WhatIsNotAllowedStopsIt) {
     WriteFile(dir / "input", "x");
     const std::string victim = (dir / "victim").string();
     WriteFile(victim, "still here");
+    const int parents = ::open(victim.c_str(), O_WRONLY);
+    ASSERT_GE(parents, 0);
     struct Case {
         const char* what;
         std::function<bool(const char*, int)> work;
@@ -84,7 +87,8 @@ TEST(ConfinedChild, WhatIsNotAllowedStopsIt) {
              char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
              return ::execv("/bin/true", argv) == 0;
          }},
-        {"standard error written", [](const char*, int) { return ::write(2, "x", 1) == 1; }},
+        {"a descriptor of the parent's written",
+         [&](const char*, int) { return ::write(parents, "x", 1) == 1; }},
         {"a fault",
          [](const char*, int) {
              ::raise(SIGSEGV);
@@ -101,6 +105,7 @@ TEST(ConfinedChild, WhatIsNotAllowedStopsIt) {
         EXPECT_EQ(run.end, End::Stopped) << c.what;
         EXPECT_TRUE(run.output.empty()) << c.what;
     }
+    ::close(parents);
     EXPECT_EQ(Text(ReadBytes(victim)), "still here");
 }
 

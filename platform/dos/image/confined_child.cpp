@@ -61,11 +61,11 @@ bool Confine(int out) {
     auto allow = [&](int call) {
         ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0;
     };
-    for (int call :
-         {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(close),
-          SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(stat), SCMP_SYS(lstat), SCMP_SYS(brk),
-          SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise), SCMP_SYS(futex),
-          SCMP_SYS(rt_sigreturn), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(clock_gettime)}) {
+    for (int call : {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek),
+                     SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(stat),
+                     SCMP_SYS(lstat), SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap),
+                     SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(rt_sigreturn), SCMP_SYS(exit),
+                     SCMP_SYS(exit_group), SCMP_SYS(clock_gettime), SCMP_SYS(sigaltstack)}) {
         allow(call);
     }
     // Memory, but none that can be run.
@@ -73,10 +73,12 @@ bool Confine(int out) {
         ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 1,
                                       SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
     }
-    // Writes to the pipe alone.
+    // Writes to the pipe, and to standard output and error (which go nowhere).
     for (int call : {SCMP_SYS(write), SCMP_SYS(writev)}) {
-        ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 1,
-                                      SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(out))) == 0;
+        for (int fd : {out, 1, 2}) {
+            ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 1,
+                                          SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd))) == 0;
+        }
     }
     // Files for reading alone (libdsk opens its input by a name of its own making, so the name
     // cannot be held to the input's): one asked for writing, made or emptied is refused as a
@@ -115,6 +117,12 @@ bool Confine(int out) {
     const char* name = static_cast<const char*>(mapped);
     if (prepare) {
         prepare();
+    }
+    // What the work prints (libraries tell their complaints on standard error) goes nowhere.
+    if (int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::close(null);
     }
     CloseOthers(keep < 3 ? out : keep, out);
     Limit(RLIMIT_CORE, 0);

@@ -45,12 +45,15 @@ bool DiskImage::Read(uint64_t offset, std::span<std::byte> out) const {
     if (!Readable(offset, out.size())) {
         return false;
     }
+    if (out.empty()) {
+        return true;
+    }
     if (memory_) {
         std::memcpy(out.data(), memory_->data() + offset, out.size());
         return true;
     }
     if (!file_) {
-        return out.empty();
+        return false;
     }
     std::size_t done = 0;
     while (done < out.size()) {
