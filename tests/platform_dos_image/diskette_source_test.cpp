@@ -3,6 +3,8 @@
 #include "platform/dos/image/diskette_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -165,6 +167,42 @@ TEST(NaturalOrder, NumbersCountAsNumbers) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+    }
+}
+
+TEST(DisketteSources, WhatIsUnpackedHasNoNameInTheTemporaryDirectory) {
+    // An image in a zip, a container in a zip and files in a tar.xz, each unpacked into a
+    // temporary file: none is ever named there (no name is made in the directory, even for a
+    // moment), so a run killed while it reads leaves nothing.
+    ImageDir dir;
+    fs::path raw = MakeImage(dir, "disk.img");
+    RunTool("dsktrans -itype raw -otype imd " + Quote(raw) + " " + Quote(dir / "disk.imd"));
+    WriteFile(dir / "tree" / "README.TXT", "files\r\n");
+    RunTool("cd " + Quote(dir.path()) + " && zip -q img.zip disk.img && zip -q imd.zip disk.imd");
+    RunTool("cd " + Quote(dir / "tree") + " && tar -cJf " + Quote(dir / "files.tar.xz") + " .");
+    fs::path temp = dir / "temp";
+    fs::create_directories(temp);
+    const char* before = std::getenv("TMPDIR");
+    std::string kept = before != nullptr ? before : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, temp.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    for (const char* source : {"img.zip", "imd.zip", "files.tar.xz"}) {
+        std::vector<DisketteMedium> media = Expand(dir / source);
+        ASSERT_EQ(media.size(), 1u) << source;
+        std::unique_ptr<Volume> v = Open(media[0]);
+        ASSERT_TRUE(v) << source;
+        EXPECT_NE(ReadAll(*v, {"README.TXT"}), "<missing>") << source;
+        char events[4096];
+        EXPECT_LT(::read(watch, events, sizeof events), 0) << source << ": a name was made";
+        EXPECT_TRUE(fs::is_empty(temp)) << source;
+    }
+    ::close(watch);
+    if (before != nullptr) {
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
     }
 }
 
