@@ -61,12 +61,16 @@ bool Confine(int out) {
     auto allow = [&](int call) {
         ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0;
     };
-    for (int call : {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek),
-                     SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(stat),
-                     SCMP_SYS(lstat), SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap),
-                     SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(rt_sigreturn), SCMP_SYS(exit),
-                     SCMP_SYS(exit_group), SCMP_SYS(clock_gettime), SCMP_SYS(sigaltstack)}) {
+    for (int call :
+         {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(close),
+          SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap),
+          SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(rt_sigreturn), SCMP_SYS(exit),
+          SCMP_SYS(exit_group), SCMP_SYS(clock_gettime), SCMP_SYS(sigaltstack)}) {
         allow(call);
+    }
+    // The older calls of the same kind, on the architectures that have them.
+    for (int call : {SCMP_SYS(stat), SCMP_SYS(lstat)}) {
+        ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0);
     }
     // Memory, but none that can be run.
     for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)}) {
