@@ -109,6 +109,19 @@ TEST(ConfinedChild, WhatIsNotAllowedStopsIt) {
     EXPECT_EQ(Text(ReadBytes(victim)), "still here");
 }
 
+TEST(ConfinedChild, OnceItHasOpenedItsInputItOpensNothing) {
+    ImageDir dir;
+    WriteFile(dir / "input", "x");
+    ConfinedRun run = Confined((dir / "input").string(), [](const char* input, int out) {
+        int fd = ::open(input, O_RDONLY);
+        if (fd < 0 || !ForbidOpening() || ::write(out, "opened", 6) != 6) {
+            return false;
+        }
+        return ::open(input, O_RDONLY) >= 0;
+    });
+    EXPECT_EQ(run.end, End::Stopped);
+}
+
 TEST(ConfinedChild, ProcessorTimeIsBounded) {
     ConfinedRun run = Confined(
         "/nonexistent",

@@ -1,6 +1,7 @@
 #include "platform/dos/image/confined_child.h"
 
 #include <fcntl.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <seccomp.h>
 #include <signal.h>
@@ -68,6 +69,9 @@ bool Confine(int out) {
           SCMP_SYS(exit_group), SCMP_SYS(clock_gettime), SCMP_SYS(sigaltstack)}) {
         allow(call);
     }
+    // Filters of its own added (which can only forbid more).
+    ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(seccomp), 1,
+                                  SCMP_A0(SCMP_CMP_EQ, SECCOMP_SET_MODE_FILTER)) == 0;
     // The older calls of the same kind, on the architectures that have them.
     for (int call : {SCMP_SYS(stat), SCMP_SYS(lstat)}) {
         ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0);
@@ -98,6 +102,24 @@ bool Confine(int out) {
     ::seccomp_release(ctx);
     return ok;
 }
+
+}  // namespace
+
+bool ForbidOpening() {
+    scmp_filter_ctx ctx = ::seccomp_init(SCMP_ACT_ALLOW);
+    if (ctx == nullptr) {
+        return false;
+    }
+    // No new privileges is set already, by the first filter.
+    bool ok = ::seccomp_attr_set(ctx, SCMP_FLTATR_CTL_NNP, 0) == 0 &&
+              ::seccomp_rule_add(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(openat), 0) == 0;
+    ::seccomp_rule_add(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(open), 0);
+    ok = ok && ::seccomp_load(ctx) == 0;
+    ::seccomp_release(ctx);
+    return ok;
+}
+
+namespace {
 
 [[noreturn]] void Child(const std::string& input, int keep, const std::function<void()>& prepare,
                         const std::function<bool(const char*, int)>& work,

@@ -1,5 +1,6 @@
 // Work on untrusted input done in a child process that is confined before it reads a byte of
-// that input: it may open files for reading only (every descriptor but its input's closed),
+// that input: it may open files for reading only (every descriptor but its input's closed), and
+// none once it says it has what it needs,
 // read, write to the pipe back to the parent (its standard output and error go to /dev/null), take
 // and give back memory, and end; any other system call ends it at once. Resource limits bound its
 // memory, its processor time and what it may write to files (nothing), and the parent bounds how
@@ -40,6 +41,10 @@ struct ConfinedRun {
 // is closed; out is the descriptor to write the result to; work's return is the child's status
 // (true: 0). prepare runs in the child before it is confined (to read what a library reads
 // once, such as its own settings).
+// Called by the work, in the child, once it has opened what it needs: from then on opening any
+// file stops the child. false when the filter cannot be added (the child should then end).
+bool ForbidOpening();
+
 ConfinedRun RunConfined(const std::string& input, int keep, const std::function<void()>& prepare,
                         const std::function<bool(const char* input, int out)>& work,
                         const ConfinedLimits& limits);

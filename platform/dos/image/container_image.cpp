@@ -105,6 +105,11 @@ std::optional<Decoded> Decode(const char* path, ContainerKind kind, std::string&
               ")";
         return std::nullopt;
     }
+    // The container is open: what decodes its sectors opens nothing.
+    if (!ForbidOpening()) {
+        why = "the decoder cannot be confined";
+        return std::nullopt;
+    }
     DSK_GEOMETRY geom{};
     err = dsk_getgeom(disk.handle, &geom);
     if (err != DSK_ERR_OK) {
