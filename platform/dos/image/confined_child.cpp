@@ -52,6 +52,11 @@ void CloseOthers(int a, int b) {
     ::close_range(static_cast<unsigned>(high + 1), ~0U, 0);
 }
 
+// A condition on argument `arg` of a call (libseccomp's own macros leave the second value unset).
+scmp_arg_cmp Arg(unsigned arg, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+    return scmp_arg_cmp{arg, op, a, b};
+}
+
 // Installs the filter: false when it cannot be.
 bool Confine(int out) {
     scmp_filter_ctx ctx = ::seccomp_init(SCMP_ACT_KILL_PROCESS);
@@ -71,7 +76,7 @@ bool Confine(int out) {
     }
     // Filters of its own added (which can only forbid more).
     ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(seccomp), 1,
-                                  SCMP_A0(SCMP_CMP_EQ, SECCOMP_SET_MODE_FILTER)) == 0;
+                                  Arg(0, SCMP_CMP_EQ, SECCOMP_SET_MODE_FILTER)) == 0;
     // The older calls of the same kind, on the architectures that have them.
     for (int call : {SCMP_SYS(stat), SCMP_SYS(lstat)}) {
         ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0);
@@ -79,13 +84,13 @@ bool Confine(int out) {
     // Memory, but none that can be run.
     for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)}) {
         ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 1,
-                                      SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
+                                      Arg(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
     }
     // Writes to the pipe, and to standard output and error (which go nowhere).
     for (int call : {SCMP_SYS(write), SCMP_SYS(writev)}) {
         for (int fd : {out, 1, 2}) {
             ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 1,
-                                          SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd))) == 0;
+                                          Arg(0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd))) == 0;
         }
     }
     // Files for reading alone (libdsk opens its input by a name of its own making, so the name
@@ -93,10 +98,10 @@ bool Confine(int out) {
     // read-only file is, and every descriptor but the input's is closed before.
     const scmp_datum_t writeFlags = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
     ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
-                                  SCMP_A2(SCMP_CMP_MASKED_EQ, writeFlags, 0)) == 0;
+                                  Arg(2, SCMP_CMP_MASKED_EQ, writeFlags, 0)) == 0;
     for (scmp_datum_t mode : {scmp_datum_t{O_WRONLY}, scmp_datum_t{O_RDWR}}) {
         ok = ok && ::seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(openat), 1,
-                                      SCMP_A2(SCMP_CMP_MASKED_EQ, O_ACCMODE, mode)) == 0;
+                                      Arg(2, SCMP_CMP_MASKED_EQ, O_ACCMODE, mode)) == 0;
     }
     ok = ok && ::seccomp_load(ctx) == 0;
     ::seccomp_release(ctx);
