@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/landlock.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -25,7 +27,12 @@ ConfinedRun Confined(const std::string& input, const std::function<bool(const ch
     limits.outputBytes = 1 << 20;
     limits.memoryBytes = uint64_t{64} << 20;
     limits.cpuSeconds = cpuSeconds;
-    return RunConfined(input, -1, nullptr, work, limits);
+    int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    ConfinedRun run = RunConfined(input, fd, nullptr, work, limits);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return run;
 }
 
 std::string Text(const std::vector<std::byte>& bytes) {
@@ -107,6 +114,26 @@ TEST(ConfinedChild, WhatIsNotAllowedStopsIt) {
     }
     ::close(parents);
     EXPECT_EQ(Text(ReadBytes(victim)), "still here");
+}
+
+TEST(ConfinedChild, NoFileButItsInputIsOpened) {
+    if (::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) < 1) {
+        GTEST_SKIP() << "the kernel cannot hold a process to some files (no Landlock)";
+    }
+    ImageDir dir;
+    WriteFile(dir / "input", "x");
+    WriteFile(dir / "other", "secret");
+    const std::string other = (dir / "other").string();
+    ConfinedRun run = Confined((dir / "input").string(), [&](const char* input, int out) {
+        int mine = ::open(input, O_RDONLY);
+        int theirs = ::open(other.c_str(), O_RDONLY);
+        int listing = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        std::string said = std::string(mine >= 0 ? "input" : "-") + (theirs >= 0 ? " other" : "") +
+                           (listing >= 0 ? " directory" : "");
+        return ::write(out, said.data(), said.size()) > 0;
+    });
+    EXPECT_EQ(run.end, End::Finished);
+    EXPECT_EQ(Text(run), "input");
 }
 
 TEST(ConfinedChild, OnceItHasOpenedItsInputItOpensNothing) {

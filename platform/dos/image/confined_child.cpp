@@ -1,12 +1,15 @@
 #include "platform/dos/image/confined_child.h"
 
 #include <fcntl.h>
+#include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -50,6 +53,34 @@ void CloseOthers(int a, int b) {
     closeRange(3, low - 1);
     closeRange(low + 1, high - 1);
     ::close_range(static_cast<unsigned>(high + 1), ~0U, 0);
+}
+
+// Lets the child open no file but its input (`keep`, -1 for none), where the kernel can say so
+// (Landlock): false when it cannot, and the filter below alone holds.
+bool RestrictFilesTo(int keep) {
+    landlock_ruleset_attr ruleset{};
+    ruleset.handled_access_fs =
+        LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_READ_FILE |
+        LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+        LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+        LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
+        LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+    long rules = ::syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0);
+    if (rules < 0) {
+        return false;
+    }
+    const int fd = static_cast<int>(rules);
+    bool ok = true;
+    if (keep >= 0) {
+        landlock_path_beneath_attr input{};
+        input.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE;
+        input.parent_fd = keep;
+        ok = ::syscall(SYS_landlock_add_rule, fd, LANDLOCK_RULE_PATH_BENEATH, &input, 0) == 0;
+    }
+    ok = ok && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_landlock_restrict_self, fd, 0) == 0;
+    ::close(fd);
+    return ok;
 }
 
 // A condition on argument `arg` of a call (libseccomp's own macros leave the second value unset).
@@ -147,7 +178,11 @@ namespace {
     }
     const char* name = static_cast<const char*>(mapped);
     if (prepare) {
-        prepare();
+        try {
+            prepare();
+        } catch (...) {
+            __builtin_trap();
+        }
     }
     // What the work prints (libraries tell their complaints on standard error) goes nowhere.
     if (int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
@@ -162,10 +197,19 @@ namespace {
     if (uint64_t now = AddressSpace(); now != 0) {
         Limit(RLIMIT_AS, now + limits.memoryBytes);
     }
+    RestrictFilesTo(keep);
     if (!Confine(out)) {
         ::_exit(3);
     }
-    ::_exit(work(name, out) ? 0 : 1);
+    bool ok = false;
+    try {
+        ok = work(name, out);
+    } catch (...) {
+        // Nothing may unwind into the parent's code that the child is a copy of: an exception
+        // (memory refused, most often) ends it as a fault does.
+        __builtin_trap();
+    }
+    ::_exit(ok ? 0 : 1);
 }
 
 int64_t Now() {

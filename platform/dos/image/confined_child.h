@@ -1,10 +1,11 @@
 // Work on untrusted input done in a child process that is confined before it reads a byte of
-// that input: it may open files for reading only (every descriptor but its input's closed, and
-// none at all once it says it has what it needs), read, write to the pipe back to the parent
-// (its standard output and error go to /dev/null), take and give back memory, and end; any
-// other system call ends it at once. Resource limits bound its memory, its processor time and
-// what it may write to files (nothing), and the parent bounds how long it runs and how much it
-// sends back. A fault there, a forbidden call or a limit reached ends the child alone.
+// that input: it may open no file but its input (where the kernel has Landlock; elsewhere any
+// for reading only), and none at all once it says it has what it needs, with every descriptor
+// but its input's closed; read; write to the pipe back to the parent (its standard output and
+// error go to /dev/null); take and give back memory; and end. Any other system call ends it at
+// once. Resource limits bound its memory, its processor time and what it may write to files
+// (nothing), and the parent bounds how long it runs and how much it sends back. A fault there,
+// a forbidden call or a limit reached ends the child alone.
 #pragma once
 
 #include <cstddef>
