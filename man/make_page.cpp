@@ -1,5 +1,5 @@
 // Writes the manual page of one program, from the same page its --help prints:
-//   vt_manpage NAME OUTPUT    NAME: vtlinstall, vtlconv1, vtlimage or instpack
+//   vt_manpage NAME OUTPUT    NAME: vtlinstall, vtlconv1, vtlimage, instpack or vtlextract
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -9,6 +9,7 @@
 #include "platform/launch/help.h"
 #include "platform/usage/usage_page.h"
 #include "tools/instpack/command_line_help.h"
+#include "tools/vtlextract/command_line_help.h"
 #include "vtlconv1/resources/command_line_help.h"
 #include "vtlimage/resources/command_line_help.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
         page = launch::HelpPage(vtlimage::CommandLineHelp(name), name);
     } else if (name == "instpack") {
         page = instpack::CommandLineHelp(name);
+    } else if (name == "vtlextract") {
+        page = vtlextract::CommandLineHelp(name);
     } else {
         std::cerr << "vt_manpage: no page for " << name << "\n";
         return 2;

@@ -15,6 +15,7 @@
 #include "install/script/files.h"
 #include "install/script/messages.h"
 #include "install/script/path_names.h"
+#include "install/transfer/matching_files.h"
 
 namespace install {
 
@@ -252,40 +253,7 @@ ScriptResult EmptyDirectory(InstallerState& st, win::HWND window, std::string_vi
 ScriptResult CopyMatchingFiles(InstallerState& st, win::HWND window, std::string_view source,
                                std::string_view destination, bool newOnly) {
     TransferContext transfer = MakeTransferContext(st, window);
-    const std::size_t slash = source.rfind('\\');
-    const std::string_view lastName =
-        slash == std::string_view::npos ? source : source.substr(slash + 1);
-    if (!HasWildcard(lastName)) {
-        const int result = CopyOneFile(transfer, source, destination, CopyWhole);
-        if (result == 1) {
-            transfer.Installed(destination, 0);
-        }
-        return ScriptResult::DoneIf(result == 1);
-    }
-    // The name position: after the last backslash, or after the drive.
-    const std::size_t namePos =
-        slash != std::string_view::npos ? slash + 1 : std::min<std::size_t>(2, source.size());
-    const std::string sourceBase(source.substr(0, namePos));
-    const std::string destBase(destination);
-    dos::FindData found;
-    if (DirFindFirst(source, kSearchFiles, found) != 0) {
-        DirFindClose(found);
-        return ScriptResult::Done();
-    }
-    do {
-        const std::string from = sourceBase + found.name;
-        const std::string to = destBase + found.name;
-        if (newOnly && dos::Exists(to)) {
-            continue;
-        }
-        if (CopyOneFile(transfer, from, to, CopyWhole) != 1) {
-            DirFindClose(found);
-            return ScriptResult::Failed();
-        }
-        transfer.Installed(to, 0);
-    } while (DirFindNext(found) == 0);
-    DirFindClose(found);
-    return ScriptResult::Done();
+    return ScriptResult::DoneIf(CopyMatchingFiles(transfer, source, destination, newOnly) == 1);
 }
 
 ScriptResult SaveDirectoryFiles(InstallerState& st, win::HWND window, std::string_view path,
