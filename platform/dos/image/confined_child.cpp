@@ -164,19 +164,6 @@ namespace {
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGXCPU}) {
         std::signal(signal, SIG_DFL);
     }
-    // The input's name on a page of its own that cannot be written.
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t bytes = (input.size() + 1 + page - 1) / page * page;
-    void* mapped =
-        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) {
-        ::_exit(3);
-    }
-    std::memcpy(mapped, input.c_str(), input.size() + 1);
-    if (::mprotect(mapped, bytes, PROT_READ) != 0) {
-        ::_exit(3);
-    }
-    const char* name = static_cast<const char*>(mapped);
     if (prepare) {
         try {
             prepare();
@@ -203,7 +190,7 @@ namespace {
     }
     bool ok = false;
     try {
-        ok = work(name, out);
+        ok = work(input.c_str(), out);
     } catch (...) {
         // Nothing may unwind into the parent's code that the child is a copy of: an exception
         // (memory refused, most often) ends it as a fault does.

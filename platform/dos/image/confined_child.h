@@ -35,16 +35,15 @@ struct ConfinedRun {
     std::string why;  // NotStarted: the host's reason
 };
 
-// Runs work(input, out) in a confined child: `input` is the path of its input (kept on a page
-// that cannot be written); `keep` a descriptor the child
-// keeps open (the one a path of /proc/self/fd names; -1 for none), every other one from 3 on
-// is closed; out is the descriptor to write the result to; work's return is the child's status
-// (true: 0). prepare runs in the child before it is confined (to read what a library reads
-// once, such as its own settings).
 // Called by the work, in the child, once it has opened what it needs: from then on opening any
 // file stops the child. false when the filter cannot be added (the child should then end).
 bool ForbidOpening();
 
+// Runs work(input, out) in a confined child: `input` is the path of its input; `keep` a descriptor
+// of it that the child keeps open (the one a path of /proc/self/fd names, and the one file it may
+// open; -1 for none), every other one from 3 on is closed; out is the descriptor to write the
+// result to; work's return is the child's status (true: 0). prepare runs in the child before it is
+// confined (to read what a library reads once, such as its own settings).
 ConfinedRun RunConfined(const std::string& input, int keep, const std::function<void()>& prepare,
                         const std::function<bool(const char* input, int out)>& work,
                         const ConfinedLimits& limits);
