@@ -190,7 +190,8 @@ bool Take(std::span<const std::byte>& in, T& value) {
 // and wild allocations have been seen): each container is decoded in a confined child process
 // that hands the sectors back, so that a fault, a hang or a takeover there is a clear error of
 // this image, with no way out of the child.
-std::optional<DiskImage> ReadContainerImage(int fd, ContainerKind kind, std::string& why) {
+std::optional<DiskImage> ReadContainerImage(int fd, ContainerKind kind, std::string& why,
+                                            const std::filesystem::path& path) {
     const std::string damaged = std::string("the ") + ContainerName(kind) + " image is damaged";
     if (DriverName(kind) == nullptr) {
         why = "not a disk image container";
@@ -200,7 +201,7 @@ std::optional<DiskImage> ReadContainerImage(int fd, ContainerKind kind, std::str
     limits.memoryBytes = uint64_t{64} << 20;  // many times what a diskette needs
     limits.outputBytes = kMaxContainerImageBytes + kMaxContainerImageBytes / 128 * 4 + 64;
     ConfinedRun run = RunConfined(
-        "/proc/self/fd/" + std::to_string(fd), fd,
+        path.empty() ? "/proc/self/fd/" + std::to_string(fd) : path.string(), fd,
         [] {
             // libdsk reads its settings files once, on first use: before the child is confined.
             SilenceLibdsk();
@@ -268,7 +269,7 @@ std::optional<DiskImage> ReadContainerFile(const std::filesystem::path& path, st
         why = "not a disk image container";
         return std::nullopt;
     }
-    return ReadContainerImage(fd, kind, why);
+    return ReadContainerImage(fd, kind, why, path);
 }
 
 }  // namespace dos::image

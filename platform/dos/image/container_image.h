@@ -27,9 +27,12 @@ const char* ContainerName(ContainerKind kind);
 // tracks and larger sectors.
 inline constexpr uint64_t kMaxContainerImageBytes = uint64_t{5760} * 512 + (uint64_t{1} << 20);
 
-// Decodes the container open as `fd` (read from its start). nullopt with the reason when it
-// cannot be read; "the ... image is damaged" when its decoder failed or was stopped.
-std::optional<DiskImage> ReadContainerImage(int fd, ContainerKind kind, std::string& why);
+// Decodes the container open as `fd` (read from its start), which the decoder opens again by
+// `path` (the file's own; empty: through /proc/self/fd, for a file without a name). nullopt with
+// the reason when it cannot be read; "the ... image is damaged" when its decoder failed or was
+// stopped.
+std::optional<DiskImage> ReadContainerImage(int fd, ContainerKind kind, std::string& why,
+                                            const std::filesystem::path& path = {});
 
 // Opens a container file and decodes it, of whichever kind its first bytes say.
 std::optional<DiskImage> ReadContainerFile(const std::filesystem::path& path, std::string& why);
