@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -269,6 +271,42 @@ TEST_F(MediaInstallTest, DamagedImagesAreNamed) {
     std::size_t said = r.err.find(reason);
     EXPECT_NE(said, std::string::npos) << r.err;
     EXPECT_NE(r.err.find("INFO", said), std::string::npos) << r.err;
+}
+
+TEST_F(MediaInstallTest, ASourceThatDeclaresTooMuchEndsTheRunWithTheReason) {
+    // A tar whose second member says it holds 8 GB (in base 256, as GNU tar writes sizes that
+    // octal cannot hold): refused from its header, its data never read.
+    std::string tar(1024, '\0');
+    auto header = [&](std::size_t at, const char* name, uint64_t size) {
+        std::memcpy(&tar[at], name, std::strlen(name));
+        std::memcpy(&tar[at + 100], "0000644", 7);
+        tar[at + 124] = static_cast<char>(0x80);
+        for (int i = 0; i < 8; ++i) {
+            tar[at + 135 - i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        }
+        std::memcpy(&tar[at + 136], "14000000000", 11);
+        std::memset(&tar[at + 148], ' ', 8);
+        tar[at + 156] = '0';
+        std::memcpy(&tar[at + 257],
+                    "ustar\0"
+                    "00",
+                    8);
+        unsigned sum = 0;
+        for (std::size_t i = at; i < at + 512; ++i) {
+            sum += static_cast<unsigned char>(tar[i]);
+        }
+        std::snprintf(&tar[at + 148], 8, "%06o", sum);
+    };
+    header(0, "INSTALL.INF", 0);
+    header(512, "HUGE.DAT", uint64_t{8} << 30);
+    {
+        std::ofstream out(root_ / "declared.tar", std::ios::binary);
+        out << tar;
+    }
+    Run r = Install((root_ / "declared.tar").string(), "declared");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--floppy A="), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("a member is larger than 512 MB"), std::string::npos) << r.err;
 }
 
 }  // namespace
