@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/input_pieces.h"
 #include "tools/instpack/cli.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kFileBreak = "\n--next--\n";
 constexpr size_t kMaxFiles = 3;
 
 void Check(bool ok) {
@@ -39,20 +39,6 @@ const fs::path& Root() {
         return base / ("vt_fuzz_instpack_read_" + std::to_string(::getpid()));
     }();
     return root;
-}
-
-std::vector<std::string_view> Pieces(std::string_view rest, size_t most) {
-    std::vector<std::string_view> pieces;
-    while (pieces.size() + 1 < most) {
-        const size_t at = rest.find(kFileBreak);
-        if (at == std::string_view::npos) {
-            break;
-        }
-        pieces.push_back(rest.substr(0, at));
-        rest.remove_prefix(at + kFileBreak.size());
-    }
-    pieces.push_back(rest);
-    return pieces;
 }
 
 // Every path under dir, relative to it.
@@ -83,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;  // no scratch space: nothing to try
     }
     std::vector<std::string> args{unpack ? "--unpack" : "--list"};
-    const std::vector<std::string_view> pieces = Pieces(rest, files);
+    const std::vector<std::string_view> pieces = fuzzing::Pieces(rest, files);
     for (size_t n = 0; n < pieces.size(); ++n) {
         const fs::path path = root / "in" / ("FILE" + std::to_string(n) + ".BIN");
         std::ofstream(path, std::ios::binary)

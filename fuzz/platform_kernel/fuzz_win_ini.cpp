@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::size_t kMostLookups = 32;
+
 void Check(bool ok) {
     if (!ok) {
         std::abort();
@@ -53,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (std::string_view name :
          {std::string_view("Vantrel"), std::string_view("windows"), section}) {
         std::vector<std::string> keys = win::profile::ListKeys(text, name);
-        for (const std::string& k : keys) {
-            Check(win::profile::FindValue(text, name, k).has_value());
+        for (std::size_t i = 0; i < keys.size() && i < kMostLookups; ++i) {
+            Check(win::profile::FindValue(text, name, keys[i]).has_value());
         }
         win::profile::FindValue(text, name, key);
         CheckWrite(text, name, keys.empty() ? key : std::string_view(keys.front()));
@@ -64,8 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         CheckWrite(text, name, key);
     }
     CheckWrite(text, "A New Section", "Key");
+    // Every key of the first sections reads (each lookup reads the file: all of them would make
+    // an input of many short lines cost the square of its length).
+    std::size_t looked = 0;
     for (const std::string& name : win::profile::ListSections(text)) {
         for (const std::string& k : win::profile::ListKeys(text, name)) {
+            if (++looked > kMostLookups) {
+                return 0;
+            }
             Check(win::profile::FindValue(text, name, k).has_value());
         }
     }

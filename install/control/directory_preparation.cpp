@@ -224,6 +224,7 @@ ScriptResult MakeDirectories(InstallerState& st, win::HWND window) {
         if (!MakeDirectoryPath(st.script, Text(d.Path))) {
             return ScriptResult::Failed();
         }
+        st.installed.AddDirectory(Text(d.Path));
     }
     return ScriptResult::Done();
 }

@@ -73,12 +73,18 @@ std::string_view LastName(std::string_view spec) {
 ScriptResult MakeDestinationDirectories(InstallerState& st, const FileRecord& f,
                                         const std::string& destination) {
     const std::string_view dest = Text(f.Dest);
+    std::string directory;
     if (HasWildcard(LastName(Text(f.Source))) && !dest.empty()) {
-        return MakeDirectoryPath(st.script, destination);
+        directory = destination;
+    } else if (dest.find('\\') != std::string_view::npos) {
+        directory = destination.substr(0, destination.rfind('\\'));
+    } else {
+        return ScriptResult::Done();
     }
-    if (dest.find('\\') != std::string_view::npos) {
-        return MakeDirectoryPath(st.script, destination.substr(0, destination.rfind('\\')));
+    if (!MakeDirectoryPath(st.script, directory)) {
+        return ScriptResult::Failed();
     }
+    st.installed.AddDirectory(directory);
     return ScriptResult::Done();
 }
 

@@ -44,6 +44,7 @@ InstalledFileReports::InstalledFileReports(InstallerState& st, std::string_view 
     : st_(st), source_(FullSource(source)), diskette_(diskette) {
     st_.installedFiles = [this](std::string_view destination, uint8_t specialType) {
         std::string full = dos::FullPath(destination).value_or(std::string(destination));
+        st_.installed.AddFile(full);
         platform::ReportFileInstalled(platform::FileInstalled{
             full, source_, diskette_, std::string(SpecialFileTypeName(specialType)),
             SizeOf(destination)});

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "install/control/write_through.h"
 #include "install/resources/string_ids.h"
 #include "install/script/records.h"
 #include "install/script/script_result.h"
@@ -69,6 +70,8 @@ struct InstallerState {
     SplitState split;        // the split file being joined, from record to record
     // While a file record is installed: told of each file it installs (else empty).
     InstalledFileSink installedFiles;
+    // What the installation has put in place, written through before success is announced.
+    InstalledTree installed;
 
     // How the run ends: succeeded once the finish is reached, cancelled by the Cancel command.
     platform::Outcome outcome;

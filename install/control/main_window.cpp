@@ -14,6 +14,7 @@
 #include "install/control/prompt_dialog.h"
 #include "install/control/runtime_source_dialog.h"
 #include "install/control/win_ini_settings.h"
+#include "install/control/write_through.h"
 #include "install/resources/resources.h"
 #include "install/resources/string_ids.h"
 #include "install/script/directories.h"
@@ -237,6 +238,11 @@ void InstallFileMessage(InstallerState& st, win::HWND window, win::LPARAM index)
 }
 
 void FinishInstallation(InstallerState& st, win::HWND window) {
+    // The files first, so that the settings never name what a crash could still take away.
+    if (!WriteThrough(st.script, st.installed)) {
+        End(window);  // reported
+        return;
+    }
     if (UpdateWinIni(st, window) != 1) {
         End(window);  // the files stay; the settings that could not be written were reported
         return;

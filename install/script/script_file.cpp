@@ -8,6 +8,7 @@ constexpr int kCtrlZ = 0x1A;
 
 bool ScriptFile::Open(std::string_view path) {
     Close();
+    path_ = path;
     file_.reset(dos::Open(path, dos::kRead));
     return file_.valid();
 }
@@ -16,6 +17,7 @@ void ScriptFile::Close() {
     file_.reset();
     pos_ = len_ = 0;
     ended_ = false;
+    failed_ = false;
 }
 
 bool ScriptFile::Fill() {
@@ -24,8 +26,8 @@ bool ScriptFile::Fill() {
     }
     int64_t n = dos::Read(file_.get(), buffer_);
     if (n <= 0) {
-        // A host read failure ends the script like its end does.
         ended_ = true;
+        failed_ = n < 0;
         return false;
     }
     pos_ = 0;
@@ -69,6 +71,9 @@ std::size_t ScriptFile::ReadLine(std::array<char, kPhysicalLineRead + 1>& out) {
         if (c == '\n') {
             break;
         }
+    }
+    if (failed_) {
+        n = 0;  // a line cut short by a failed read is no line
     }
     out[n] = '\0';
     return n;

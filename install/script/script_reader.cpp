@@ -28,6 +28,10 @@ LogicalLine ReadLogicalLine(ScriptState& s) {
     for (;;) {
         ++r.scriptLine;
         std::size_t read = r.scriptFile.ReadLine(piece);
+        if (r.scriptFile.Failed()) {
+            ReportError(s, ErrorCode::ReadFailed, {std::string_view(r.scriptFile.Path())});
+            return LogicalLine::Failed;
+        }
         if (read == 0) {
             buf[0] = '\0';  // an unfinished join is dropped
             return LogicalLine::End;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -274,6 +275,25 @@ struct DiskettesConfig {
     std::vector<image::DisketteMedium> media;
 };
 
+// What was asked of a drive held in memory that leaves no trace in its files: each write
+// through, in order ("flush DIR\NAME.EXT" for a file, "flush directory DIR" for a directory, by
+// the path below the root; the root is ""), from whichever thread asked.
+class MemoryDriveLog {
+  public:
+    void Put(std::string entry) {
+        std::lock_guard lock(mutex_);
+        entries_.push_back(std::move(entry));
+    }
+    std::vector<std::string> Entries() const {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> entries_;
+};
+
 // A drive held in memory: a tree of directories and files that no host file stands behind and
 // no other process sees. It ends with the file system.
 struct MemoryDriveConfig {
@@ -283,6 +303,14 @@ struct MemoryDriveConfig {
     // Its directories at start beside those that hold its files ("DATA", "WINDOWS\SYSTEM").
     std::set<std::string> directories{};
     uint64_t freeBytes = 64 * 1024 * 1024;  // bytes free at start (beside those files)
+    // Files of those at start whose reads fail as on damaged media (ReadFault), by path below
+    // the root -> the first read of each opening that fails (1: every read, 2: all but the
+    // first).
+    std::map<std::string, unsigned> failingReads{};
+    // When given, told of every write through asked of the drive.
+    std::shared_ptr<MemoryDriveLog> log{};
+    // Every write through of a file fails, as on a disk that has gone bad (ReadFault).
+    bool flushesFail = false;
 };
 
 struct Config {
@@ -294,6 +322,10 @@ struct Config {
     // them fails with the write-protect error, as on a diskette image.
     std::set<char> writeProtected;
     std::string workingDirectory;  // DOS form, e.g. "C:\"; empty: "C:\"
+    // Nothing is written through to the disk: Flush, StartFlush, FlushTogether,
+    // StartFlushTogether and FlushDirectory succeed at once without asking the drive (faster; a
+    // crash of the machine soon after may lose what was written).
+    bool unsafeIo = false;
 };
 
 // A diskette asked for by the program: the platform tells the front end, and the batch

@@ -197,7 +197,7 @@ bool Flush(Handle h) {
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
-    return file->file->Flush();
+    return detail::UnsafeIo() || file->file->Flush();
 }
 
 bool StartFlush(Handle h) {
@@ -206,7 +206,9 @@ bool StartFlush(Handle h) {
     if (file == nullptr) {
         return detail::Fail(Error::BadHandle);
     }
-    file->file->StartFlush();
+    if (!detail::UnsafeIo()) {
+        file->file->StartFlush();
+    }
     return true;
 }
 

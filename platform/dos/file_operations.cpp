@@ -309,7 +309,7 @@ bool FlushDirectory(std::string_view path) {
     if (!info.isDirectory()) {
         return detail::Fail(Error::NotFound);
     }
-    return r->medium->FlushDirectory(*r);
+    return detail::UnsafeIo() || r->medium->FlushDirectory(*r);
 }
 
 bool MakeDirectory(std::string_view path) {

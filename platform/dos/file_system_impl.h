@@ -80,6 +80,10 @@ void NoteMediaProblem(std::string problem);
 inline void Succeed() {
     SetLastError(Error::None);
 }
+// Whether the machine writes nothing through to the disk (Config::unsafeIo).
+inline bool UnsafeIo() {
+    return Files().config.unsafeIo;
+}
 inline bool Fail(Error error) {
     SetLastError(error);
     return false;

@@ -39,7 +39,8 @@ struct MemoryNode {
     uint16_t time = 0;
     std::vector<std::byte> bytes;                       // a file's
     std::vector<std::shared_ptr<MemoryNode>> children;  // a directory's
-    bool counted = true;  // its bytes count against the space (not once removed)
+    bool counted = true;       // its bytes count against the space (not once removed)
+    unsigned failingRead = 0;  // the first read of an opening that fails; 0: none
 
     bool isDirectory() const { return (attrib & kAttrDirectory) != 0; }
     void Touch() { image::PackDosTime(std::time(nullptr), date, time); }
@@ -58,10 +59,20 @@ namespace {
 // A file of the drive; it keeps its node (and the drive's space) while it is open.
 class MemoryFile final : public DriveFile {
   public:
-    MemoryFile(std::shared_ptr<MemoryNode> node, std::shared_ptr<MemorySpace> space)
-        : node_(std::move(node)), space_(std::move(space)) {}
+    MemoryFile(std::shared_ptr<MemoryNode> node, std::shared_ptr<MemorySpace> space,
+               std::shared_ptr<MemoryDriveLog> log, std::string path, bool flushesFail)
+        : node_(std::move(node)),
+          space_(std::move(space)),
+          log_(std::move(log)),
+          path_(std::move(path)),
+          flushesFail_(flushesFail) {}
 
     int64_t Read(std::span<std::byte> buffer) override {
+        ++reads_;
+        if (node_->failingRead != 0 && reads_ >= node_->failingRead) {
+            Fail(Error::ReadFault);
+            return -1;
+        }
         const std::vector<std::byte>& bytes = node_->bytes;
         if (position_ >= static_cast<int64_t>(bytes.size())) {
             return 0;
@@ -129,7 +140,12 @@ class MemoryFile final : public DriveFile {
         return true;
     }
 
-    bool Flush() override { return true; }  // nothing is written anywhere
+    bool Flush() override {  // nothing is written anywhere
+        if (log_) {
+            log_->Put("flush " + path_);
+        }
+        return !flushesFail_ || Fail(Error::ReadFault);
+    }
     bool Close() override { return true; }
 
   private:
@@ -144,8 +160,21 @@ class MemoryFile final : public DriveFile {
 
     std::shared_ptr<MemoryNode> node_;
     std::shared_ptr<MemorySpace> space_;
+    std::shared_ptr<MemoryDriveLog> log_;
+    std::string path_;  // below the root, as opened
+    bool flushesFail_ = false;
     int64_t position_ = 0;
+    unsigned reads_ = 0;
 };
+
+// The path below the root that components name ("DIR\NAME.EXT"; "" for the root).
+std::string JoinPath(const std::vector<std::string>& parts) {
+    std::string path;
+    for (const std::string& part : parts) {
+        path += path.empty() ? part : "\\" + part;
+    }
+    return path;
+}
 
 // Splits a path below the root ("A\B\C.TXT", either separator) into its components.
 std::vector<std::string> SplitPath(std::string_view path) {
@@ -166,6 +195,8 @@ std::vector<std::string> SplitPath(std::string_view path) {
 MemoryDrive::MemoryDrive(const MemoryDriveConfig& config)
     : space_(std::make_shared<MemorySpace>()),
       root_(std::make_shared<MemoryNode>()),
+      log_(config.log),
+      flushesFail_(config.flushesFail),
       id_(nextId.fetch_add(1)) {
     root_->attrib = kAttrDirectory;
     root_->Touch();
@@ -186,6 +217,10 @@ MemoryDrive::MemoryDrive(const MemoryDriveConfig& config)
             const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
             file->bytes.assign(data, data + bytes.size());
             space_->used += bytes.size();
+            if (auto failing = config.failingReads.find(path);
+                failing != config.failingReads.end()) {
+                file->failingRead = failing->second;
+            }
         }
     }
     const uint64_t used = space_->used;
@@ -309,7 +344,15 @@ std::unique_ptr<DriveFile> MemoryDrive::OpenFile(FileSystem::Impl& fs, const Res
             AccountBytes(fs, r.drive, -size);
         }
     }
-    return std::make_unique<MemoryFile>(std::move(node), space_);
+    return std::make_unique<MemoryFile>(std::move(node), space_, log_, JoinPath(r.parts),
+                                        flushesFail_);
+}
+
+bool MemoryDrive::FlushDirectory(const Resolved& dir) {
+    if (log_) {
+        log_->Put("flush directory " + JoinPath(dir.parts));
+    }
+    return true;  // nothing is written anywhere
 }
 
 bool MemoryDrive::MakeDirectory(const Resolved& r) {

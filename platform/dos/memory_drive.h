@@ -38,6 +38,7 @@ class MemoryDrive final : public Drive {
                 std::vector<FindData>& out) const override;
     std::optional<uint64_t> FreeBytes() override;
     std::optional<uint64_t> MemoryId() const override { return id_; }
+    bool FlushDirectory(const Resolved& dir) override;
 
   private:
     // The node the components name, or nullptr.
@@ -55,6 +56,8 @@ class MemoryDrive final : public Drive {
 
     std::shared_ptr<MemorySpace> space_;
     std::shared_ptr<MemoryNode> root_;
+    std::shared_ptr<MemoryDriveLog> log_;
+    bool flushesFail_ = false;
     uint64_t id_ = 0;
 };
 

@@ -240,20 +240,33 @@ int SyncError(int fd) {
     return 0;
 }
 
-// The host descriptors of open handles (a file that is no host file has nothing to sync, and
-// none); BadHandle (and nullopt) when one is not open.
-std::optional<std::vector<int>> HostDescriptors(std::span<const Handle> handles) {
+// The host descriptors of open handles; BadHandle (and nullopt) when one is not open. A file
+// that is no host file has none: it is written through here and now, as its kind does it (0 or
+// the error of the first that failed in `error`).
+std::optional<std::vector<int>> HostDescriptors(std::span<const Handle> handles, int& error) {
     FileSystem::Impl& impl = detail::Files();
     std::vector<int> fds;
     fds.reserve(handles.size());
+    std::vector<OpenFile*> others;
     for (Handle h : handles) {
-        const OpenFile* file = detail::FindOpenFile(impl, h);
+        OpenFile* file = detail::FindOpenFile(impl, h);
         if (file == nullptr) {
             detail::Fail(Error::BadHandle);
             return std::nullopt;
         }
         if (const int fd = file->HostDescriptor(); fd >= 0) {
             fds.push_back(fd);
+        } else {
+            others.push_back(file);
+        }
+    }
+    error = 0;
+    if (detail::UnsafeIo()) {
+        return fds;
+    }
+    for (OpenFile* file : others) {
+        if (!file->file->Flush() && error == 0) {
+            error = EIO;
         }
     }
     return fds;
@@ -285,12 +298,17 @@ int SyncTogether(const std::vector<int>& fds) {
 
 bool FlushTogether(std::span<const Handle> handles) {
     detail::Succeed();
-    const std::optional<std::vector<int>> fds = HostDescriptors(handles);
+    int othersError = 0;
+    const std::optional<std::vector<int>> fds = HostDescriptors(handles, othersError);
     if (!fds) {
         return false;
     }
-    if (const int error = SyncTogether(*fds); error != 0) {
-        return detail::Fail(detail::ErrorFromErrno(error));
+    if (detail::UnsafeIo()) {
+        return true;
+    }
+    const int error = SyncTogether(*fds);
+    if (error != 0 || othersError != 0) {
+        return detail::Fail(detail::ErrorFromErrno(error != 0 ? error : othersError));
     }
     return true;
 }
@@ -308,10 +326,14 @@ PendingFlush StartFlushTogether(std::span<const Handle> handles) {
     PendingFlush pending;
     pending.state_ = std::make_shared<PendingFlush::State>();
     PendingFlush::State& state = *pending.state_;
-    const std::optional<std::vector<int>> fds = HostDescriptors(handles);
+    int othersError = 0;
+    const std::optional<std::vector<int>> fds = HostDescriptors(handles, othersError);
     if (!fds) {
         state.badHandle = true;
         return pending;
+    }
+    if (detail::UnsafeIo()) {
+        return pending;  // nothing to wait for
     }
     // Descriptors of its own: a file closed here meanwhile stays open for the flush.
     for (int fd : *fds) {
@@ -330,8 +352,9 @@ PendingFlush StartFlushTogether(std::span<const Handle> handles) {
         return pending;
     }
     std::shared_ptr<PendingFlush::State> shared = pending.state_;
-    state.task = Helpers::Shared().writing().Later([shared] {
-        shared->error = SyncTogether(shared->fds);
+    state.task = Helpers::Shared().writing().Later([shared, othersError] {
+        const int error = SyncTogether(shared->fds);
+        shared->error = error != 0 ? error : othersError;
         for (int fd : shared->fds) {
             ::close(fd);
         }

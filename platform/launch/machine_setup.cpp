@@ -164,6 +164,7 @@ std::optional<dos::Config> DriveConfig(const Options& options, std::string& erro
         }
     }
     config.freeLimit = options.freeLimit;
+    config.unsafeIo = options.unsafeIo;
     config.workingDirectory = "C:\\";
     return config;
 }

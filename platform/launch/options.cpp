@@ -335,6 +335,13 @@ constexpr OptionSpec kOptions[] = {
          o.dryRun = true;
          return true;
      }},
+    {"--unsafe-io", "",
+     "write nothing through to the disk (files installed, WIN.INI, converted data): faster, but "
+     "a crash or power loss soon after the run may lose or empty what it wrote",
+     [](Options& o, std::string_view, const std::string&, std::string&) {
+         o.unsafeIo = true;
+         return true;
+     }},
     {"--progress", "",
      "in a batch run: one line on standard error, when it is a terminal, shows the file being "
      "worked on and how far the work has come",

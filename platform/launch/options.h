@@ -36,6 +36,7 @@ struct Options {
     bool strictAnswers = false;                          // --strict-answers
     std::optional<std::string> log;                      // --log
     bool dryRun = false;                                 // --dry-run
+    bool unsafeIo = false;                               // --unsafe-io
     bool help = false;                                   // -h, --help
     bool version = false;                                // --version
     std::vector<std::string> arguments;                  // the program's own

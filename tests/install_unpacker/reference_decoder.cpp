@@ -1,6 +1,7 @@
 #include "tests/install_unpacker/reference_decoder.h"
 
 #include <array>
+#include <memory>
 
 namespace reference {
 
@@ -12,6 +13,9 @@ struct Decoder {
     uint32_t accumulator = 0;
     uint16_t bitCount = 0;
     uint64_t codesRead = 0;
+    uint64_t codesBefore = 0;  // read from the input of an earlier run (a prefix)
+    int freeSlot = 257;
+    int previous = 0;
 
     std::array<int16_t, 4096> prefix{};
     std::array<int16_t, 4096> suffix{};
@@ -21,7 +25,7 @@ struct Decoder {
     std::array<uint64_t, 4096> visited{};  // the walk that last visited each entry
     uint64_t walk = 0;
 
-    bool Truncated() const { return (codesRead + 1) * 12 > input.size() * 8; }
+    bool Truncated() const { return (codesRead - codesBefore + 1) * 12 > input.size() * 8; }
 
     int ReadCode() {
         while (bitCount <= 24) {
@@ -40,7 +44,7 @@ struct Decoder {
     static bool Ok(int i) { return i >= 0 && i < 4096; }
     static int16_t W(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
-    lzw::DecodeStatus Run() {
+    void Start() {
         for (int i = 1; i <= 256; ++i) {
             link[i] = -1;
         }
@@ -48,8 +52,9 @@ struct Decoder {
             next[i] = W(i + 1);
         }
         next[4095] = -1;
-        int freeSlot = 257;
-        int previous = 0;
+    }
+
+    lzw::DecodeStatus Run() {
         for (;;) {
             if (Truncated()) {
                 return lzw::DecodeStatus::Truncated;
@@ -155,9 +160,41 @@ struct Decoder {
 
 Result Decode(std::span<const uint8_t> stream) {
     Decoder decoder;
+    decoder.Start();
     decoder.input = stream;
     const lzw::DecodeStatus status = decoder.Run();
     return {status, std::move(decoder.out)};
+}
+
+struct Prefix::State {
+    Decoder decoder;
+    bool whole = false;  // the prefix ended after a whole code, at a byte boundary
+};
+
+Prefix::Prefix(std::span<const uint8_t> prefix) {
+    auto state = std::make_shared<State>();
+    Decoder& d = state->decoder;
+    d.Start();
+    d.input = prefix;
+    state->whole = d.Run() == lzw::DecodeStatus::Truncated && d.codesRead % 2 == 0 &&
+                   d.codesRead * 12 == prefix.size() * 8;
+    d.input = {};
+    state_ = std::move(state);
+}
+
+bool Prefix::usable() const {
+    return state_->whole;
+}
+
+Result Prefix::DecodeRest(std::span<const uint8_t> rest) const {
+    auto d = std::make_unique<Decoder>(state_->decoder);
+    d->input = rest;
+    d->position = 0;
+    d->accumulator = 0;
+    d->bitCount = 0;
+    d->codesBefore = d->codesRead;
+    const lzw::DecodeStatus status = d->Run();
+    return {status, std::move(d->out)};
 }
 
 }  // namespace reference

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,5 +20,19 @@ struct Result {
 // Decodes a whole stream. Stops with Truncated when a code would need bits past the end of the
 // input, and with Damaged when a table index leaves the tables or a prefix chain loops.
 Result Decode(std::span<const uint8_t> stream);
+
+// The decoding of a stream's first whole codes, kept to decode many streams that start with them
+// without decoding those codes again: DecodeRest(rest) gives what Decode(prefix + rest) gives.
+// The prefix must hold an even number of codes and no end code (usable() says whether it does).
+class Prefix {
+  public:
+    explicit Prefix(std::span<const uint8_t> prefix);
+    bool usable() const;
+    Result DecodeRest(std::span<const uint8_t> rest) const;
+
+  private:
+    struct State;
+    std::shared_ptr<const State> state_;
+};
 
 }  // namespace reference

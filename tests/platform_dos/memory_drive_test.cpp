@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -416,6 +417,51 @@ TEST(MemoryDrive, StartsWithTheFilesItIsGiven) {
     EXPECT_EQ(dos::Write(f.get(), Bytes(std::string(1500, 'b'))), 1000);
     EXPECT_EQ(dos::LastError(), dos::Error::DiskFull);
     EXPECT_EQ(dos::FreeSpace(3), 0u);
+}
+
+TEST(MemoryDrive, FailsTheReadsItIsToldToFromEachOpening) {
+    dos::Config config;
+    config.memoryDrives['C'].files = {{"SCRIPT.INF", std::string(600, 's')}, {"OK.TXT", "ok"}};
+    config.memoryDrives['C'].failingReads = {{"SCRIPT.INF", 2}};
+    MachineSetup setup;
+    setup.drives = std::move(config);
+    TestMachine m(std::move(setup));
+    for (int opening = 0; opening < 2; ++opening) {
+        dos::File f(dos::Open("C:\\SCRIPT.INF", dos::kRead));
+        std::array<std::byte, 512> buffer{};
+        EXPECT_EQ(dos::Read(f.get(), buffer), 512);
+        EXPECT_EQ(dos::Read(f.get(), buffer), -1);
+        EXPECT_EQ(dos::LastError(), dos::Error::ReadFault);
+    }
+    EXPECT_EQ(ReadAll("C:\\OK.TXT"), "ok");
+}
+
+TEST(MemoryDrive, LogsEveryWriteThroughUnlessIoIsUnsafe) {
+    for (bool unsafeIo : {false, true}) {
+        auto log = std::make_shared<dos::MemoryDriveLog>();
+        dos::Config config;
+        config.memoryDrives['C'].directories = {"D"};
+        config.memoryDrives['C'].log = log;
+        config.unsafeIo = unsafeIo;
+        MachineSetup setup;
+        setup.drives = std::move(config);
+        TestMachine m(std::move(setup));
+        dos::File a(dos::Create("C:\\D\\A.TXT"));
+        dos::File b(dos::Create("C:\\B.TXT"));
+        EXPECT_TRUE(dos::Flush(a.get()));
+        const std::vector<dos::Handle> both{a.get(), b.get()};
+        EXPECT_TRUE(dos::FlushTogether(both));
+        EXPECT_TRUE(dos::StartFlushTogether(both).Wait());
+        EXPECT_TRUE(dos::FlushDirectory("C:\\D"));
+        EXPECT_TRUE(dos::FlushDirectory("C:\\"));
+        const std::vector<std::string> expected =
+            unsafeIo
+                ? std::vector<std::string>{}
+                : std::vector<std::string>{"flush D\\A.TXT",  "flush D\\A.TXT", "flush B.TXT",
+                                           "flush D\\A.TXT",  "flush B.TXT",    "flush directory D",
+                                           "flush directory "};
+        EXPECT_EQ(log->Entries(), expected) << unsafeIo;
+    }
 }
 
 TEST(MemoryDrive, SitsBesideAHostDrive) {

@@ -65,14 +65,17 @@ TEST_F(OptionsTest, EveryOption) {
 }
 
 TEST_F(OptionsTest, WhatABatchRunSays) {
-    OptionsResult r = Parse({"--quiet", "--log", "run.log", "--strict-answers", "/HD"});
+    OptionsResult r =
+        Parse({"--quiet", "--log", "run.log", "--strict-answers", "--unsafe-io", "/HD"});
     ASSERT_TRUE(r.options) << r.error;
+    EXPECT_TRUE(r.options->unsafeIo);
     EXPECT_TRUE(r.options->quiet);
     EXPECT_TRUE(r.options->strictAnswers);
     EXPECT_EQ(r.options->log, "run.log");
     EXPECT_EQ(r.options->arguments, std::vector<std::string>{"/HD"});
     r = Parse({"/HD"});
     ASSERT_TRUE(r.options);
+    EXPECT_FALSE(r.options->unsafeIo);
     EXPECT_FALSE(r.options->quiet);
     EXPECT_FALSE(r.options->strictAnswers);
     EXPECT_FALSE(r.options->log);
