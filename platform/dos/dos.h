@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/image/diskette_source.h"
@@ -104,6 +105,10 @@ int64_t Length(Handle h);
 bool SetLength(Handle h, int64_t length);
 // Writes the file's data through to the host (fsync). Returns false on failure.
 bool Flush(Handle h);
+// Gives the open file `to` the host permission bits of the open file `from`, through the files
+// themselves (never by name, so that no link put in a name's place takes them). Nothing for
+// files that are no host files. Returns false on failure.
+bool CopyAccess(Handle from, Handle to);
 // Starts writing the file's data to the disk and returns without waiting; a Flush (or
 // FlushTogether) later then waits for less. false only for a handle that is not open.
 bool StartFlush(Handle h);
@@ -200,6 +205,44 @@ bool MakeDirectory(std::string_view path);
 // Removes an empty directory (Denied when not empty, a root, or the working directory of its
 // drive or above it).
 bool RemoveDirectory(std::string_view path);
+
+// A lock held on a directory itself: an flock() on the host directory's own descriptor, opened
+// below its drive's root. Every process that locks that host directory waits for it or is
+// refused, whatever drive letters map it, whichever user runs it and wherever its runtime
+// directory is. A directory of a medium that no other process sees (held in memory, a diskette
+// image) is locked by the taking alone. The lock goes with the object.
+class DirectoryLock {
+  public:
+    enum class State { Held, Busy, Failed };
+    DirectoryLock() = default;
+    DirectoryLock(DirectoryLock&& other) noexcept
+        : state_(other.state_), fd_(std::exchange(other.fd_, -1)) {
+        other.state_ = State::Failed;
+    }
+    DirectoryLock& operator=(DirectoryLock&& other) noexcept {
+        if (this != &other) {
+            DirectoryLock gone(std::move(*this));
+            state_ = std::exchange(other.state_, State::Failed);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+    // Held; Busy when another holds it and `wait` is false; Failed with LastError() when the
+    // directory cannot be had (NotFound, Denied, ...).
+    State state() const { return state_; }
+    bool held() const { return state_ == State::Held; }
+
+  private:
+    friend DirectoryLock LockDirectory(std::string_view path, bool wait);
+    State state_ = State::Failed;
+    int fd_ = -1;
+};
+// Takes the lock of an existing directory, waiting for it when `wait`.
+DirectoryLock LockDirectory(std::string_view path, bool wait);
 
 // Attribute bits of directory entries.
 enum Attribute : uint8_t {

@@ -132,6 +132,9 @@ class Drive {
     // Opens a file that a replace is about to put another in the place of, for holding it
     // until its space is given back (an invalid descriptor where there is nothing to hold).
     virtual UniqueFd OpenToHold(const Resolved&) const { return UniqueFd(); }
+    // Opens an existing directory itself, for a lock held on it (an invalid descriptor, with
+    // errno 0, on a medium that no other process sees or changes).
+    virtual UniqueFd OpenDirectory(const Resolved&) const { return UniqueFd(); }
     // The volume label of the medium ("" for none).
     virtual std::string Label() const { return {}; }
     // For a drive held in memory, the number that tells it apart from every other of the

@@ -1,5 +1,8 @@
 // File handles: open, create, read, write, seek, length, flush and close, on files of every
 // kind of drive, with the drive's free-space limit kept.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/dos/file_system_impl.h"
@@ -198,6 +201,29 @@ bool Flush(Handle h) {
         return detail::Fail(Error::BadHandle);
     }
     return detail::UnsafeIo() || file->file->Flush();
+}
+
+bool CopyAccess(Handle from, Handle to) {
+    detail::Succeed();
+    FileSystem::Impl& impl = detail::Files();
+    const OpenFile* source = detail::FindOpenFile(impl, from);
+    const OpenFile* dest = detail::FindOpenFile(impl, to);
+    if (source == nullptr || dest == nullptr) {
+        return detail::Fail(Error::BadHandle);
+    }
+    const int in = source->file->HostDescriptor();
+    const int out = dest->file->HostDescriptor();
+    if (in < 0 || out < 0) {
+        return true;  // no host permission bits to carry
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        return detail::FailHost(errno);
+    }
+    if (::fchmod(out, st.st_mode & 07777) != 0) {
+        return detail::FailHost(errno);
+    }
+    return true;
 }
 
 bool StartFlush(Handle h) {

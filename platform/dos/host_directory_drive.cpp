@@ -367,4 +367,8 @@ UniqueFd HostDirectoryDrive::OpenToHold(const Resolved& r) const {
     return host_.OpenEntry(r.entry, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
+UniqueFd HostDirectoryDrive::OpenDirectory(const Resolved& r) const {
+    return host_.OpenEntry(r.entry, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+}
+
 }  // namespace dos::detail

@@ -34,6 +34,7 @@ class HostDirectoryDrive final : public Drive {
     std::optional<std::filesystem::path> HostPath(const Resolved& r) const override;
     std::filesystem::path HostRoot() override;
     UniqueFd OpenToHold(const Resolved& r) const override;
+    UniqueFd OpenDirectory(const Resolved& r) const override;
 
   private:
     // Opens what a resolved path names and describes it (st); fails with the DOS error and

@@ -1,5 +1,6 @@
 #include "platform/kernel/instance_registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,7 +9,10 @@
 #include <cerrno>
 #include <charconv>
 #include <system_error>
+#include <vector>
 
+#include "platform/kernel/host_fd.h"
+#include "platform/kernel/percent_escapes.h"
 #include "platform/kernel/process_instances.h"
 #include "platform/kernel/runtime_directory.h"
 
@@ -23,40 +27,20 @@ constexpr int kLockAttempts = 100;
 // The most bytes of the machine's own name in the name of its directory of records.
 constexpr std::size_t kMaxKeyNameBytes = 32;
 
-// Owns a host file descriptor.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
+using Fd = HostFd;
 
-  private:
-    int fd_;
-};
-
-int OpenHost(const std::filesystem::path& path, int flags) {
+// Opens a file of the runtime directory (dir) by its name there.
+int OpenHost(int dir, const std::string& name, int flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::openat(dir, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+bool ExistsAt(int dir, const std::string& name) {
+    struct stat st {};
+    return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 int LockHost(int fd, int operation) {
@@ -67,10 +51,11 @@ int LockHost(int fd, int operation) {
     return rc;
 }
 
-bool SameFile(int fd, const std::filesystem::path& path) {
+bool SameFile(int fd, int dir, const std::string& name) {
     struct stat held {};
     struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+    return ::fstat(fd, &held) == 0 &&
+           ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
@@ -81,13 +66,13 @@ bool SameFile(int fd, const std::filesystem::path& path) {
 // again with a new one.
 class StartLock {
   public:
-    StartLock(const std::filesystem::path& directory, const std::string& stem)
-        : path_(directory / (stem + std::string(kLockSuffix))) {
+    StartLock(int runtime, const std::string& directory, const std::string& stem)
+        : runtime_(runtime), path_(directory + "/" + stem + std::string(kLockSuffix)) {
         for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-            if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (::mkdirat(runtime, directory.c_str(), 0700) != 0 && errno != EEXIST) {
                 return;
             }
-            Fd fd(OpenHost(path_, O_RDWR | O_CREAT));
+            Fd fd(OpenHost(runtime, path_, O_RDWR | O_CREAT));
             if (fd.get() < 0) {
                 if (errno == ENOENT) {
                     continue;  // the directory was removed between the two steps
@@ -97,7 +82,7 @@ class StartLock {
             if (LockHost(fd.get(), LOCK_EX) != 0) {
                 return;
             }
-            if (SameFile(fd.get(), path_)) {
+            if (SameFile(fd.get(), runtime, path_)) {
                 fd_.reset(fd.release());
                 return;
             }
@@ -105,18 +90,19 @@ class StartLock {
     }
     bool locked() const { return fd_.get() >= 0; }
     // Removes the lock file; the lock is held until this object ends.
-    void RemoveFile() const { ::unlink(path_.c_str()); }
+    void RemoveFile() const { ::unlinkat(runtime_, path_.c_str(), 0); }
 
   private:
-    std::filesystem::path path_;
+    int runtime_;
+    std::string path_;
     Fd fd_;
 };
 
 enum class SlotState { Free, Running, Error };
 
 // Whether a slot's file is held by a running instance. Only under the start lock.
-SlotState ProbeSlot(const std::filesystem::path& path) {
-    Fd fd(OpenHost(path, O_RDWR));
+SlotState ProbeSlot(int runtime, const std::string& path) {
+    Fd fd(OpenHost(runtime, path, O_RDWR));
     if (fd.get() < 0) {
         return errno == ENOENT ? SlotState::Free : SlotState::Error;
     }
@@ -143,8 +129,8 @@ bool WriteAll(int fd, std::string_view text) {
 // A data file holds one small line per variable; anything larger is not ours.
 constexpr std::size_t kMaxDataBytes = 1 << 20;
 
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path) {
-    Fd fd(OpenHost(path, O_RDONLY));
+std::optional<std::string> ReadSmallFile(int runtime, const std::string& path) {
+    Fd fd(OpenHost(runtime, path, O_RDONLY));
     if (fd.get() < 0) {
         return std::nullopt;
     }
@@ -173,48 +159,11 @@ bool IsPlainNameByte(unsigned char c) {
 }
 
 std::string EncodeVariable(std::string_view name) {
-    std::string out;
-    for (unsigned char c : name) {
-        if (IsPlainNameByte(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHexDigits[c >> 4];
-            out += kHexDigits[c & 0xF];
-        }
-    }
-    return out;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return PercentEncode(name, IsPlainNameByte);
 }
 
 std::optional<std::string> DecodeVariable(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) {
-            return std::nullopt;
-        }
-        int hi = HexValue(text[i + 1]);
-        int lo = HexValue(text[i + 2]);
-        if (hi < 0 || lo < 0) {
-            return std::nullopt;
-        }
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
+    return PercentDecode(text);
 }
 
 }  // namespace
@@ -232,16 +181,15 @@ void InstanceRegistry::Finish() {
         slot_ = 0;
         return;
     }
-    std::error_code ec;
     {
-        StartLock lock(directory_, stem_);
-        std::filesystem::remove(DataPath(slot_), ec);
+        StartLock lock(runtime_, directory_, stem_);
+        ::unlinkat(runtime_, DataPath(slot_).c_str(), 0);
         if (lock.locked()) {
             // Under the start lock no one probes or claims, so the slot can go while held.
-            ::unlink(SlotPath(slot_).c_str());
+            ::unlinkat(runtime_, SlotPath(slot_).c_str(), 0);
             bool others = false;
             for (uint16_t slot = 1; slot <= kMaxInstances && !others; ++slot) {
-                others = std::filesystem::exists(SlotPath(slot), ec);
+                others = ExistsAt(runtime_, SlotPath(slot));
             }
             if (!others) {
                 lock.RemoveFile();
@@ -251,8 +199,73 @@ void InstanceRegistry::Finish() {
         slotFd_ = -1;
     }
     // Fails while another program of the machine still has its files there.
-    ::rmdir(directory_.c_str());
+    ::unlinkat(runtime_, directory_.c_str(), AT_REMOVEDIR);
+    ::close(runtime_);
+    runtime_ = -1;
     slot_ = 0;
+}
+
+namespace {
+
+// The most files a directory of records holds: a lock, a slot and its data (and a new data file
+// being written) for each instance of a few programs. A directory with more is left alone.
+constexpr std::size_t kMaxRecordFiles = 1024;
+
+std::vector<std::string> EntryNames(int dir) {
+    std::vector<std::string> names;
+    if (DIR* listing = ::fdopendir(::fcntl(dir, F_DUPFD_CLOEXEC, 0))) {
+        ::rewinddir(listing);  // the copy shares its position with the directory's descriptor
+        while (const struct dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.emplace_back(name);
+            }
+            if (names.size() > kMaxRecordFiles) {
+                break;
+            }
+        }
+        ::closedir(listing);
+    }
+    return names;
+}
+
+// Removes one machine's directory of records when no process holds any of its files.
+void RemoveIfDead(int runtime, const std::string& key) {
+    Fd dir(OpenHost(runtime, key, O_RDONLY | O_DIRECTORY));
+    if (dir.get() < 0) {
+        return;
+    }
+    const std::vector<std::string> names = EntryNames(dir.get());
+    if (names.size() > kMaxRecordFiles) {
+        return;
+    }
+    std::vector<Fd> held;  // every file locked until all are removed
+    for (const std::string& name : names) {
+        Fd fd(OpenHost(dir.get(), name, O_RDONLY | O_NONBLOCK));
+        if (fd.get() < 0 || LockHost(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            return;  // a running instance's, or not a plain file of ours
+        }
+        held.push_back(std::move(fd));
+    }
+    for (const std::string& name : names) {
+        ::unlinkat(dir.get(), name.c_str(), 0);
+    }
+    ::unlinkat(runtime, key.c_str(), AT_REMOVEDIR);
+}
+
+}  // namespace
+
+void InstanceRegistry::RemoveDeadRecords() {
+    std::string reason;
+    const RuntimeDirectory* runtime = RuntimeDirectory::Get(reason);
+    if (runtime == nullptr) {
+        return;
+    }
+    for (const std::string& key : EntryNames(runtime->fd())) {
+        if (key != "partial") {
+            RemoveIfDead(runtime->fd(), key);
+        }
+    }
 }
 
 std::string InstanceRegistry::MachineKey(const std::filesystem::path& realPath) {
@@ -330,12 +343,12 @@ std::map<std::string, uint16_t> InstanceRegistry::ParseData(std::string_view tex
     return values;
 }
 
-std::filesystem::path InstanceRegistry::SlotPath(uint16_t slot) const {
-    return directory_ / (stem_ + "." + std::to_string(slot));
+std::string InstanceRegistry::SlotPath(uint16_t slot) const {
+    return directory_ + "/" + stem_ + "." + std::to_string(slot);
 }
 
-std::filesystem::path InstanceRegistry::DataPath(uint16_t slot) const {
-    return directory_ / (stem_ + "." + std::to_string(slot) + ".dat");
+std::string InstanceRegistry::DataPath(uint16_t slot) const {
+    return SlotPath(slot) + ".dat";
 }
 
 bool InstanceRegistry::Start(const std::filesystem::path& machineDirectory,
@@ -348,14 +361,21 @@ bool InstanceRegistry::Start(const std::filesystem::path& machineDirectory,
     if (ec) {
         return false;
     }
-    std::optional<std::filesystem::path> runtime = PrivateRuntimeDirectory();
-    if (!runtime) {
+    std::string reason;
+    const RuntimeDirectory* runtime = RuntimeDirectory::Get(reason);
+    if (runtime == nullptr) {
         return false;
     }
-    const std::filesystem::path directory = *runtime / MachineKey(machine);
+    const std::string directory = MachineKey(machine);
     const std::string stem = FileStem(programName);
 
-    StartLock lock(directory, stem);
+    // Its own descriptor of the directory, for the life of the slot.
+    Fd runtimeFd(::fcntl(runtime->fd(), F_DUPFD_CLOEXEC, 0));
+    if (runtimeFd.get() < 0) {
+        return false;
+    }
+    const int rt = runtimeFd.get();
+    StartLock lock(rt, directory, stem);
     if (!lock.locked()) {
         return false;
     }
@@ -365,7 +385,7 @@ bool InstanceRegistry::Start(const std::filesystem::path& machineDirectory,
     uint16_t previous = 0;
     Fd mineFd;
     for (uint16_t slot = 1; slot <= kMaxInstances; ++slot) {
-        SlotState state = ProbeSlot(SlotPath(slot));
+        SlotState state = ProbeSlot(rt, SlotPath(slot));
         if (state == SlotState::Error) {
             return false;
         }
@@ -376,12 +396,12 @@ bool InstanceRegistry::Start(const std::filesystem::path& machineDirectory,
             continue;
         }
         if (mine == 0) {
-            Fd fd(OpenHost(SlotPath(slot), O_RDWR | O_CREAT));
+            Fd fd(OpenHost(rt, SlotPath(slot), O_RDWR | O_CREAT));
             if (fd.get() < 0 || LockHost(fd.get(), LOCK_EX | LOCK_NB) != 0) {
                 return false;
             }
             // Whatever a dead owner published is not ours.
-            std::filesystem::remove(DataPath(slot), ec);
+            ::unlinkat(rt, DataPath(slot).c_str(), 0);
             mine = slot;
             mineFd.reset(fd.release());
         }
@@ -392,6 +412,7 @@ bool InstanceRegistry::Start(const std::filesystem::path& machineDirectory,
     slot_ = mine;
     previous_ = previous;
     slotFd_ = mineFd.release();
+    runtime_ = runtimeFd.release();
     if (!values_.empty()) {
         WriteData();
     }
@@ -423,20 +444,17 @@ bool InstanceRegistry::WriteData() const {
         process_instances::Publish({*inProcess_, stem_}, slot_, values_);
         return true;
     }
-    const std::filesystem::path target = DataPath(slot_);
-    std::filesystem::path temp = target;
-    temp += ".new";
+    const std::string target = DataPath(slot_);
+    const std::string temp = target + ".new";
     {
-        Fd fd(OpenHost(temp, O_WRONLY | O_CREAT | O_TRUNC));
+        Fd fd(OpenHost(runtime_, temp, O_WRONLY | O_CREAT | O_TRUNC));
         if (fd.get() < 0 || !WriteAll(fd.get(), FormatData(values_))) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
+            ::unlinkat(runtime_, temp.c_str(), 0);
             return false;
         }
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
+    if (::renameat(runtime_, temp.c_str(), runtime_, target.c_str()) != 0) {
+        ::unlinkat(runtime_, temp.c_str(), 0);
         return false;
     }
     return true;
@@ -465,11 +483,11 @@ std::optional<uint16_t> InstanceRegistry::Read(uint16_t instance, std::string_vi
     }
     std::optional<std::string> text;
     {
-        StartLock lock(directory_, stem_);
-        if (!lock.locked() || ProbeSlot(SlotPath(instance)) != SlotState::Running) {
+        StartLock lock(runtime_, directory_, stem_);
+        if (!lock.locked() || ProbeSlot(runtime_, SlotPath(instance)) != SlotState::Running) {
             return std::nullopt;
         }
-        text = ReadSmallFile(DataPath(instance));
+        text = ReadSmallFile(runtime_, DataPath(instance));
     }
     if (!text) {
         return std::nullopt;

@@ -1,7 +1,7 @@
 // The running instances of one program on one machine, shared across processes.
 //
 // A machine is a host directory (the one drive C: stands for). Its records live outside the
-// drives, in the per-user runtime directory (PrivateRuntimeDirectory), in a directory named
+// drives, in the per-user runtime directory (RuntimeDirectory), in a directory named
 // after the real path of the machine (MachineKey). There, per program, a start lock
 // "<PROGRAM>.lock" and numbered slots: a slot "<PROGRAM>.<n>" is taken by the process that
 // holds an flock() on it, for the life of that process, and its published variables live
@@ -50,6 +50,10 @@ class InstanceRegistry {
     // not run or did not publish it.
     std::optional<uint16_t> Read(uint16_t instance, std::string_view variable) const;
 
+    // Removes the directories of records of machines whose instances all ended without
+    // tidying up (killed): every file in them is a lock that no process holds.
+    static void RemoveDeadRecords();
+
     // The file name a program's files begin with (upper case, host-safe).
     static std::string FileStem(std::string_view programName);
     // The text of a data file and back.
@@ -60,13 +64,15 @@ class InstanceRegistry {
     static std::string MachineKey(const std::filesystem::path& realPath);
 
   private:
-    std::filesystem::path SlotPath(uint16_t slot) const;
-    std::filesystem::path DataPath(uint16_t slot) const;
+    // Names relative to the runtime directory.
+    std::string SlotPath(uint16_t slot) const;
+    std::string DataPath(uint16_t slot) const;
     bool WriteData() const;
     // Removes this instance's files, and the machine's directory when no instance is left.
     void Finish();
 
-    std::filesystem::path directory_;    // the machine's records, once started
+    int runtime_ = -1;                   // the runtime directory's descriptor, once started
+    std::string directory_;              // the machine's records there, once started
     std::optional<uint64_t> inProcess_;  // the machine, when its instances are this process's
     std::string stem_;
     uint16_t slot_ = 0;

@@ -63,17 +63,23 @@ std::vector<std::string> GetProfileKeys(std::string_view section);
 // Replaces or creates the key, keeping every other byte of the file (comments, spacing and line
 // ends included): an existing key keeps its spelling and what stands before its value, a new key
 // goes after the last key line of its section, a new section to the end after a blank line.
-// The file is replaced whole in one step (a new file beside it renamed over it), so a failed
-// write leaves it as it was; a missing file is created. Returns false when the file cannot be
-// read or written, or when the names or the value hold a line end or a zero byte (or the
-// section a ']', or the key an '=' or a leading '[' or ';'), which would change other lines.
-//
-// A write holds a lock shared by every process of the user (keyed by the file's real path) from
-// its read to its rename, so that writers at once each keep their keys. WIN.INI that is a link
-// to a file inside its drive is read and written there; a link out of the drive is refused.
+// The kernel keeps the write for the run (every read of the run sees it) until FlushProfile
+// writes the run's writes together; the file does not change before. Returns false when the file
+// cannot be read or is read-only, when it is a link out of its drive, or when the names or the
+// value hold a line end or a zero byte (or the section a ']', or the key an '=' or a leading '['
+// or ';'), which would change other lines.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
-// Why the last GetProfileString, GetProfileKeys or WriteProfileString did not do its work, in
-// the host's words ("Permission denied", "No space left on device", "File too large ..."):
+// Writes the run's writes to WIN.INI in one step, all of them or none: the file is replaced whole
+// (a new file beside it renamed over it), a missing file is created. It holds the lock of the
+// directory that holds the file from its read to its rename and applies the writes to the file
+// as it is then, so that runs at once each keep their keys. Launch calls it when a program's run
+// succeeded (and drops the writes of a run that did not). The writes are gone after the call;
+// false, with ProfileError(), when they could not be written.
+bool FlushProfile();
+// Drops the run's writes that FlushProfile has not written.
+void DiscardProfileWrites();
+// Why the last GetProfileString, GetProfileKeys, WriteProfileString or FlushProfile did not do its
+// work, in the host's words ("Permission denied", "No space left on device", "File too large ..."):
 // empty after one that succeeded or found no file.
 std::string ProfileError();
 // The DOS path of WIN.INI.

@@ -26,6 +26,14 @@ struct Kernel::Impl {
     uint16_t nextTempNumber = 0;
     // Why the last profile read or write failed; empty after one that succeeded.
     std::string profileError;
+    // The run's changes of WIN.INI, in the order of their first writes (a later write of a key
+    // changes its value in place), kept until FlushProfile writes them or the run drops them.
+    struct ProfileWrite {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    std::vector<ProfileWrite> profileWrites;
 };
 
 // Case-insensitive comparison of ASCII names (only 'A' to 'Z' fold).

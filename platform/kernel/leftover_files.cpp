@@ -1,15 +1,18 @@
 // The temporary files of a run, listed per process so that none outlives its owner.
 //
 // Each process that makes a temporary file or directory keeps a list in the runtime directory,
-// "partial/<pid>", and holds an flock() on it for its life. A line "<dev> <inode> <host path>"
-// names a file or directory by what it is; a line "- <host path>" names a partial file (whose
-// name carries the owner's process id) before it is made, so that no moment leaves a file
-// unlisted. A list that nobody holds belongs to a process that ended without tidying up
-// (killed); the next run removes what it names, where the host path still is the very file that
-// was made (same device and inode, or a partial file of that owner; owned by this user), and
-// then the list. A temporary file of GetTempFileName (and a temporary directory) is made under a
-// partial name and renamed to its name once the list names it. A signal that ends the process
-// removes its files first, from a fixed table that the handler reads without allocating.
+// "partial/<pid>", and holds an flock() on it for its life. A line names a file only by the
+// drive it belongs to (the drive's host directory and the path below it, leftover_list.h): by
+// device and inode as it was made, or, for a partial file (whose name carries the owner's
+// process id), by its name before it is made, so that no moment leaves a file unlisted. A list
+// that nobody holds belongs to a process that ended without tidying up (killed); the next run
+// removes what it names: found by a walk from the drive's host directory down, one directory
+// descriptor at a time without following a link (so a path of any length is found), and only
+// when it is still the very file that was made (same device and inode, or a partial file of that
+// owner; owned by this user); then the list. A temporary file of GetTempFileName (and a
+// temporary directory) is made under a partial name and renamed to its name once the list names
+// it. A signal that ends the process removes its files first, from a fixed table that the
+// handler reads without allocating.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -25,10 +28,14 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/kernel/host_fd.h"
+#include "platform/kernel/instance_registry.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_impl.h"
+#include "platform/kernel/leftover_list.h"
 #include "platform/kernel/runtime_directory.h"
 
 namespace win {
@@ -41,8 +48,11 @@ constexpr std::array kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 // ---- The table the signal handler reads ----
 
+// A file by the directory that holds it (a descriptor opened below its drive's root, so that a
+// path of any length is reached) and its name there.
 struct LiveEntry {
-    std::array<char, PATH_MAX> path{};
+    int directory = -1;
+    std::array<char, NAME_MAX + 1> name{};
     dev_t device = 0;
     ino_t inode = 0;
     bool byName = false;  // a partial file of this process, kept before it is made
@@ -54,8 +64,11 @@ std::size_t nextLiveEntry = 0;
 std::array<struct sigaction, kEndingSignals.size()> previousActions{};
 bool handlersInstalled = false;
 
-bool IsSameFile(const char* path, dev_t device, ino_t inode, struct stat& st) {
-    return ::lstat(path, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+// Whether the entry's file is still there (and, for one kept by device and inode, still the
+// very file). Async-signal-safe.
+bool StillThere(const LiveEntry& e, struct stat& st) {
+    return ::fstatat(e.directory, e.name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (e.byName || (st.st_dev == e.device && st.st_ino == e.inode));
 }
 
 // The entries of a directory as the kernel gives them (getdents64).
@@ -67,15 +80,21 @@ struct DirectoryEntry64 {
     char name[1];
 };
 
-// Removes a file, or a temporary directory with the files in it. Async-signal-safe: it
-// allocates nothing and calls only the kernel.
-void RemovePath(const char* path, const struct stat& st) {
+// Removes a file, or a temporary directory with the files in it, by its name in a directory.
+// Async-signal-safe: it allocates nothing and calls only the kernel.
+void RemoveAt(int dir, const char* name, const struct stat& st) {
     if (!S_ISDIR(st.st_mode)) {
-        ::unlink(path);
+        ::unlinkat(dir, name, 0);
         return;
     }
-    const int dirFd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int dirFd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd >= 0) {
+        struct stat opened {};
+        if (::fstat(dirFd, &opened) != 0 || opened.st_dev != st.st_dev ||
+            opened.st_ino != st.st_ino) {
+            ::close(dirFd);
+            return;  // another directory took the name meanwhile
+        }
         alignas(8) std::array<char, 4096> buffer;
         for (;;) {
             const long n = ::syscall(SYS_getdents64, dirFd, buffer.data(), buffer.size());
@@ -92,15 +111,14 @@ void RemovePath(const char* path, const struct stat& st) {
         }
         ::close(dirFd);
     }
-    ::rmdir(path);
+    ::unlinkat(dir, name, AT_REMOVEDIR);
 }
 
 void RemoveLiveEntries() {
     for (LiveEntry& e : liveEntries) {
         struct stat st {};
-        if (e.used != 0 && (e.byName ? ::lstat(e.path.data(), &st) == 0
-                                     : IsSameFile(e.path.data(), e.device, e.inode, st))) {
-            RemovePath(e.path.data(), st);
+        if (e.used != 0 && StillThere(e, st)) {
+            RemoveAt(e.directory, e.name.data(), st);
         }
         e.used = 0;
     }
@@ -149,18 +167,22 @@ void InstallHandlers() {
 }
 
 // Keeps an entry for the handler, by its device and inode or (st null: a partial file about to
-// be made) by its name; when the table is full, entries whose files are gone make room, and
-// else the oldest one does (the list on disk still names it).
-void KeepLive(const std::string& host, const struct stat* st) {
-    if (host.size() >= PATH_MAX) {
+// be made) by its name, in the directory `directory` (which the table takes over); when the
+// table is full, entries whose files are gone make room, and else the oldest one does (the list
+// on disk still names it).
+void KeepLive(int directory, const std::string& name, const struct stat* st) {
+    if (directory < 0) {
+        return;
+    }
+    if (name.size() > NAME_MAX) {
+        ::close(directory);
         return;
     }
     std::size_t slot = kLiveEntries;
     for (std::size_t i = 0; i < kLiveEntries && slot == kLiveEntries; ++i) {
         struct stat now {};
         LiveEntry& e = liveEntries[i];
-        if (e.used == 0 || (e.byName ? ::lstat(e.path.data(), &now) != 0
-                                     : !IsSameFile(e.path.data(), e.device, e.inode, now))) {
+        if (e.used == 0 || !StillThere(e, now)) {
             slot = i;
         }
     }
@@ -171,7 +193,11 @@ void KeepLive(const std::string& host, const struct stat* st) {
     LiveEntry& e = liveEntries[slot];
     e.used = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);  // the handler sees it free first
-    std::memcpy(e.path.data(), host.c_str(), host.size() + 1);
+    if (e.directory >= 0) {
+        ::close(e.directory);
+    }
+    e.directory = directory;
+    std::memcpy(e.name.data(), name.c_str(), name.size() + 1);
     e.byName = st == nullptr;
     e.device = st != nullptr ? st->st_dev : 0;
     e.inode = st != nullptr ? st->st_ino : 0;
@@ -197,67 +223,59 @@ std::string Base36(unsigned long value, unsigned digits) {
 
 // ---- Lists on disk ----
 
-struct ListedFile {
-    bool byName = false;  // a partial file listed before it was made
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string path;
-};
+using leftover::ListedFile;
 
-constexpr std::string_view kIntentMark = "- ";
+using Fd = HostFd;
 
-std::string FormatLine(const std::string& host, const struct stat& st) {
-    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ' ' +
-           std::to_string(static_cast<unsigned long long>(st.st_ino)) + ' ' + host + '\n';
+// The directory that holds a listed file, opened by a walk from its drive's root down, one part
+// at a time without following a link (-1 when the walk fails); `name` is the file's name there.
+int OpenParentBelowRoot(const ListedFile& f, std::string& name) {
+    int at = ::open(f.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string_view rest = f.below;
+    for (std::size_t slash = rest.find('/'); at >= 0 && slash != std::string_view::npos;
+         slash = rest.find('/')) {
+        const std::string part(rest.substr(0, slash));
+        rest.remove_prefix(slash + 1);
+        const int next =
+            ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(at);
+        at = next;
+    }
+    name = std::string(rest);
+    return at;
 }
 
-std::optional<ListedFile> ParseLine(std::string_view line) {
-    ListedFile f;
-    if (line.substr(0, kIntentMark.size()) == kIntentMark) {
-        f.byName = true;
-        f.path = std::string(line.substr(kIntentMark.size()));
-        if (f.path.empty() || f.path.front() != '/') {
-            return std::nullopt;
-        }
-        return f;
-    }
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    const char* p = line.data();
-    const char* end = line.data() + line.size();
-    auto r = std::from_chars(p, end, device);
-    if (r.ec != std::errc{} || r.ptr == end || *r.ptr != ' ') {
-        return std::nullopt;
-    }
-    r = std::from_chars(r.ptr + 1, end, inode);
-    if (r.ec != std::errc{} || r.ptr == end || *r.ptr != ' ' || r.ptr + 1 == end ||
-        r.ptr[1] != '/') {
-        return std::nullopt;
-    }
-    f.device = static_cast<dev_t>(device);
-    f.inode = static_cast<ino_t>(inode);
-    f.path.assign(r.ptr + 1, end);
-    return f;
-}
-
-// Removes a listed file (or a temporary directory and the files in it) if it is still the one
-// that was made.
-void RemoveListed(const ListedFile& f, unsigned long owner) {
+// Calls found(directory, name, st) with what stands where a listed file was, found below its
+// drive's root.
+template <typename Found>
+void FindBelowRoot(const ListedFile& f, Found found) {
+    std::string name;
+    const Fd dir(OpenParentBelowRoot(f, name));
     struct stat st {};
-    if (f.byName) {
-        // Only a partial file (or directory) of this very owner, by its name.
-        const std::string name = std::filesystem::path(f.path).filename().string();
-        const std::string mine = PartialFileName(owner, 0);
-        if (::lstat(f.path.c_str(), &st) == 0 && st.st_uid == ::geteuid() &&
-            (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && name.size() == mine.size() &&
-            name.compare(0, 6, mine, 0, 6) == 0 && name.compare(8, 4, mine, 8, 4) == 0) {
-            RemovePath(f.path.c_str(), st);
+    if (dir.get() >= 0 && ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        found(dir.get(), name, st);
+    }
+}
+
+// Removes a listed file (or a temporary directory and the files in it), found below its drive's
+// root, if it is still the one that was made.
+void RemoveListed(const ListedFile& f, unsigned long owner) {
+    FindBelowRoot(f, [&](int dir, const std::string& name, const struct stat& st) {
+        if (st.st_uid != ::geteuid() || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+            return;
         }
-        return;
-    }
-    if (IsSameFile(f.path.c_str(), f.device, f.inode, st) && st.st_uid == ::geteuid()) {
-        RemovePath(f.path.c_str(), st);
-    }
+        if (f.byName) {
+            // Only a partial file (or directory) of this very owner, by its name.
+            const std::string mine = PartialFileName(owner, 0);
+            if (name.size() != mine.size() || name.compare(0, 6, mine, 0, 6) != 0 ||
+                name.compare(8, 4, mine, 8, 4) != 0) {
+                return;
+            }
+        } else if (st.st_dev != f.device || st.st_ino != f.inode) {
+            return;
+        }
+        RemoveAt(dir, name.c_str(), st);
+    });
 }
 
 // Removes every file a list names. The list is open and locked; owner is its process id.
@@ -275,24 +293,17 @@ void RemoveListedFiles(int fd, unsigned long owner) {
         }
         text.append(chunk.data(), static_cast<std::size_t>(n));
     }
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            break;  // a line cut short names nothing for sure
-        }
-        if (std::optional<ListedFile> f =
-                ParseLine(std::string_view(text).substr(start, end - start))) {
-            RemoveListed(*f, owner);
-        }
-        start = end + 1;
+    for (const ListedFile& f : leftover::ParseList(text)) {
+        RemoveListed(f, owner);
     }
 }
 
-// Whether fd is still the file at path (a list removed and made again is another file).
-bool StillAt(int fd, const std::filesystem::path& path) {
+// Whether fd is still the file of that name in dir (a list removed and made again is another).
+bool StillAt(int fd, int dir, const std::string& name) {
     struct stat open {};
     struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+    return ::fstat(fd, &open) == 0 &&
+           ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
@@ -309,8 +320,9 @@ class OwnList {
         }
         // A process that ends by itself has removed what it meant to; what it keeps (a file of
         // GetTempFileName that the program left) is the program's choice.
-        ::unlink(path_.c_str());
+        ::unlinkat(dir_, name_.c_str(), 0);
         ::close(fd_);
+        ::close(dir_);
     }
     OwnList(const OwnList&) = delete;
     OwnList& operator=(const OwnList&) = delete;
@@ -328,68 +340,98 @@ class OwnList {
     }
 
   private:
-    OwnList() = default;
+    // The runtime directory is had first, so that it outlives the list (and a private one of
+    // this process, emptied of the list, can go at the end).
+    OwnList() {
+        std::string reason;
+        RuntimeDirectory::Get(reason);
+    }
 
     bool Open() {
         if (fd_ >= 0 && owner_ == ::getpid()) {
             return true;
         }
         fd_ = -1;  // a forked child keeps its parent's list alone
+        dir_ = -1;
         std::string reason;
-        std::optional<std::filesystem::path> dir = RuntimeSubdirectory(kListDirectory, reason);
-        if (!dir) {
+        const RuntimeDirectory* runtime = RuntimeDirectory::Get(reason);
+        if (runtime == nullptr) {
             return false;
         }
-        const std::filesystem::path path = *dir / std::to_string(::getpid());
+        const int dir = runtime->OpenSubdirectory(kListDirectory, reason);
+        if (dir < 0) {
+            return false;
+        }
+        const std::string name = std::to_string(::getpid());
         for (int attempt = 0; attempt < 8; ++attempt) {
-            const int fd =
-                ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int fd = ::openat(dir, name.c_str(),
+                                    O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0) {
-                return false;
+                break;
             }
-            if (::flock(fd, LOCK_EX) == 0 && StillAt(fd, path)) {
+            if (::flock(fd, LOCK_EX) == 0 && StillAt(fd, dir, name)) {
                 // A list under this number is a dead process's that had the same number.
                 RemoveListedFiles(fd, static_cast<unsigned long>(::getpid()));
                 if (::ftruncate(fd, 0) != 0) {
                     ::close(fd);
-                    return false;
+                    break;
                 }
                 fd_ = fd;
+                dir_ = dir;
                 owner_ = ::getpid();
-                path_ = path;
+                name_ = name;
                 return true;
             }
             ::close(fd);
         }
+        ::close(dir);
         return false;
     }
 
     int fd_ = -1;
+    int dir_ = -1;  // the lists' directory
     pid_t owner_ = 0;
-    std::filesystem::path path_;
+    std::string name_;
 };
 
 }  // namespace
 
 namespace {
 
-// The host form of a DOS path, as listed; nullopt when it has none or cannot be listed.
-std::optional<std::string> ListedPath(std::string_view dosPath) {
-    std::optional<std::filesystem::path> host = dos::HostPath(dosPath);
-    if (!host) {
+// Where a DOS path's file stands, as a list names it: its drive's host directory and the path
+// below it.
+std::optional<ListedFile> PlaceOf(std::string_view dosPath) {
+    std::optional<std::string> full = dos::FullPath(dosPath);
+    if (!full) {
         return std::nullopt;
     }
-    std::string text = host->lexically_normal().string();
-    if (text.find('\n') != std::string::npos || text.size() >= PATH_MAX) {
+    std::optional<std::filesystem::path> host = dos::HostPath(*full);
+    std::optional<std::filesystem::path> root = dos::HostPath(full->substr(0, 3));
+    if (!host || !root) {
         return std::nullopt;
     }
-    return text;
+    const std::filesystem::path below =
+        host->lexically_normal().lexically_relative(root->lexically_normal());
+    ListedFile place;
+    place.root = root->lexically_normal().string();
+    place.below = below.string();
+    if (below.empty() || place.below.rfind("..", 0) == 0 || !place.root.starts_with('/')) {
+        return std::nullopt;
+    }
+    return place;
 }
 
-void NoteMade(const std::string& host, const struct stat& st) {
+// Lists a file and keeps it for the handler: by device and inode (st), or as a partial file
+// about to be made (st null).
+void Note(ListedFile place, const struct stat* st) {
     InstallHandlers();
-    KeepLive(host, &st);
-    OwnList::Get().Add(FormatLine(host, st));
+    std::string name;
+    const int directory = OpenParentBelowRoot(place, name);
+    KeepLive(directory, name, st);
+    place.byName = st == nullptr;
+    place.device = st != nullptr ? st->st_dev : 0;
+    place.inode = st != nullptr ? st->st_ino : 0;
+    OwnList::Get().Add(leftover::FormatLine(place));
 }
 
 }  // namespace
@@ -420,10 +462,8 @@ std::optional<std::string> MakePartial(std::string_view beside, Make make) {
     for (unsigned tries = 0; tries < kNumbers; ++tries) {
         const std::string path = directory + PartialFileName(owner, next);
         next = (next + 1) % kNumbers;
-        if (std::optional<std::string> host = ListedPath(path)) {
-            InstallHandlers();
-            KeepLive(*host, nullptr);
-            OwnList::Get().Add(std::string(kIntentMark) + *host + '\n');
+        if (std::optional<ListedFile> place = PlaceOf(path)) {
+            Note(std::move(*place), nullptr);
         }
         if (make(path)) {
             return path;
@@ -458,39 +498,55 @@ bool MakeTemporaryDirectory(std::string_view path) {
 }
 
 bool PlaceTemporaryFile(std::string_view partialPath, std::string_view path) {
-    std::optional<std::string> from = ListedPath(partialPath);
-    std::optional<std::string> to = ListedPath(path);
-    struct stat st {};
-    if (from && to && ::lstat(from->c_str(), &st) == 0) {
-        NoteMade(*to, st);  // the file, under the name it is about to take
+    std::optional<ListedFile> from = PlaceOf(partialPath);
+    std::optional<ListedFile> to = PlaceOf(path);
+    if (from && to) {
+        // The file, found as the cleaner will find it, under the name it is about to take.
+        std::optional<struct stat> made;
+        FindBelowRoot(*from,
+                      [&made](int, const std::string&, const struct stat& st) { made = st; });
+        if (made) {
+            Note(std::move(*to), &*made);
+        }
     }
     return dos::Rename(partialPath, path);
 }
 
 void RemoveLeftoverFiles() {
+    InstanceRegistry::RemoveDeadRecords();
     std::string reason;
-    std::optional<std::filesystem::path> dir = RuntimeSubdirectory(kListDirectory, reason);
-    if (!dir) {
+    const RuntimeDirectory* runtime = RuntimeDirectory::Get(reason);
+    if (runtime == nullptr) {
         return;
     }
+    const int dir = runtime->OpenSubdirectory(kListDirectory, reason);
+    if (dir < 0) {
+        return;
+    }
+    const Fd lists(dir);
+    std::vector<std::string> names;
+    if (DIR* listing = ::fdopendir(::fcntl(dir, F_DUPFD_CLOEXEC, 0))) {
+        ::rewinddir(listing);  // the copy shares its position with the directory's descriptor
+        while (const struct dirent* entry = ::readdir(listing)) {
+            names.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+    }
     const std::string own = std::to_string(::getpid());
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(*dir, error)) {
-        const std::string name = entry.path().filename().string();
+    for (const std::string& name : names) {
         unsigned long owner = 0;
         const auto parsed = std::from_chars(name.data(), name.data() + name.size(), owner);
         if (name == own || parsed.ec != std::errc{} || parsed.ptr != name.data() + name.size()) {
             continue;
         }
-        const int fd = ::open(entry.path().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
+        const Fd fd(::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() < 0) {
             continue;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, entry.path())) {
-            RemoveListedFiles(fd, owner);  // its owner is gone
-            ::unlink(entry.path().c_str());
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && StillAt(fd.get(), dir, name)) {
+            RemoveListedFiles(fd.get(), owner);  // its owner is gone
+            ::unlinkat(dir, name.c_str(), 0);
         }
-        ::close(fd);
     }
 }
 

@@ -1,10 +1,14 @@
-// GetProfileString, GetProfileKeys and WriteProfileString on WIN.INI in the Windows directory.
+// GetProfileString, GetProfileKeys, WriteProfileString and FlushProfile on WIN.INI in the
+// Windows directory.
 //
-// A write is one step across processes: it holds the profile lock of the file's real path while
-// it reads the file, changes it and puts the new file in its place (written beside it, flushed,
-// given the old file's permission bits, then renamed over it). On a drive held in memory, which
-// no other process sees, it takes no lock. WIN.INI that is a link to a file inside its drive is
-// read and written there; a link that leaves the drive is refused.
+// The kernel keeps a run's writes, as the system cached its profile, and a read sees the file
+// with them applied. FlushProfile writes them in one step: under the lock of the directory that
+// holds the file (an flock() on that directory itself, so that every process of every user
+// that writes the same file waits for it), it reads the file as it is then, applies the run's
+// writes to it in their order, and puts the new file in its place (written beside it, flushed,
+// given the old file's permission bits, then renamed over it). Until then the file is as it
+// was, so a run that fails or is killed leaves it so. WIN.INI that is a link to a file inside
+// its drive is read and written there; a link that leaves the drive is refused.
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -12,7 +16,6 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_impl.h"
-#include "platform/kernel/profile_lock.h"
 #include "platform/kernel/profile_text.h"
 #include "platform/kernel/run_report.h"
 #include "platform/machine/machine.h"
@@ -34,12 +37,9 @@ std::string OutsideDrive(char drive) {
     return std::string("it leads outside drive ") + drive + ":";
 }
 
-// Where the profile's bytes are: its DOS path (the file a link inside the drive leads to) and
-// its real host path, which keys the lock (empty on a drive held in memory, which no other
-// process sees: no lock is needed there).
+// Where the profile's bytes are: its DOS path (the file a link inside the drive leads to).
 struct ProfileTarget {
     std::string dosPath;
-    std::filesystem::path real;
 };
 
 std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reason) {
@@ -50,7 +50,7 @@ std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reas
     }
     const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>((*full)[0])));
     if (dos::MemoryDriveId(drive)) {
-        return ProfileTarget{*full, {}};
+        return ProfileTarget{*full};
     }
     std::optional<std::filesystem::path> host = dos::HostPath(*full);
     if (!host) {
@@ -60,12 +60,8 @@ std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reas
         return std::nullopt;
     }
     std::error_code error;
-    ProfileTarget target{*full, *host};
+    ProfileTarget target{*full};
     if (!std::filesystem::is_symlink(std::filesystem::symlink_status(*host, error))) {
-        std::filesystem::path real = std::filesystem::weakly_canonical(*host, error);
-        if (!error) {
-            target.real = real;
-        }
         return target;
     }
     std::filesystem::path real = std::filesystem::canonical(*host, error);
@@ -79,11 +75,46 @@ std::optional<ProfileTarget> FindTarget(std::string_view path, std::string& reas
         return std::nullopt;
     }
     target.dosPath = *inside;
-    target.real = real;
     return target;
 }
 
-// WIN.INI read whole; a failure keeps its reason for ProfileError().
+using ProfileWrite = Kernel::Impl::ProfileWrite;
+
+std::vector<ProfileWrite>& RunWrites() {
+    return machine::Current().kernel().impl().profileWrites;
+}
+
+std::string_view WithoutBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The text with the run's writes applied in their order; `changed` is told of each write that
+// changes a value (its old value, nullopt for a new key).
+template <typename Changed>
+std::string ApplyWrites(std::string text, const std::vector<ProfileWrite>& writes,
+                        Changed changed) {
+    for (const ProfileWrite& w : writes) {
+        std::optional<profile::Edit> edit = profile::PlanWrite(text, w.section, w.key, w.value);
+        if (!edit) {
+            continue;  // never: every write kept was checked
+        }
+        std::string updated = profile::ApplyEdit(text, *edit);
+        if (updated != text) {
+            changed(w, profile::FindValue(text, w.section, w.key));
+            text = std::move(updated);
+        }
+    }
+    return text;
+}
+
+// WIN.INI read whole, with the run's writes applied; a failure keeps its reason for
+// ProfileError().
 WholeFile ReadProfile(std::string_view path) {
     std::string& failure = machine::Current().kernel().impl().profileError;
     failure.clear();
@@ -96,8 +127,32 @@ WholeFile ReadProfile(std::string_view path) {
     WholeFile file = ReadWholeFile(target->dosPath);
     if (file.status == WholeFile::Status::Failed) {
         failure = file.reason;
+        return file;
+    }
+    const std::vector<ProfileWrite>& writes = RunWrites();
+    if (!writes.empty()) {
+        file.bytes = ApplyWrites(std::move(file.bytes), writes, [](const ProfileWrite&, auto) {});
+        file.status = WholeFile::Status::Read;
     }
     return file;
+}
+
+// The directory that holds a file of a full DOS path ("C:\" for one in a root).
+std::string DirectoryOf(const std::string& dosPath) {
+    const std::size_t cut = dosPath.rfind('\\');
+    return dosPath.substr(0, cut == 2 ? cut + 1 : cut);
+}
+
+// The lock of the directory that holds the profile, waited for.
+std::optional<dos::DirectoryLock> LockProfileDirectory(const std::string& dosPath,
+                                                       std::string& reason) {
+    const std::string directory = DirectoryOf(dosPath);
+    dos::DirectoryLock lock = dos::LockDirectory(directory, true);
+    if (!lock.held()) {
+        reason = "the lock of " + directory + " cannot be had: " + dos::LastErrorText();
+        return std::nullopt;
+    }
+    return lock;
 }
 
 }  // namespace
@@ -131,8 +186,7 @@ std::vector<std::string> GetProfileKeys(std::string_view section) {
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
     std::string& failure = machine::Current().kernel().impl().profileError;
     failure.clear();
-    std::optional<profile::Edit> check = profile::PlanWrite("", section, key, value);
-    if (!check) {
+    if (!profile::CanWrite(section, key, value)) {
         failure = ErrorText(dos::Error::Invalid);  // the names or the value would break lines
         return false;
     }
@@ -140,13 +194,50 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
     if (!target) {
         return false;
     }
-    std::optional<ProfileLock> lock;
-    if (!target->real.empty()) {
-        lock.emplace(target->real);
-        if (!lock->locked()) {
-            failure = "the lock cannot be had: " + lock->reason();
-            return false;
+    // A file that exists but cannot be read, or is read-only, will not be written: the write
+    // is refused now, as it would be then.
+    WholeFile file = ReadWholeFile(target->dosPath);
+    if (file.status == WholeFile::Status::Failed) {
+        failure = file.reason;
+        return false;
+    }
+    if (file.status == WholeFile::Status::Read && dos::IsReadOnly(target->dosPath)) {
+        failure = ErrorText(dos::Error::Denied);
+        return false;
+    }
+    if (file.status == WholeFile::Status::Missing &&
+        !dos::IsDirectory(DirectoryOf(target->dosPath))) {
+        failure = ErrorText(dos::Error::NotFound);  // no directory to make the file in
+        return false;
+    }
+    std::vector<ProfileWrite>& writes = RunWrites();
+    const std::string_view s = WithoutBlanks(section);
+    const std::string_view k = WithoutBlanks(key);
+    for (ProfileWrite& w : writes) {
+        if (EqualNoCase(w.section, s) && EqualNoCase(w.key, k)) {
+            w.value = std::string(value);
+            return true;
         }
+    }
+    writes.push_back(ProfileWrite{std::string(s), std::string(k), std::string(value)});
+    return true;
+}
+
+bool FlushProfile() {
+    std::string& failure = machine::Current().kernel().impl().profileError;
+    failure.clear();
+    std::vector<ProfileWrite> writes = std::move(RunWrites());
+    RunWrites().clear();
+    if (writes.empty()) {
+        return true;
+    }
+    std::optional<ProfileTarget> target = FindTarget(WinIniPath(), failure);
+    if (!target) {
+        return false;
+    }
+    std::optional<dos::DirectoryLock> lock = LockProfileDirectory(target->dosPath, failure);
+    if (!lock) {
+        return false;
     }
     WholeFile file = ReadWholeFile(target->dosPath);
     // A file that exists but cannot be read is never overwritten.
@@ -154,26 +245,26 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
         failure = file.reason;
         return false;
     }
-    std::optional<profile::Edit> edit = profile::PlanWrite(file.bytes, section, key, value);
-    if (!edit) {
-        failure = ErrorText(dos::Error::Invalid);
-        return false;
-    }
-    std::string updated = profile::ApplyEdit(file.bytes, *edit);
+    std::vector<platform::ProfileChanged> changes;
+    std::string updated = ApplyWrites(
+        file.bytes, writes, [&changes](const ProfileWrite& w, std::optional<std::string> before) {
+            changes.push_back(platform::ProfileChanged{WinIniPath(), w.section, w.key,
+                                                       std::move(before), w.value});
+        });
     if (file.status == WholeFile::Status::Read && updated == file.bytes) {
-        return true;  // the value is already there
+        return true;  // every value is already there
     }
     if (!ReplaceWholeFile(target->dosPath, updated, failure)) {
         return false;
     }
-    std::optional<std::string> before;
-    if (file.status == WholeFile::Status::Read) {
-        before = profile::FindValue(file.bytes, section, key);
+    for (const platform::ProfileChanged& change : changes) {
+        platform::ReportProfileChanged(change);
     }
-    platform::ReportProfileChanged(platform::ProfileChanged{WinIniPath(), std::string(section),
-                                                            std::string(key), std::move(before),
-                                                            std::string(value)});
     return true;
+}
+
+void DiscardProfileWrites() {
+    RunWrites().clear();
 }
 
 }  // namespace win

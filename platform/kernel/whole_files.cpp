@@ -1,39 +1,12 @@
 // Reading a file whole and replacing it whole, through the file services.
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <span>
-#include <system_error>
 
 #include "platform/dos/dos.h"
 #include "platform/kernel/kernel_impl.h"
 
 namespace win {
-
-namespace {
-
-// Gives the new file the permission bits of the file it replaces.
-bool KeepMode(std::string_view from, std::string_view replacement, std::string& reason) {
-    std::optional<std::filesystem::path> old = dos::HostPath(from);
-    std::optional<std::filesystem::path> made = dos::HostPath(replacement);
-    std::error_code error;
-    if (!old || !made) {
-        return true;
-    }
-    const std::filesystem::file_status st = std::filesystem::status(*old, error);
-    if (error || !std::filesystem::is_regular_file(st)) {
-        return true;  // nothing to keep
-    }
-    std::filesystem::permissions(*made, st.permissions(), std::filesystem::perm_options::replace,
-                                 error);
-    if (error) {
-        reason = error.message();
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string ErrorText(dos::Error error) {
     if (error == dos::Error::None) {
@@ -106,10 +79,13 @@ bool ReplaceWholeFile(std::string_view path, std::string_view bytes, std::string
     }
     bool ok = false;
     {
+        // The file replaced, open so that its permission bits pass to the new one through the
+        // two open files, never through a name that something else may stand in by then.
+        dos::File old(dos::Open(*full, dos::kRead));
         dos::File h(dos::Open(*temp, dos::kWrite | dos::kTruncate));
         std::span<const char> data(bytes.data(), bytes.size());
         ok = h && dos::Write(h.get(), std::as_bytes(data)) == static_cast<int64_t>(bytes.size()) &&
-             dos::Flush(h.get());
+             (!old || dos::CopyAccess(old.get(), h.get())) && dos::Flush(h.get());
         if (!ok) {
             reason = ErrorText(dos::LastError());  // before closing, which sets it anew
         }
@@ -118,7 +94,6 @@ bool ReplaceWholeFile(std::string_view path, std::string_view bytes, std::string
             reason = ErrorText(dos::LastError());
         }
     }
-    ok = ok && KeepMode(*full, *temp, reason);
     if (ok) {
         ok = dos::Replace(*temp, *full);
         if (!ok && !dos::Exists(*full)) {

@@ -21,6 +21,7 @@
 #include "platform/frontend/terminal/terminal_driver.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/progress.h"
+#include "platform/kernel/runtime_directory.h"
 #include "platform/launch/dry_run.h"
 #include "platform/launch/help.h"
 #include "platform/launch/machine_setup.h"
@@ -302,10 +303,23 @@ int Run(const Program& program, int argc, char** argv) {
     kernelConfig.observer = &record;
 
     machine.StartKernel(std::move(kernelConfig));
+    std::string runtimeProblem;
+    const win::RuntimeDirectory* runtime = win::RuntimeDirectory::Get(runtimeProblem);
+    if (runtime != nullptr && !runtime->refused().empty()) {
+        const std::string text = "runtime directory refused: " + runtime->refused() + "; using " +
+                                 runtime->path().string();
+        log.Line("runtime directory", text);
+        if (!options.quiet) {
+            Complain(program, text);
+        }
+    }
     if (!machine.kernel().StartInstance()) {
-        Complain(program, "the program's instance cannot be claimed");
+        const std::string text =
+            "the program's instance cannot be claimed" +
+            (runtime == nullptr ? ": no runtime directory: " + runtimeProblem : std::string());
+        Complain(program, text);
         transcript.End(kExitFailed);
-        return finish(kExitFailed, "the program's instance cannot be claimed");
+        return finish(kExitFailed, text);
     }
     // Temporary and partly written files of runs that were killed go before this one looks.
     win::RemoveLeftoverFiles();
@@ -339,6 +353,21 @@ int Run(const Program& program, int argc, char** argv) {
             outcome = platform::Outcome::Failed(std::string("stopped: ") + e.what());
         }
     }
+    // The run's WIN.INI settings go to the file together when its job was done, else nowhere.
+    std::string settingsLost;
+    if (!outcome.succeeded()) {
+        win::DiscardProfileWrites();
+    } else if (!win::FlushProfile()) {
+        settingsLost =
+            win::WinIniPath() + ": the run's settings were not written: " + win::ProfileError();
+        log.Line("win.ini", settingsLost);
+        outcome = platform::Outcome::Failed(settingsLost);
+    }
+    auto tellSettingsLost = [&] {
+        if (!settingsLost.empty()) {
+            Complain(program, settingsLost);
+        }
+    };
     // A transcript that lost lines is a run that did not do all it was asked.
     auto withTranscript = [&](int status) {
         if (transcript.failure().empty()) {
@@ -372,12 +401,14 @@ int Run(const Program& program, int argc, char** argv) {
         // The person may have ended the program (Ctrl+C): that is not a batch run giving up.
         int status = ExitStatus(outcome);
         terminalDriver.Ended(status);
+        tellSettingsLost();
         std::string text = OutcomeText(outcome, record, shownDrives);
         showPlan(text);
         transcript.End(status);
         return finish(withTranscript(status), text);
     }
     progressLine.End();
+    tellSettingsLost();
     outcome = BatchRunOutcome(std::move(outcome), driver, machine.windows().endedForLackOfInput());
     auto [status, text] =
         BatchOutcome(outcome, record, shownDrives, driver, rules, options.strictAnswers);

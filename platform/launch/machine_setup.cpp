@@ -73,8 +73,14 @@ bool MakeDirectories(const std::string& path, std::string& failed, std::string& 
         return true;
     }
     reason = dos::LastErrorText();
+    const bool taken = dos::LastError() == dos::Error::Exists;
     if (dos::IsDirectory(path)) {
         return true;  // made meanwhile by another run
+    }
+    // A name taken by a link out of the drive is no file that exists there: say what it is.
+    const char drive = path.empty() ? 'C' : path[0];
+    if (taken && !dos::MemoryDriveId(drive) && !dos::HostPath(path)) {
+        reason = std::string("it is a link that leads out of drive ") + drive + ":";
     }
     failed = path;
     return false;

@@ -1,6 +1,7 @@
 #include "platform/launch/options.h"
 
 #include <charconv>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -27,13 +28,18 @@ std::optional<char> DriveLetter(std::string_view s) {
     return c;
 }
 
-std::optional<uint64_t> Bytes(std::string_view s) {
+// A count of bytes; nullopt with what is wrong with it in `problem`.
+std::optional<uint64_t> Bytes(std::string_view s, std::string& problem) {
     uint64_t value = 0;
-    if (s.empty()) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || end != s.data() + s.size() ||
+        (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        problem = "BYTES must be a number";
         return std::nullopt;
     }
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size()) {
+    if (ec == std::errc::result_out_of_range) {
+        problem = "BYTES is too large (at most " +
+                  std::to_string(std::numeric_limits<uint64_t>::max()) + ")";
         return std::nullopt;
     }
     return value;
@@ -180,9 +186,10 @@ bool ApplyFree(Options& options, std::string_view name, const std::string& value
     if (!drive) {
         return false;
     }
-    std::optional<uint64_t> bytes = Bytes(rest);
+    std::string problem;
+    std::optional<uint64_t> bytes = Bytes(rest, problem);
     if (!bytes) {
-        error = Shown(name, value) + ": BYTES must be a number";
+        error = Shown(name, value) + ": " + problem;
         return false;
     }
     options.freeLimit[*drive] = *bytes;
@@ -236,9 +243,10 @@ bool ApplyModule(Options& options, std::string_view name, const std::string& val
 
 bool ApplyMemory(Options& options, std::string_view name, const std::string& value,
                  std::string& error) {
-    std::optional<uint64_t> bytes = Bytes(value);
+    std::string problem;
+    std::optional<uint64_t> bytes = Bytes(value, problem);
     if (!bytes) {
-        error = Shown(name, value) + ": BYTES must be a number";
+        error = Shown(name, value) + ": " + problem;
         return false;
     }
     options.memoryLimit = *bytes;

@@ -25,6 +25,29 @@ std::string TimeOfDay() {
 
 }  // namespace
 
+std::string RunLog::Escaped(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7F) {
+            out += ch;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
 bool RunLog::Open(const std::string& hostPath) {
     errno = 0;
     out_.open(hostPath, std::ios::binary | std::ios::trunc);
@@ -40,7 +63,7 @@ void RunLog::Line(std::string_view what, std::string_view text) {
         return;
     }
     errno = 0;
-    out_ << TimeOfDay() << ' ' << what << ": " << text << '\n';
+    out_ << TimeOfDay() << ' ' << Escaped(what) << ": " << Escaped(text) << '\n';
     out_.flush();
     if (!out_ && error_.empty()) {
         error_ = "could not be written completely (" + Reason() + ")";

@@ -13,8 +13,12 @@ class RunLog {
     // Creates or empties the host file; false (error() filled) when it cannot be written.
     bool Open(const std::string& hostPath);
     bool IsOpen() const { return out_.is_open(); }
-    // Writes "HH:MM:SS WHAT: TEXT". A failed write is remembered (error()).
+    // Writes "HH:MM:SS WHAT: TEXT", one event on one line: control characters in WHAT and TEXT
+    // (line ends in host paths, say) are written escaped (Escaped). A failed write is
+    // remembered (error()).
     void Line(std::string_view what, std::string_view text);
+    // The text with its control characters as "\n", "\r", "\t" or "\xHH".
+    static std::string Escaped(std::string_view text);
     // Closes the file; false when something could not be written.
     bool Close();
     // Why the log could not be written; empty while all went well.

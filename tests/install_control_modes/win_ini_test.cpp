@@ -150,6 +150,9 @@ TEST_F(UpdateWinIniTest, WritesSavedPathsAndTheConfirmedAnswer) {
     SetText(st.script.prompt.record.Answer, "X123");
     UpdateWinIni(st, st.installerWindow);
     EXPECT_EQ(m.ReadFile('C', "WINDOWS/WIN.INI"),
+              "[Other]\r\nA=1\r\n\r\n[Vantrel]\r\nProgDir=OLD\r\n");  // until the run ends
+    ASSERT_TRUE(win::FlushProfile()) << win::ProfileError();
+    EXPECT_EQ(m.ReadFile('C', "WINDOWS/WIN.INI"),
               "[Other]\r\nA=1\r\n\r\n[Vantrel]\r\nProgDir=C:\\VANTREL\r\nSerial=X123\r\n"
               "DataDir=E:\\EDITED\r\n");
     EXPECT_EQ(win::GetDlgItemText(st.installerWindow, ID_STATUS, 100),

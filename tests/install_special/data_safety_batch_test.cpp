@@ -357,6 +357,17 @@ TEST_P(FailingWinIni, EndsWithItsMessageAndStatus1) {
         path = "D:\\WINDOWS\\WIN.INI";
     }
     EXPECT_EQ(RunSmall(more), 1) << Read(root_ / "out.txt");
+    if (name == "full disk") {
+        // Found only when the run's settings are written, at its end: none of them is, and a
+        // line says why.
+        EXPECT_NE(Read(root_ / "out.txt")
+                      .find(path + ": the run's settings were not written: " + GetParam().reason),
+                  std::string::npos)
+            << Read(root_ / "out.txt");
+        EXPECT_EQ(Read(root_ / "C" / "SMALL" / "FILE.TXT"), "the file");
+        EXPECT_FALSE(fs::exists(root_ / "D" / "WINDOWS" / "WIN.INI"));
+        return;
+    }
     const std::vector<std::string> boxes = Boxes();
     ASSERT_FALSE(boxes.empty()) << Read(root_ / "transcript.jsonl");
     const std::string expected = "Could not write the settings to file " + path + ": " +
@@ -391,6 +402,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingWinIni,
                              }
                              return n;
                          });
+
+// The settings of a run go to WIN.INI together: over a range of free space on its drive, a run
+// either writes both of its keys and succeeds, or writes none, says why and fails.
+TEST_F(SmallInstall, WinIniGetsAllOfARunsSettingsOrNone) {
+    Write(root_ / "A" / "INSTALL.INF",
+          "[application]\n(\"Small\", \"Small\", \"Small\", \"Installation\", \"\", \"\", "
+          "\"Go.\", \"\", NONE)\n\n"
+          "[directory]\n(\"Program\", \"&Program:\", \"Dir\", \"C:\\SMALL\", \"Copying...\", "
+          "\"\", 10, 10, 0, 0, OVERWRITE SAVE_STICK)\n"
+          "(\"Data\", \"&Data:\", \"Data\", \"C:\\SMALL\\DATA\", \"Copying...\", "
+          "\"\", 10, 10, 0, 0, OVERWRITE SAVE_STICK)\n\n"
+          "[diskette]\n(\"Disk\")\n\n"
+          "[file]\n(0, 0, \"FILE.TXT\", \"FILE.TXT\", NONE)\n");
+    const std::string before = "[Other]\r\nKey=1\r\n";
+    const std::string after = before + "\r\n[Small]\r\nDir=C:\\SMALL\r\nData=C:\\SMALL\\DATA\r\n";
+    const fs::path winIni = root_ / "D" / "WINDOWS" / "WIN.INI";
+    int succeeded = 0;
+    int failed = 0;
+    for (int free = 0; free <= 120; free += 8) {
+        SCOPED_TRACE(free);
+        Write(winIni, before);
+        fs::remove_all(root_ / "C" / "SMALL");
+        const int status = RunSmall({"--drive", "D=" + (root_ / "D").string(), "--windows",
+                                     "D:\\WINDOWS", "--free", "D=" + std::to_string(free)});
+        const std::string text = Read(winIni);
+        if (status == 0) {
+            ++succeeded;
+            EXPECT_EQ(text, after);
+        } else {
+            ++failed;
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(text, before);
+            EXPECT_NE(Read(root_ / "out.txt")
+                          .find("D:\\WINDOWS\\WIN.INI: the run's settings were not written: No "
+                                "space left on device"),
+                      std::string::npos)
+                << Read(root_ / "out.txt");
+        }
+        EXPECT_TRUE(TemporaryFiles(root_ / "D").empty());
+    }
+    EXPECT_GT(succeeded, 0);
+    EXPECT_GT(failed, 0);
+}
 
 // The read limit at start gives its message too, instead of a silent skip.
 TEST_F(SmallInstall, WinIniLargerThanTheReadLimitIsToldAtStart) {

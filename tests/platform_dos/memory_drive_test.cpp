@@ -519,6 +519,7 @@ TEST(MemoryDrive, HoldsWinIniOnDriveC) {
     ASSERT_TRUE(win::WriteProfileString("Desktop", "Wallpaper", "tiles")) << win::ProfileError();
     EXPECT_EQ(win::GetProfileString("Ports", "COM1", "", 64), "9600,n,8,1");
     EXPECT_EQ(win::GetProfileString("Desktop", "Wallpaper", "", 64), "tiles");
+    ASSERT_TRUE(win::FlushProfile()) << win::ProfileError();
     const std::string text = ReadAll(win::WinIniPath());
     EXPECT_NE(text.find("Wallpaper=tiles"), std::string::npos) << text;
     EXPECT_NE(text.find("[Ports]"), std::string::npos) << text;

@@ -1,6 +1,7 @@
 // The previous instance of a program, across real processes on one machine.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "kernel_machine.h"
 #include "platform/kernel/instance_registry.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/runtime_directory.h"
 
 namespace win {
 namespace {
@@ -282,52 +284,93 @@ TEST_F(Instances, TheRecordsLiveOutsideTheDrivesAndGoWithTheLastInstance) {
     EXPECT_EQ(Names(c_), (std::vector<std::string>{"WINDOWS", "WORK"}));
 }
 
+// The directory a name stands for is looked at once, through its own descriptor: a link, a
+// directory others may enter or that another user made, or a file, is refused with its reason;
+// the next place serves, and when the temporary directory's place is taken too, a new private
+// directory of the process does.
 TEST_F(Instances, ARuntimeDirectoryOthersCouldReachIsNotUsed) {
     namespace fs = std::filesystem;
-    const fs::path temp = runtime_ / "tmp";
     const fs::path elsewhere = runtime_ / "elsewhere";
-    fs::create_directories(temp);
     fs::create_directories(elsewhere);
-    ScopedEnv tempEnv("TMPDIR", temp.string());
     const fs::path inRuntime = runtime_ / "vantrel-tools";
-    const fs::path inTemp = temp / ("vantrel-tools-" + std::to_string(::geteuid()));
+    const std::string stem = "vantrel-tools-" + std::to_string(::geteuid());
     struct Case {
         const char* what;
         void (*plant)(const fs::path& at, const fs::path& elsewhere);
+        const char* reason;
+        bool needsRoot = false;
     };
     const Case cases[] = {
         {"a link to another directory",
-         [](const fs::path& at, const fs::path& to) { fs::create_directory_symlink(to, at); }},
+         [](const fs::path& at, const fs::path& to) { fs::create_directory_symlink(to, at); },
+         "it is a link"},
         {"a directory others may enter",
          [](const fs::path& at, const fs::path&) {
              fs::create_directory(at);
              fs::permissions(at, fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec);
-         }},
+         },
+         "its mode is 0755, not 0700"},
+        {"a directory another user made",
+         [](const fs::path& at, const fs::path&) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms::owner_all, fs::perm_options::replace);
+             ASSERT_EQ(::chown(at.c_str(), 54321, 54321), 0);
+         },
+         "it is owned by user 54321, not by this user", true},
         {"a file",
-         [](const fs::path& at, const fs::path&) { testing_support::WriteHostFile(at, "x"); }},
+         [](const fs::path& at, const fs::path&) { testing_support::WriteHostFile(at, "x"); },
+         "it is not a directory"},
     };
     StartAs("INSTALL");
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;  // only the superuser gives a directory to another user
+        }
         // Unsafe in the runtime directory only: the temporary directory serves.
+        const fs::path temp = runtime_ / ("tmp" + std::to_string(n++));
+        fs::create_directories(temp);
+        const fs::path inTemp = temp / stem;
         c.plant(inRuntime, elsewhere);
         {
+            ScopedEnv tempEnv("TMPDIR", temp.string());
             Kernel kernel(config_);
             ASSERT_TRUE(kernel.StartInstance());
             EXPECT_TRUE(fs::exists(inTemp / InstanceRegistry::MachineKey(fs::canonical(c_))));
+            std::string reason;
+            const RuntimeDirectory* dir = RuntimeDirectory::Get(reason);
+            ASSERT_NE(dir, nullptr) << reason;
+            EXPECT_EQ(dir->refused(), inRuntime.string() + ": " + c.reason);
         }
-        // Unsafe in both: no instance, and nothing made through what was planted.
-        fs::remove_all(inTemp);
-        c.plant(inTemp, elsewhere);
+        // Unsafe in both: a private directory of the process, and nothing made through what
+        // was planted.
+        const fs::path otherTemp = runtime_ / ("tmp" + std::to_string(n++));
+        fs::create_directories(otherTemp);
+        const fs::path inOtherTemp = otherTemp / stem;
+        c.plant(inOtherTemp, elsewhere);
         {
+            ScopedEnv tempEnv("TMPDIR", otherTemp.string());
             Kernel kernel(config_);
-            EXPECT_FALSE(kernel.StartInstance());
+            ASSERT_TRUE(kernel.StartInstance());
+            std::string reason;
+            const RuntimeDirectory* dir = RuntimeDirectory::Get(reason);
+            ASSERT_NE(dir, nullptr) << reason;
+            EXPECT_EQ(dir->path().parent_path(), otherTemp);
+            EXPECT_EQ(dir->path().filename().string().rfind(stem + ".", 0), 0u);
+            EXPECT_TRUE(fs::exists(dir->path() / InstanceRegistry::MachineKey(fs::canonical(c_))));
+            EXPECT_NE(dir->refused().find(inOtherTemp.string() + ": " + c.reason),
+                      std::string::npos)
+                << dir->refused();
+            struct stat st {};
+            ASSERT_EQ(::stat(dir->path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(st.st_uid, ::geteuid());
         }
         EXPECT_TRUE(fs::is_empty(elsewhere));
         fs::remove_all(inRuntime);
-        fs::remove_all(inTemp);
     }
 }
 

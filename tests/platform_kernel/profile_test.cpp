@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "kernel_machine.h"
 #include "platform/kernel/kernel.h"
@@ -69,6 +71,9 @@ TEST_F(Profile, AMissingFileReadsAsEmptyAndIsMadeByTheFirstWrite) {
     EXPECT_TRUE(GetProfileKeys("Vantrel").empty());
     EXPECT_FALSE(std::filesystem::exists(winIni()));
     ASSERT_TRUE(WriteProfileString("Vantrel", "Data", "C:\\PIM"));
+    EXPECT_FALSE(std::filesystem::exists(winIni()));  // kept until the run's writes go
+    EXPECT_EQ(GetProfileString("Vantrel", "Data", "dflt", 128), "C:\\PIM");
+    ASSERT_TRUE(FlushProfile()) << ProfileError();
     EXPECT_EQ(ReadHostFile(winIni()), "[Vantrel]\r\nData=C:\\PIM\r\n");
     EXPECT_EQ(WindowsDirectoryListing(), (std::vector<std::string>{"SYSTEM", "WIN.INI"}));
 }
@@ -78,6 +83,8 @@ TEST_F(Profile, AWriteKeepsEveryOtherByte) {
     ASSERT_TRUE(WriteProfileString("VanTrel", "DATA", "D:\\NEW"));
     ASSERT_TRUE(WriteProfileString("windows", "Beep", "yes"));
     ASSERT_TRUE(WriteProfileString("Install", "Dir1", "c:\\vantrel"));
+    EXPECT_EQ(ReadHostFile(winIni()), kWinIni);
+    ASSERT_TRUE(FlushProfile()) << ProfileError();
     EXPECT_EQ(ReadHostFile(winIni()),
               ";Comments stay\r\n"
               "[Windows]\r\n"
@@ -151,6 +158,7 @@ TEST_F(Profile, ReadsAsWindowsDoesFilesOfOtherTools) {
     EXPECT_EQ(dflt, "default");
     EXPECT_EQ(dflt.size(), 7u);
     ASSERT_TRUE(WriteProfileString("Vantrel", "New", "v"));
+    ASSERT_TRUE(FlushProfile()) << ProfileError();
     EXPECT_EQ(ReadHostFile(winIni()), "[Vantrel]\rData=C:\\PIM\rNew=v\r[Other]\rKey=1\r");
 }
 
@@ -159,6 +167,7 @@ TEST_F(Profile, AWriteKeepsTheFilesModeAndWritesThroughALinkInsideTheDrive) {
     ASSERT_EQ(::chmod((c_ / "CONFIG" / "MY.INI").c_str(), 0604), 0);
     std::filesystem::create_symlink("../CONFIG/MY.INI", winIni());
     ASSERT_TRUE(WriteProfileString("Install", "Dir", "C:\\APP")) << ProfileError();
+    ASSERT_TRUE(FlushProfile()) << ProfileError();
     EXPECT_TRUE(std::filesystem::is_symlink(winIni()));
     EXPECT_EQ(ReadHostFile(c_ / "CONFIG" / "MY.INI"), kWinIni + "\r\n[Install]\r\nDir=C:\\APP\r\n");
     struct stat st {};
@@ -166,6 +175,56 @@ TEST_F(Profile, AWriteKeepsTheFilesModeAndWritesThroughALinkInsideTheDrive) {
     EXPECT_EQ(st.st_mode & 07777, 0604u);
     EXPECT_EQ(GetProfileString("install", "dir", "", 128), "C:\\APP");
     EXPECT_TRUE(ProfileError().empty());
+}
+
+// A process that swaps the new file beside WIN.INI for a link to a file inside the drive, and
+// then flips that link between that file and one outside the drive, again and again while
+// WIN.INI is replaced, never gets the outside file to take WIN.INI's mode.
+TEST_F(Profile, ALinkSwappedInForTheNewFileNeverTakesItsMode) {
+    namespace fs = std::filesystem;
+    const fs::path outside = FreshHostDirectory("swap-outside") / "KEEP.TXT";
+    WriteHostFile(outside, "mine");
+    ASSERT_EQ(::chmod(outside.c_str(), 0600), 0);
+    const fs::path dir = c_ / "WINDOWS";
+    const fs::path inside = dir / "INSIDE.TXT";
+    WriteHostFile(inside, "inside");
+    WriteHostFile(winIni(), kWinIni);
+    ASSERT_EQ(::chmod(winIni().c_str(), 0644), 0);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        // Puts a link to `to` under `name` in one step.
+        auto place = [&dir](const fs::path& to, const fs::path& name) {
+            std::error_code ec;
+            const fs::path link = dir / "swap.lnk";
+            fs::remove(link, ec);
+            fs::create_symlink(to, link, ec);
+            fs::rename(link, name, ec);
+        };
+        while (!done) {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(dir, ec)) {
+                const std::string name = entry.path().filename().string();
+                if (name.front() != '~' || !name.ends_with(".$$$")) {
+                    continue;
+                }
+                place(inside, entry.path());
+                for (int flip = 0; flip < 20 && !done; ++flip) {
+                    place(flip % 2 == 0 ? outside : inside, entry.path());
+                }
+            }
+        }
+    });
+    constexpr int kReplaces = 200;
+    for (int i = 0; i < kReplaces; ++i) {
+        WriteProfileString("Swap", "Key", std::to_string(i));
+        FlushProfile();
+    }
+    done = true;
+    swapper.join();
+    struct stat st {};
+    ASSERT_EQ(::lstat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadHostFile(outside), "mine");
 }
 
 // Why a write or a read did not do its work, in the host's words; a WIN.INI that is not there
@@ -214,14 +273,22 @@ TEST_F(Profile, ProfileErrorSaysWhy) {
     EXPECT_EQ(ReadHostFile(outside), kWinIni);
 }
 
-// Writers in twenty processes at once: each one's keys are all there at the end.
+// Writers in twenty processes at once, half of them with a runtime directory of their own (as
+// two users, or runs with and without XDG_RUNTIME_DIR, have): each one's keys are all there at
+// the end.
 TEST_F(Profile, TwentyWritersAtOnceKeepEveryKey) {
     constexpr int kWriters = 20;
     constexpr int kKeys = 5;
+    const std::filesystem::path runtimes = FreshHostDirectory("writers-runtime");
     std::vector<pid_t> writers;
     for (int w = 0; w < kWriters; ++w) {
+        const std::filesystem::path own = runtimes / std::to_string(w);
+        std::filesystem::create_directories(own);
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (w % 2 == 1) {
+                ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+            }
             bool ok = true;
             for (int k = 0; k < kKeys; ++k) {
                 if (!WriteProfileString("Writer" + std::to_string(w), "Key" + std::to_string(k),
@@ -229,6 +296,10 @@ TEST_F(Profile, TwentyWritersAtOnceKeepEveryKey) {
                     ok = false;
                     std::cerr << "writer " << w << ": " << ProfileError() << '\n';
                 }
+            }
+            if (!FlushProfile()) {
+                ok = false;
+                std::cerr << "writer " << w << ": " << ProfileError() << '\n';
             }
             ::_exit(ok ? 0 : 1);
         }
@@ -258,6 +329,7 @@ class RootProfile : public KernelMachine {
 TEST_F(RootProfile, WinIniInTheRoot) {
     EXPECT_EQ(WinIniPath(), "C:\\WIN.INI");
     ASSERT_TRUE(WriteProfileString("s", "k", "v"));
+    ASSERT_TRUE(FlushProfile()) << ProfileError();
     EXPECT_EQ(ReadHostFile(c_ / "WIN.INI"), "[s]\r\nk=v\r\n");
     EXPECT_EQ(GetProfileString("S", "K", "", 10), "v");
 }
@@ -280,8 +352,11 @@ TEST_F(FullDiskProfile, AWriteThatDoesNotFitLeavesTheFile) {
     const std::filesystem::path winIni = c_ / "WINDOWS" / "WIN.INI";
     testing_support::WriteHostFile(winIni, kWinIni);
     Start();
-    EXPECT_FALSE(WriteProfileString("Vantrel", "Data", "C:\\A\\LONGER\\PATH\\THAN\\SIXTEEN"));
-    EXPECT_EQ(testing_support::ReadHostFile(winIni), kWinIni);
+    ASSERT_TRUE(WriteProfileString("Vantrel", "Data", "C:\\A\\LONGER\\PATH\\THAN\\SIXTEEN"));
+    ASSERT_TRUE(WriteProfileString("Vantrel", "Other", "1"));
+    EXPECT_FALSE(FlushProfile());
+    EXPECT_EQ(ProfileError(), "No space left on device");
+    EXPECT_EQ(testing_support::ReadHostFile(winIni), kWinIni);  // none of the two keys
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c_ / "WINDOWS"),
                             std::filesystem::directory_iterator()),
               2);  // SYSTEM and WIN.INI: the new file was removed

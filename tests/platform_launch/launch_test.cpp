@@ -225,8 +225,8 @@ TEST_F(LaunchTest, BadOptionWithTranscriptRecordsStatus2) {
 TEST_F(LaunchTest, DefaultMachine) {
     // No --drive at all: C: is the per-user directory, Z: the host root.
     xdg_ = (root_ / "xdg").string();
-    Result r = Run({"--", "facts", "ini"});
-    EXPECT_EQ(r.status, 1) << r.err;
+    Result r = Run({"--", "facts", "ini", "succeed"});
+    EXPECT_EQ(r.status, 0) << r.err;
     fs::path c = root_ / "xdg" / "vantrel-tools" / "C";
     EXPECT_TRUE(fs::is_directory(c / "WINDOWS"));
     EXPECT_TRUE(fs::is_directory(c / "TEMP"));
@@ -243,6 +243,62 @@ TEST_F(LaunchTest, DefaultMachine) {
     xdg_.clear();
     r = Run({"--", "facts"});
     EXPECT_TRUE(fs::is_directory(Home() / ".local" / "share" / "vantrel-tools" / "C" / "TEMP"));
+}
+
+// A run's WIN.INI settings reach the file together, and only when its job was done: a run that
+// fails, or whose settings cannot be written, leaves the file as it was, and the latter says so.
+TEST_F(LaunchTest, OnlyARunThatSucceedsWritesItsSettings) {
+    const std::string before = "[Old]\r\nKey=1\r\n";
+    fs::create_directories(C() / "WINDOWS");
+    WriteFile(C() / "WINDOWS" / "WIN.INI", before);
+    Result r = RunWith("", {"ini", "fail"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.Get("ini"), "1");  // the write itself was taken
+    EXPECT_EQ(ReadFile(C() / "WINDOWS" / "WIN.INI"), before);
+
+    r = RunWith("", {"ini", "succeed"}, {"--free", "C=0"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("C:\\WINDOWS\\WIN.INI: the run's settings were not written: No space "
+                         "left on device"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(C() / "WINDOWS" / "WIN.INI"), before);
+
+    r = RunWith("", {"ini", "succeed"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(C() / "WINDOWS" / "WIN.INI"), before + "\r\n[Probe]\r\nRan=yes\r\n");
+}
+
+// Without XDG_RUNTIME_DIR, the user's place in the temporary directory that another user took
+// first is refused with its reason, and the run goes on in a private directory of its own,
+// which goes with it.
+TEST_F(LaunchTest, ARuntimeDirectoryPlantedByAnotherUserIsRefusedAndAPrivateOneServes) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser gives a directory to another user";
+    }
+    const fs::path temp = root_ / "tmp";
+    const fs::path planted = temp / ("vantrel-tools-" + std::to_string(::geteuid()));
+    fs::create_directories(planted);
+    fs::permissions(planted, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_EQ(::chown(planted.c_str(), 54321, 54321), 0);
+    fs::create_directories(C());
+    fs::create_directories(D());
+    vt::testing::ProgramResult run = vt::testing::RunProgram(
+        PROBE_PATH, {"--batch", "--drive", "C=" + C().string(), "--", "ini", "succeed"}, cwd_,
+        root_,
+        {{"HOME", Home().string()}, {"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", temp.string()}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("runtime directory refused: " + planted.string() +
+                           ": it is owned by user 54321, not by this user; using " +
+                           planted.string() + "."),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(planted));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(temp)) {
+        left.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(left, (std::vector<std::string>{planted.filename().string()}));
 }
 
 TEST_F(LaunchTest, WorkingDirectory) {
@@ -272,7 +328,8 @@ TEST_F(LaunchTest, WindowsTempPathRuntimeModules) {
     WriteFile(D() / "bin" / "TOOL.EXE", "x");
     fs::create_directories(C() / "WINDOWS" / "SYSTEM");
     WriteFile(C() / "WINDOWS" / "SYSTEM" / "SYS.DRV", "x");
-    Result r = RunWith("", {"facts", "ini", "find", "TOOL.EXE", "find", "SYS.DRV", "temp"});
+    Result r =
+        RunWith("", {"facts", "ini", "find", "TOOL.EXE", "find", "SYS.DRV", "temp", "succeed"});
     EXPECT_EQ(r.Get("windows"), "C:\\WINDOWS");
     EXPECT_EQ(r.Get("winini"), "C:\\WINDOWS\\WIN.INI");
     EXPECT_TRUE(fs::exists(C() / "WINDOWS" / "WIN.INI"));
@@ -281,7 +338,7 @@ TEST_F(LaunchTest, WindowsTempPathRuntimeModules) {
     EXPECT_EQ(r.Get("tempfile").rfind("C:\\TEMP\\~PRB", 0), 0u) << r.Get("tempfile");
     EXPECT_EQ(r.Get("msdos"), "1");
 
-    r = RunWith("", {"facts", "ini", "find", "TOOL.EXE", "temp"},
+    r = RunWith("", {"facts", "ini", "find", "TOOL.EXE", "temp", "succeed"},
                 {"--windows", "D:\\WIN", "--temp", "D:\\TMP\\X", "--path", "D:\\NONE;D:\\BIN",
                  "--runtime", "--module", "Vantrel"});
     EXPECT_EQ(r.Get("windows"), "D:\\WIN");
@@ -366,6 +423,63 @@ TEST_F(LaunchTest, AReadOnlyDriveCServesWhenNothingMustBeMadeThere) {
     }
     EXPECT_TRUE(fs::is_directory(D() / "WIN"));
     EXPECT_TRUE(fs::is_directory(D() / "TMP"));
+}
+
+// A directory the program needs whose name is taken by something that is no directory of the
+// drive gives what stands there as the reason.
+TEST_F(LaunchTest, ADirectoryNameTakenBySomethingElseSaysWhat) {
+    const fs::path outside = root_ / "outside";
+    fs::create_directories(outside);
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& at, const fs::path& outside);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a link out of the drive",
+         [](const fs::path& at, const fs::path& to) { fs::create_directory_symlink(to, at); },
+         "probe: the default Windows directory C:\\WINDOWS cannot be made: it is a link that "
+         "leads out of drive C: (give --windows DOSPATH)\n"},
+        {"a file", [](const fs::path& at, const fs::path&) { WriteFile(at, "x"); },
+         "probe: the default Windows directory C:\\WINDOWS cannot be made: File exists (give "
+         "--windows DOSPATH)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(C());
+        fs::create_directories(C());
+        c.make(C() / "WINDOWS", outside);
+        Result r = Run({"--batch", "--drive", "C=" + C().string(), "--", "facts"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.error);
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+// A host path with a line end in it stays on its event's line of the log, escaped.
+TEST_F(LaunchTest, EveryEventOfTheLogIsOneLine) {
+    const fs::path c = root_ / "c\nwith a line end\tand a tab";
+    fs::create_directories(c);
+    const fs::path log = root_ / "run.log";
+    Result r = Run(
+        {"--batch", "--drive", "C=" + c.string(), "--log", log.string(), "--", "ini", "succeed"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(log);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("c\\nwith a line end\\tand a tab"), std::string::npos) << text;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = text.substr(start, end - start);
+        // "HH:MM:SS what: text"
+        ASSERT_GE(line.size(), 9u) << line;
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[0])) && line[2] == ':' &&
+                    line[5] == ':' && line[8] == ' ')
+            << line;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+        start = end + 1;
+    }
 }
 
 TEST_F(LaunchTest, FreeSpaceAndMemory) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -54,31 +56,66 @@ class ConverterRunTest : public ::testing::Test {
 
     pid_t Start(const std::vector<std::string>& platformOptions = {},
                 std::optional<std::string> commandLine = "C:\\DATA") {
+        return Spawn(transcript(), platformOptions, commandLine, errors().string(), std::nullopt);
+    }
+    // Starts run `i` of several at once: its own transcript and runtime directory.
+    std::filesystem::path TranscriptOf(int i) const {
+        return root_ / ("transcript" + std::to_string(i) + ".jsonl");
+    }
+    pid_t StartAs(int i, const std::filesystem::path& runtime,
+                  const std::vector<std::string>& platformOptions, const std::string& commandLine) {
+        return Spawn(TranscriptOf(i), platformOptions, commandLine, "/dev/null", runtime);
+    }
+    // Starts the converter on drive C: (the test's directory); runtime: its XDG_RUNTIME_DIR
+    // (nullopt: this process's).
+    pid_t Spawn(const std::filesystem::path& transcriptPath,
+                const std::vector<std::string>& platformOptions,
+                const std::optional<std::string>& commandLine, const std::string& err,
+                const std::optional<std::filesystem::path>& runtime) {
         std::vector<std::string> args = {VTLCONV1_BINARY, "--batch",
                                          "--drive",       "C=" + root_.string(),
-                                         "--transcript",  transcript().string()};
+                                         "--transcript",  transcriptPath.string()};
         args.insert(args.end(), platformOptions.begin(), platformOptions.end());
         if (commandLine) {
             args.push_back("--");
             args.push_back(*commandLine);
+        }
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (!runtime || std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) {
+                env.emplace_back(*e);
+            }
+        }
+        if (runtime) {
+            env.push_back("XDG_RUNTIME_DIR=" + runtime->string());
         }
         std::vector<char*> argv;
         for (std::string& a : args) {
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const std::string err = errors().string();
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         pid_t pid = 0;
-        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(rc, 0) << "cannot start " << VTLCONV1_BINARY;
         return rc == 0 ? pid : -1;
+    }
+    static std::string ReadText(const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     // The exit status, or -1 when the process did not exit normally.
     static int Wait(pid_t pid) {
@@ -320,6 +357,63 @@ TEST_F(ConverterRunTest, ASecondInstanceIsRefused) {
         << transcript;
     EXPECT_EQ(transcript.find("\"event\":\"wait\""), std::string::npos) << transcript;
     ExpectDirectory(sample.input);
+}
+
+// A data directory that another converter holds (its own lock, on the host directory) is
+// refused, through whichever drive it is named, and left as it was.
+TEST_F(ConverterRunTest, ADirectoryAnotherConverterHoldsIsRefused) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    WriteSampleInput(sample, data());
+    const int held = ::open(data().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const auto& [drive, path] : {std::pair<std::string, std::string>{"C", "C:\\DATA"},
+                                      std::pair<std::string, std::string>{"E", "E:\\"}}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Wait(Start({"--drive", "E=" + data().string()}, path)), 1);
+        const std::string transcript = Transcript();
+        EXPECT_NE(transcript.find("\"text\":\"Convert is already running. (INFO 17)\""),
+                  std::string::npos)
+            << transcript;
+        ExpectDirectory(sample.input);
+    }
+    ::close(held);
+}
+
+// Two converters started together on one directory, each with a runtime directory of its own
+// and through a drive of its own: one converts, the other is told, and the directory is
+// converted exactly once.
+TEST_F(ConverterRunTest, TwoConvertersOnOneDirectoryConvertItOnce) {
+    SampleDirectory sample = MakeSampleDirectory({});
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(data());
+        WriteSampleInput(sample, data());
+        std::array<pid_t, 2> runs{};
+        for (int i = 0; i < 2; ++i) {
+            const std::filesystem::path runtime = root_ / ("runtime" + std::to_string(i));
+            std::filesystem::create_directories(runtime);
+            runs[static_cast<std::size_t>(i)] = StartAs(
+                i, runtime, {"--drive", "E=" + data().string()}, i == 0 ? "C:\\DATA" : "E:\\");
+        }
+        int succeeded = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int status = Wait(runs[static_cast<std::size_t>(i)]);
+            const std::string transcript = ReadText(TranscriptOf(i));
+            if (status == 0) {
+                ++succeeded;
+                continue;
+            }
+            EXPECT_EQ(status, 1) << transcript;
+            const bool told =
+                transcript.find("Convert is already running. (INFO 17)") != std::string::npos ||
+                transcript.find("has already been converted") != std::string::npos;
+            EXPECT_TRUE(told) << transcript;
+        }
+        EXPECT_EQ(succeeded, 1);
+        ExpectDirectory(sample.expected);
+    }
 }
 
 TEST_F(ConverterRunTest, ASecondConvertOnTheSameDirectoryFindsItConverted) {

@@ -2,9 +2,11 @@
 // are decoded by an image program and compared pixel by pixel with the source planes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -271,6 +273,45 @@ class VtlImageManyImagesTest : public VtlImageBatchTest {
     }
 };
 
+// Two converters started together on one directory, each with a runtime directory of its own
+// and through a drive of its own: every image ends converted from its own planes, nothing
+// temporary is left, and a run that did not convert is told why.
+TEST_F(VtlImageManyImagesTest, TwoConvertersOnOneDirectoryConvertEachImageOnce) {
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        BuildMany();
+        std::array<pid_t, 2> runs{};
+        for (int i = 0; i < 2; ++i) {
+            const fs::path runtime = dir_.path() / ("runtime" + std::to_string(i));
+            fs::create_directories(runtime);
+            runs[static_cast<std::size_t>(i)] = StartProcess(
+                {"/usr/bin/env", "XDG_RUNTIME_DIR=" + runtime.string(), VTLIMAGE_BINARY, "--batch",
+                 "--drive", "C=" + drive().string(), "--drive", "E=" + data().string(),
+                 "--transcript", (dir_.path() / ("run" + std::to_string(i) + ".jsonl")).string(),
+                 "--", i == 0 ? "C:\\DATA" : "E:\\"});
+        }
+        int converted = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int status = WaitProcess(runs[static_cast<std::size_t>(i)]);
+            const fs::path run = dir_.path() / ("run" + std::to_string(i) + ".jsonl");
+            if (status == 0) {
+                ++converted;
+                continue;
+            }
+            EXPECT_EQ(status, 1);
+            const std::vector<std::string> boxes = BoxTexts(run);
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[1], "VtlImage is already running. (INFO-14)");
+        }
+        EXPECT_GE(converted, 1);
+        for (int i = 0; i < kItems; ++i) {
+            ExpectConverted(ImageName(0, i, 3));
+        }
+        ExpectNoTemporaryFiles();
+    }
+}
+
 TEST_F(VtlImageManyImagesTest, AFailureLateInTheWalkLeavesTheImagesBeforeItConverted) {
     BuildMany();
     OldImage bad = RandomImage(16, 4, 2, 4, 2);
@@ -423,6 +464,25 @@ TEST_F(VtlImageBatchTest, DirectoryWithoutObjectsFileIsReported) {
               std::string::npos)
         << waits[1];
     EXPECT_NE(waits[1].find(R"("2":"Cancel")"), std::string::npos) << waits[1];
+}
+
+// A data directory that another converter holds (its own lock, on the host directory) is
+// refused with the converter's message, and no image changes.
+TEST_F(VtlImageBatchTest, ADirectoryAnotherConverterHoldsIsRefused) {
+    BuildDirectory(false);
+    PutImage(ImageName(0, 0, 3), RandomImage(37, 11, 6, 1, 1));
+    const int held = ::open(data().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(RunConverter({"C:\\DATA"}), 1);
+    ::close(held);
+    const std::vector<std::string> boxes = BoxTexts(transcript());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "VtlImage is already running. (INFO-14)");
+    ExpectUnchanged(ImageName(0, 0, 3));
+    // Once it is free, the walk converts it.
+    EXPECT_EQ(RunConverter({"C:\\DATA"}), 0);
+    ExpectConverted(ImageName(0, 0, 3));
 }
 
 TEST_F(VtlImageBatchTest, ImageLargerThanTheHeapIsReported) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos.h"
 #include "platform/kernel/run_outcome.h"
 #include "platform/user/user.h"
 #include "vtlconv1/formats/step_context.h"
@@ -35,6 +36,9 @@ struct ConverterState {
     StepContext step;          // messageFileName and the progress tick of the running step
     // How the run ends: succeeded when the last conversion completed, failed when it stopped.
     platform::Outcome outcome;
+    // The data directory's own lock, held from the start of its conversion: no other converter
+    // works on it meanwhile, whoever runs it and through whichever drive.
+    dos::DirectoryLock directoryLock;
 };
 
 // The property under which the main window holds the state.

@@ -45,6 +45,24 @@ win::LRESULT OnConvert(ConverterState& state, win::HWND window) {
         return 1;
     }
     DirResult r = ValidateEnteredDirectory(state, window);
+    if (r > 0) {
+        state.directoryLock = dos::LockDirectory(state.dataDir, false);
+        if (state.directoryLock.state() == dos::DirectoryLock::State::Failed) {
+            r = DIR_INVALID;
+        } else if (!state.directoryLock.held()) {
+            // Another converter works on it.
+            ShowMessage(state.instance, window, IDS_ALREADY_RUNNING);
+            state.outcome = platform::Outcome::Failed(
+                MessageText(state.instance, IDS_ALREADY_RUNNING, std::nullopt));
+            state.dataDir.clear();
+            win::SetFocus(win::GetDlgItem(window, ID_DIRECTORY));
+            return 0;
+        }
+        if (state.directoryLock.held()) {
+            // What was checked before the lock may have been converted meanwhile.
+            r = CheckDataDirectory(state);
+        }
+    }
     if (r <= 0) {
         ShowDirectoryMessage(state.instance, window, r);
         win::SetFocus(win::GetDlgItem(window, ID_DIRECTORY));

@@ -134,7 +134,17 @@ bool WalkDataDirectory(ImageConverterState& state, win::HWND window, std::string
     if (directory.empty() || directory.back() != '\\') {
         directory += '\\';
     }
-    dos::File objects(dos::Open(directory + kObjectsFile, dos::kRead));
+    // The directory's own lock, for the walk: no other converter works on it meanwhile,
+    // whoever runs it and through whichever drive.
+    const dos::DirectoryLock lock = dos::LockDirectory(directory, false);
+    if (lock.state() == dos::DirectoryLock::State::Busy) {
+        ReportMessage(state.instance, window, MSG_ALREADY_RUNNING);
+        state.outcome =
+            platform::Outcome::Failed(MessageText(state.instance, MSG_ALREADY_RUNNING, ""));
+        return false;
+    }
+    dos::File objects(lock.held() ? dos::Open(directory + kObjectsFile, dos::kRead)
+                                  : dos::kNoHandle);
     if (!objects) {
         ReportMessage(state.instance, window, MSG_NO_OBJECTS);
         state.outcome = platform::Outcome::Failed(MessageText(state.instance, MSG_NO_OBJECTS, ""));
