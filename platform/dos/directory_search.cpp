@@ -2,6 +2,7 @@
 // mask, in name order.
 #include <algorithm>
 
+#include "platform/dos/drive.h"
 #include "platform/dos/file_system_impl.h"
 
 namespace dos {
@@ -9,6 +10,8 @@ namespace dos {
 struct SearchState {
     std::vector<FindData> entries;  // without their state
     std::size_t next = 0;
+    // Where set, the entries come from here one at a time instead.
+    std::function<bool(FindData&)> more;
 };
 
 namespace {
@@ -20,7 +23,7 @@ bool IsSeparator(char c) {
 // Fills the next entry of a search into data; false when none is left.
 bool Deliver(FindData& data) {
     SearchState* state = data.state.get();
-    if (state == nullptr || state->next >= state->entries.size()) {
+    if (state == nullptr || (!state->more && state->next >= state->entries.size())) {
         return false;
     }
     if (data.state.use_count() > 1) {
@@ -28,7 +31,11 @@ bool Deliver(FindData& data) {
         data.state = std::make_shared<SearchState>(*state);
         state = data.state.get();
     }
-    const FindData& entry = state->entries[state->next++];
+    FindData given;
+    if (state->more && !state->more(given)) {
+        return false;
+    }
+    const FindData& entry = state->more ? given : state->entries[state->next++];
     data.name = entry.name;
     data.attrib = entry.attrib;
     data.size = entry.size;
@@ -37,15 +44,18 @@ bool Deliver(FindData& data) {
     return true;
 }
 
-// Sorts the entries found into name order and delivers the first; -1 when there is none.
+// Sorts the entries found into name order (unless they come one at a time in it) and delivers
+// the first; -1 when there is none.
 int StartSearch(std::shared_ptr<SearchState> state, FindData& data) {
-    std::sort(state->entries.begin(), state->entries.end(),
-              [](const FindData& a, const FindData& b) {
-                  if (detail::LessNoCase(a.name, b.name)) {
-                      return true;
-                  }
-                  return !detail::LessNoCase(b.name, a.name) && a.name < b.name;
-              });
+    if (!state->more) {
+        std::sort(state->entries.begin(), state->entries.end(),
+                  [](const FindData& a, const FindData& b) {
+                      if (detail::LessNoCase(a.name, b.name)) {
+                          return true;
+                      }
+                      return !detail::LessNoCase(b.name, a.name) && a.name < b.name;
+                  });
+    }
     data.state = std::move(state);
     if (!Deliver(data)) {
         data.state.reset();
@@ -84,10 +94,13 @@ int FindFirst(std::string_view pattern, unsigned attrib, FindData& data) {
     if (!dir) {
         return -1;
     }
-    auto state = std::make_shared<SearchState>();
-    if (!dir->medium->Search(*dir, last, attrib, state->entries)) {
+    detail::Drive::FoundNames found;
+    if (!dir->medium->SearchNames(*dir, last, attrib, found)) {
         return -1;
     }
+    auto state = std::make_shared<SearchState>();
+    state->entries = std::move(found.entries);
+    state->more = std::move(found.next);
     return StartSearch(std::move(state), data);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -122,6 +123,18 @@ class Drive {
     // the path is no directory that can be listed.
     virtual bool Search(const Resolved& dir, std::string_view pattern, unsigned attrib,
                         std::vector<FindData>& out) const = 0;
+    // The entries a search found: all at once, or, where next is set, one at a time in name
+    // order as they are delivered (next fills in the next entry; false when none is left). A
+    // copy of next goes on by itself from where the copy was made.
+    struct FoundNames {
+        std::vector<FindData> entries;
+        std::function<bool(FindData&)> next;
+    };
+    // Search, for a medium that can give its entries one at a time; by default all at once.
+    virtual bool SearchNames(const Resolved& dir, std::string_view pattern, unsigned attrib,
+                             FoundNames& out) const {
+        return Search(dir, pattern, attrib, out.entries);
+    }
 
     // The bytes the medium has free; nullopt with the error set when it cannot be told.
     virtual std::optional<uint64_t> FreeBytes() = 0;

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "platform/dos/file_system_impl.h"
 #include "platform/dos/image/dos_time.h"
@@ -137,16 +139,16 @@ class HostFile final : public DriveFile {
 bool HostDirectoryDrive::Locate(const std::vector<std::string>& parts, Resolved& r) {
     // The root is looked at again (it may have been made by now, or removed and made again)
     // when the lookup found nothing in it: a removed directory holds nothing.
-    bool located = host_.settled() && host_.Locate(parts, r.entry);
-    if (!host_.settled() || (located && !r.entry.foundAtRoot)) {
-        host_.Settle();
-        located = host_.Locate(parts, r.entry);
+    bool located = host_->settled() && host_->Locate(parts, r.entry);
+    if (!host_->settled() || (located && !r.entry.foundAtRoot)) {
+        host_->Settle();
+        located = host_->Locate(parts, r.entry);
     }
     if (!located) {
         return FailLookup(errno);  // a directory on the way leads out of the drive
     }
     r.parts = r.entry.parts;
-    r.host = host_.root();
+    r.host = host_->root();
     for (const std::string& part : r.parts) {
         r.host /= part;
     }
@@ -157,7 +159,7 @@ bool HostDirectoryDrive::Locate(const std::vector<std::string>& parts, Resolved&
 }
 
 UniqueFd HostDirectoryDrive::OpenTarget(const Resolved& r, int flags, struct stat& st) const {
-    UniqueFd fd = host_.OpenEntry(r.entry, flags);
+    UniqueFd fd = host_->OpenEntry(r.entry, flags);
     if (!fd) {
         FailLookup(errno);
         return fd;
@@ -208,7 +210,7 @@ std::unique_ptr<DriveFile> HostDirectoryDrive::OpenFile(FileSystem::Impl& fs, co
     if (made) {
         hostFlags |= O_CREAT | O_EXCL;  // never through a link
     }
-    UniqueFd fd = host_.OpenEntry(r.entry, hostFlags, kNewFileMode);
+    UniqueFd fd = host_->OpenEntry(r.entry, hostFlags, kNewFileMode);
     if (!fd.valid()) {
         FailLookup(errno);
         return nullptr;
@@ -244,47 +246,104 @@ std::unique_ptr<DriveFile> HostDirectoryDrive::OpenFile(FileSystem::Impl& fs, co
 }
 
 bool HostDirectoryDrive::MakeDirectory(const Resolved& r) {
-    int error = host_.MakeDirectory(r.entry);
+    int error = host_->MakeDirectory(r.entry);
     return error == 0 || FailLookup(error);
 }
 
 bool HostDirectoryDrive::RemoveDirectory(const Resolved& r) {
-    int error = host_.RemoveDirectory(r.entry);
+    int error = host_->RemoveDirectory(r.entry);
     return error == 0 || FailLookup(error);
 }
 
 bool HostDirectoryDrive::Remove(const Resolved& r, int64_t& freed) {
-    int error = host_.Remove(r.entry, freed);
+    int error = host_->Remove(r.entry, freed);
     return error == 0 || FailLookup(error);
 }
 
 bool HostDirectoryDrive::Rename(const Resolved& from, const Resolved& to, const std::string& name,
                                 bool replace, int64_t& replaced) {
-    int error = host_.Rename(from.entry, to.entry, name, replace, replaced);
+    int error = host_->Rename(from.entry, to.entry, name, replace, replaced);
     return error == 0 || FailLookup(error);
 }
 
 bool HostDirectoryDrive::Exchange(const Resolved& from, const Resolved& to, bool& exchanged) {
-    int error = host_.Exchange(from.entry, to.entry, exchanged);
+    int error = host_->Exchange(from.entry, to.entry, exchanged);
     return error == 0 || FailLookup(error);
 }
 
 bool HostDirectoryDrive::FlushDirectory(const Resolved& dir) {
-    int error = host_.FlushDirectory(dir.entry);
+    int error = host_->FlushDirectory(dir.entry);
     return error == 0 || FailHost(error);
 }
 
 bool HostDirectoryDrive::SameEntry(const Resolved& a, const Resolved& b) const {
-    return host_.SameEntry(a.entry, b.entry);
+    return host_->SameEntry(a.entry, b.entry);
 }
 
 bool HostDirectoryDrive::SetReadOnly(const Resolved& r, bool readOnly) {
-    int error = host_.SetReadOnly(r.entry, readOnly);
+    int error = host_->SetReadOnly(r.entry, readOnly);
     return error == 0 || FailLookup(error);
 }
 
 bool HostDirectoryDrive::Search(const Resolved& dir, std::string_view pattern, unsigned attrib,
                                 std::vector<FindData>& out) const {
+    FoundNames found;
+    if (!SearchNames(dir, pattern, attrib, found)) {
+        return false;
+    }
+    for (FindData entry; found.next && found.next(entry);) {
+        out.push_back(entry);
+    }
+    return true;
+}
+
+namespace {
+
+// Describes an entry found by name as a search lists it; false for one it does not list.
+bool DescribeFound(const HostDrive& host, int dir, std::string_view relative, bool wantDirectories,
+                   FindData& entry) {
+    HostListed listed;
+    if (!host.DescribeListed(dir, relative, entry.name, listed)) {
+        // A link that leads nowhere is not listed. An entry gone since the search began is
+        // listed by the name it had then, as a plain file of which nothing more is known.
+        struct stat st {};
+        if (::fstatat(dir, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+            return false;
+        }
+        entry.attrib = kAttrNormal;
+        entry.size = 0;
+        entry.time = entry.date = 0;
+        return true;
+    }
+    const struct stat& st = listed.st;
+    entry.size = 0;
+    if (listed.leaves) {
+        // A link out of the drive is listed as a file that cannot be opened: the program sees
+        // it and reports it when it is refused.
+        entry.attrib = kAttrNormal;
+    } else if (S_ISDIR(st.st_mode)) {
+        if (!wantDirectories) {
+            return false;
+        }
+        entry.attrib = kAttrDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+        entry.attrib = kAttrNormal;
+        uint64_t size = static_cast<uint64_t>(st.st_size);
+        entry.size = size > kMaxSize ? kMaxSize : static_cast<uint32_t>(size);
+    } else {
+        return false;  // devices, pipes and sockets
+    }
+    if (!listed.leaves && ModeReadOnly(st.st_mode)) {
+        entry.attrib |= kAttrReadOnly;
+    }
+    image::PackDosTime(st.st_mtime, entry.date, entry.time);
+    return true;
+}
+
+}  // namespace
+
+bool HostDirectoryDrive::SearchNames(const Resolved& dir, std::string_view pattern, unsigned attrib,
+                                     FoundNames& out) const {
     struct stat dirStat {};
     UniqueFd listed;
     if (dir.exists) {
@@ -294,52 +353,49 @@ bool HostDirectoryDrive::Search(const Resolved& dir, std::string_view pattern, u
         // A link out of the drive stays refused; anything else is no directory to search.
         return Fail(dir.isLink && LastError() == Error::Denied ? Error::Denied : Error::NotFound);
     }
-    const bool wantDirectories = (attrib & kAttrDirectory) != 0;
-    std::vector<HostListed> found;
-    if (attrib != kAttrLabel) {  // there are no volume labels to find
-        host_.List(
-            listed.get(), dir.entry.relative,
-            [pattern](std::string_view name) {
-                return !name.empty() && name.front() != '.' && MatchesPattern(pattern, name);
-            },
-            found);
+    SharedDir opened = host_->Directory(dir.entry);
+    std::shared_ptr<const NameIndex::Names> names =
+        opened ? opened->names.Snapshot(opened->get()) : nullptr;
+    if (attrib == kAttrLabel || !names) {  // there are no volume labels to find
+        return true;
     }
-    for (HostListed& listedEntry : found) {
-        const struct stat& st = listedEntry.st;
-        FindData entry;
-        if (listedEntry.leaves) {
-            // A link out of the drive is listed as a file that cannot be opened: the program
-            // sees it and reports it when it is refused.
-            entry.attrib = kAttrNormal;
-        } else if (S_ISDIR(st.st_mode)) {
-            if (!wantDirectories) {
+    // The names as they were when the search began, taken in name order one at a time (from a
+    // heap: a search that stops at its first entry orders no more) and each described as it is
+    // delivered; the directory and the drive stay open for as long as the search goes on.
+    std::vector<uint32_t> heap(names->size());
+    for (uint32_t i = 0; i < heap.size(); ++i) {
+        heap[i] = i;
+    }
+    auto later = [names](uint32_t a, uint32_t b) { return (*names)[b] < (*names)[a]; };
+    std::make_heap(heap.begin(), heap.end(), later);
+    out.next = [host = std::shared_ptr<const HostDrive>(host_), opened, names,
+                heap = std::move(heap), later, pattern = std::string(pattern),
+                relative = dir.entry.relative,
+                wantDirectories = (attrib & kAttrDirectory) != 0](FindData& entry) mutable {
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const std::string& name = (*names)[heap.back()].second;
+            heap.pop_back();
+            if (name.front() == '.' || !MatchesPattern(pattern, name)) {
                 continue;
             }
-            entry.attrib = kAttrDirectory;
-        } else if (S_ISREG(st.st_mode)) {
-            entry.attrib = kAttrNormal;
-            uint64_t size = static_cast<uint64_t>(st.st_size);
-            entry.size = size > kMaxSize ? kMaxSize : static_cast<uint32_t>(size);
-        } else {
-            continue;  // devices, pipes and sockets
+            entry.name = name;
+            if (DescribeFound(*host, opened->get(), relative, wantDirectories, entry)) {
+                return true;
+            }
         }
-        if (!listedEntry.leaves && ModeReadOnly(st.st_mode)) {
-            entry.attrib |= kAttrReadOnly;
-        }
-        image::PackDosTime(st.st_mtime, entry.date, entry.time);
-        entry.name = std::move(listedEntry.name);
-        out.push_back(std::move(entry));
-    }
+        return false;
+    };
     return true;
 }
 
 std::optional<uint64_t> HostDirectoryDrive::FreeBytes() {
-    if (!host_.Settle()) {
+    if (!host_->Settle()) {
         Fail(Error::NotFound);
         return std::nullopt;
     }
     uint64_t bytes = 0;
-    if (int error = host_.FreeBytes(bytes); error != 0) {
+    if (int error = host_->FreeBytes(bytes); error != 0) {
         FailHost(error);
         return std::nullopt;
     }
@@ -359,16 +415,16 @@ std::optional<std::filesystem::path> HostDirectoryDrive::HostPath(const Resolved
 }
 
 std::filesystem::path HostDirectoryDrive::HostRoot() {
-    host_.Settle();
-    return host_.root();
+    host_->Settle();
+    return host_->root();
 }
 
 UniqueFd HostDirectoryDrive::OpenToHold(const Resolved& r) const {
-    return host_.OpenEntry(r.entry, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return host_->OpenEntry(r.entry, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 UniqueFd HostDirectoryDrive::OpenDirectory(const Resolved& r) const {
-    return host_.OpenEntry(r.entry, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    return host_->OpenEntry(r.entry, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
 }
 
 }  // namespace dos::detail

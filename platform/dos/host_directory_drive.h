@@ -13,7 +13,8 @@ namespace dos::detail {
 class HostDirectoryDrive final : public Drive {
   public:
     // A drive over dir (made absolute); its descriptor is opened once dir exists.
-    explicit HostDirectoryDrive(const std::filesystem::path& dir) : host_(dir) {}
+    explicit HostDirectoryDrive(const std::filesystem::path& dir)
+        : host_(std::make_shared<HostDrive>(dir)) {}
 
     bool Locate(const std::vector<std::string>& parts, Resolved& r) override;
     bool Describe(const Resolved& r, EntryInfo& info) const override;
@@ -30,6 +31,8 @@ class HostDirectoryDrive final : public Drive {
     bool SetReadOnly(const Resolved& r, bool readOnly) override;
     bool Search(const Resolved& dir, std::string_view pattern, unsigned attrib,
                 std::vector<FindData>& out) const override;
+    bool SearchNames(const Resolved& dir, std::string_view pattern, unsigned attrib,
+                     FoundNames& out) const override;
     std::optional<uint64_t> FreeBytes() override;
     std::optional<std::filesystem::path> HostPath(const Resolved& r) const override;
     std::filesystem::path HostRoot() override;
@@ -41,7 +44,8 @@ class HostDirectoryDrive final : public Drive {
     // returns an invalid descriptor when it cannot.
     UniqueFd OpenTarget(const Resolved& r, int flags, struct stat& st) const;
 
-    HostDrive host_;
+    // Shared with the searches under way, which describe their entries as they go.
+    std::shared_ptr<HostDrive> host_;
 };
 
 }  // namespace dos::detail

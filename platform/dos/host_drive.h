@@ -2,7 +2,10 @@
 // makes resolves below that descriptor in one step that cannot follow a host link out of it
 // (openat2 with RESOLVE_BENEATH; where the host has no openat2, component by component with
 // links read and followed by hand, never above the root). Links that stay inside the drive are
-// followed; a path that leaves it fails with EXDEV. Private to platform/dos.
+// followed; a path that leaves it fails with EXDEV. Its parts: the lookups (host_drive.cpp),
+// resolution below the root (host_resolution.cpp), the directories entered (host_directory_cache)
+// with the index of their names (host_name_index), listing (host_listing) and the operations on
+// entries (host_entry_operations.cpp, host_exchange.cpp). Private to platform/dos.
 #pragma once
 
 #include <fcntl.h>
@@ -13,19 +16,16 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/host_directory_cache.h"
 #include "platform/dos/unique_fd.h"
 
 namespace dos::detail {
-
-// A descriptor of a directory below a drive's root, shared by the lookups that found it there.
-using SharedDir = std::shared_ptr<const UniqueFd>;
 
 // An entry of a host drive found by its components, without regard to case.
 struct HostEntry {
@@ -75,8 +75,9 @@ class HostDrive {
     UniqueFd OpenEntry(const HostEntry& entry, int flags, mode_t mode = 0) const;
 
     // Finds the entry the components name: each existing name in its host spelling (the exact
-    // name when it exists, else the first match in byte order), a missing one as given. False
-    // with errno EXDEV when a directory on the way is a link out of the drive.
+    // name when it exists, else the first match in byte order, which the directory's name index
+    // tells), a missing one as given. False with errno EXDEV when a directory on the way is a
+    // link out of the drive.
     bool Locate(const std::vector<std::string>& parts, HostEntry& out) const;
 
     // The entries of an opened directory (relative: its path below the root) whose names
@@ -85,6 +86,13 @@ class HostDrive {
     bool List(int dir, std::string_view relative,
               const std::function<bool(std::string_view)>& wanted,
               std::vector<HostListed>& out) const;
+    // Describes the entry `name` of an opened directory (relative: its path below the root)
+    // as List would list it. False when it is gone or is a link that leads nowhere.
+    bool DescribeListed(int dir, std::string_view relative, const std::string& name,
+                        HostListed& out) const;
+    // The existing directory a lookup located, with the index of its names: the one kept for
+    // it when it was entered before and is still there.
+    SharedDir Directory(const HostEntry& dir) const;
 
     // The operations on located entries. Each opens the directory that holds the entry below
     // the root in one step and acts on the entry's name there (never through a link); each
@@ -132,26 +140,18 @@ class HostDrive {
 
     std::filesystem::path root_;
     SharedDir fd_;
-    // The directories lookups entered (not through a link), by their path below the root, with
-    // what they were when opened.
-    struct Entered {
-        SharedDir fd;
-        struct stat st {};
-    };
-    mutable std::map<std::string, Entered, std::less<>> entered_;
+    mutable DirectoryCache entered_;
 };
 
-// The name a directory holds for want without regard to case, read from the directory itself
-// (want when it exists as written; else the first match in byte order).
-std::optional<std::string> FindName(int dir, const std::string& want);
-// FindName, with the entry found described (not followed) in st; described is false when it
-// could not be (it went meanwhile).
+// The name a directory holds for want without regard to case (want when it exists as written;
+// else the first match in byte order, from the directory's name index), with the entry found
+// described (not followed) in st; described is false when it could not be (it went meanwhile).
 struct FoundName {
     std::string name;
     bool described = false;
     struct stat st {};
 };
-std::optional<FoundName> FindEntry(int dir, const std::string& want);
+std::optional<FoundName> FindEntry(const OpenedDirectory& dir, const std::string& want);
 
 // Makes every host drive resolve component by component, as where the host has no openat2
 // (for tests of that way; it also becomes the way for good once openat2 is found missing).

@@ -64,6 +64,8 @@ int HostDrive::Exchange(const HostEntry& from, const HostEntry& to, bool& exchan
         !HasNoAttributes(toDir->get(), to.name)) {
         return 0;
     }
+    // The names stay; the directories change.
+    NamesChange change(fromDir, toDir);
     if (::renameat2(fromDir->get(), from.name.c_str(), toDir->get(), to.name.c_str(),
                     RENAME_EXCHANGE) != 0) {
         // A host file system that cannot exchange names replaces as ever.
@@ -76,13 +78,13 @@ int HostDrive::Exchange(const HostEntry& from, const HostEntry& to, bool& exchan
         if (!kept || ::fchmod(kept.get(), mode) != 0) {
             // Not to be made like a new file after all: the names go back, and it is replaced.
             const int error = errno;
-            if (::renameat2(fromDir->get(), from.name.c_str(), toDir->get(), to.name.c_str(),
-                            RENAME_EXCHANGE) != 0) {
-                return error;
-            }
-            return 0;
+            const bool back = ::renameat2(fromDir->get(), from.name.c_str(), toDir->get(),
+                                          to.name.c_str(), RENAME_EXCHANGE) == 0;
+            change.Made({}, {});
+            return back ? 0 : error;
         }
     }
+    change.Made({}, {});
     exchanged = true;
     return 0;
 }
