@@ -1,12 +1,13 @@
 // The installer: its entry point handed to the platform's launcher.
 #include "install/control/entry.h"
+#include "install/control/script_description.h"
 #include "install/resources/command_line_help.h"
 #include "install/resources/resources.h"
 #include "platform/launch/launch.h"
 
 namespace {
 const launch::Program program{
-    .name = "install",
+    .name = "vtlinstall",
     .run = &install::Run,
     .resources = &install::InstallResources(),
     .argumentIsPath = false,
@@ -14,6 +15,8 @@ const launch::Program program{
     .writesSettings = true,
     .writesTempFiles = true,
     .help = &install::CommandLineHelp,
+    .takesValues = true,
+    .describe = &install::Describe,
 };
 }  // namespace
 

@@ -2,13 +2,16 @@
 # The main job on the bundled sample: sets up, builds what it runs (the installer, instpack and
 # the sample diskettes, without tests or benchmarks), installs the sample distribution (three
 # diskettes) unattended into a scratch drive C:, and shows what happened: the transcript of the
-# run, the installed tree, WIN.INI, and whether every file of the sample arrived intact.
-#   bash scripts/demo.sh
+# run, the installed tree, WIN.INI, and whether every file of the sample arrived intact. The
+# scratch directory is removed at the end unless --keep is given (or VT_DEMO_KEEP=1).
+#   bash scripts/demo.sh [--keep]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source scripts/progress.sh
 build=${VT_BUILD_DIR:-$root/build-demo}  # VT_BUILD_DIR: another build directory
+keep=${VT_DEMO_KEEP:-0}
+[ "${1:-}" = "--keep" ] && keep=1
 
 echo "== Setting up"
 bash scripts/setup.sh demo || { echo "demo: setup failed"; exit 1; }
@@ -23,7 +26,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=OFF
 }
 vt_build "$(basename "$build")" "$build" install_program instpack sample_diskettes ||
     { echo "demo: nothing was installed"; exit 1; }
-installer=$build/bin/install
+installer=$build/bin/vtlinstall
 disks=$build/samples/diskettes
 if [ ! -x "$installer" ] || [ ! -f "$disks/disk1.img" ]; then
     echo "demo: the installer or the sample diskettes could not be built; nothing was installed"
@@ -32,22 +35,25 @@ fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vt-demo.XXXXXX")
 mkdir -p "$scratch/C"
+# The scratch directory goes at the end unless it is to be kept.
+[ "$keep" = 1 ] || trap 'rm -rf "$scratch"' EXIT
 
-# install_sample NAME: installs the sample from its images into C:, with transcript NAME.jsonl
-# and the output in NAME.txt, shown; the exit status is the installer's.
+# install_sample NAME ANSWERS: installs the sample from its images into C:, answered from
+# ANSWERS, with transcript NAME.jsonl and the output in NAME.txt, shown; the exit status is the
+# installer's.
 install_sample() {
     "$installer" --batch --floppy "A=$disks/disk1.img,$disks/disk2.img,$disks/disk3.img" \
-        --drive "C=$scratch/C" --answers samples/demo-answers.txt \
+        --drive "C=$scratch/C" --answers "$2" --strict-answers \
         --transcript "$scratch/$1.jsonl" >"$scratch/$1.txt" 2>&1
     local rc=$?
-    echo "install exited with status $rc"
+    echo "vtlinstall exited with status $rc"
     sed 's/^/  | /' "$scratch/$1.txt"
     return $rc
 }
 
 echo
 echo "== Installing the sample from the diskette images $disks/disk1.img..disk3.img into C: = $scratch/C"
-install_sample transcript
+install_sample transcript samples/demo-answers.txt
 status=$?
 
 echo
@@ -105,7 +111,7 @@ echo "  temporary files left in C:\\TEMP: $leftover"
 
 echo
 echo "== Installing the sample a second time over the first: a re-installation"
-install_sample transcript2
+install_sample transcript2 samples/demo-reinstall-answers.txt
 status2=$?
 if grep -q '"Previous installation found."' "$scratch/transcript2.jsonl"; then
     echo "  the main window's status line read: Previous installation found."
@@ -113,9 +119,13 @@ fi
 
 echo
 if [ "$status" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$status2" -eq 0 ]; then
-    echo "demo: the sample installed completely ($scratch)"
+    if [ "$keep" = 1 ]; then
+        echo "demo: the sample installed completely ($scratch, kept)"
+    else
+        echo "demo: the sample installed completely"
+    fi
 else
     echo "demo: the installation did not complete: $missing file(s) not installed as they should be," \
-        "install status $status, re-installation status $status2 ($scratch)"
+        "install status $status, re-installation status $status2"
     exit 1
 fi

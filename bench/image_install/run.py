@@ -39,7 +39,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    install = os.path.join(args.build, "bin", "install")
+    install = os.path.join(args.build, "bin", "vtlinstall")
     instpack = os.path.join(args.build, "bin", "instpack")
     disks = os.path.join(args.build, "samples", "diskettes")
     answers = os.path.join(root, "samples", "demo-answers.txt")

@@ -7,6 +7,8 @@
 #include "install/script/messages.h"
 #include "install/script/path_names.h"
 #include "install/script/text.h"
+#include "platform/dos/dos.h"
+#include "platform/kernel/run_report.h"
 
 namespace install {
 
@@ -53,6 +55,9 @@ ScriptResult MakeDirectoryPath(ScriptState& s, std::string_view path) {
         built += piece;
         const bool drive = piece.size() == 2 && piece[1] == ':';
         if (!drive && !dos::Exists(built) && !dos::MakeDirectory(built)) {
+            platform::ReportHostRefused({.path = built,
+                                         .operation = "the directory cannot be made",
+                                         .reason = dos::LastErrorText()});
             ReportError(s, ErrorCode::CannotMakeDirectory, {built});
             return ScriptResult::Failed();
         }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +74,10 @@ struct InstallerState {
     InstalledFileSink installedFiles;
     // What the installation has put in place, written through before success is announced.
     InstalledTree installed;
+
+    // The prompt's answer given by name (--set KEY=VALUE): offered instead of the script's or
+    // the remembered one.
+    std::optional<std::string> promptValue;
 
     // How the run ends: succeeded once the finish is reached, cancelled by the Cancel command.
     platform::Outcome outcome;

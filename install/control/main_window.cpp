@@ -13,6 +13,7 @@
 #include "install/control/options_dialog.h"
 #include "install/control/prompt_dialog.h"
 #include "install/control/runtime_source_dialog.h"
+#include "install/control/values_by_name.h"
 #include "install/control/win_ini_settings.h"
 #include "install/control/write_through.h"
 #include "install/resources/resources.h"
@@ -27,6 +28,7 @@
 #include "install/script/text.h"
 #include "platform/dos/dos.h"
 #include "platform/kernel/run_outcome.h"
+#include "platform/user/diskette_request.h"
 
 namespace install {
 
@@ -92,6 +94,20 @@ void LocateScript(InstallerState& st) {
     SetText(st.scriptPath, path);
 }
 
+// Tells the front end which diskettes the script's set has and the drive they go in, so that a
+// changer can say at once which of them it lacks.
+void DeclareDisketteSet(InstallerState& st, std::string_view drive) {
+    if (drive.empty() || drive[0] == ':') {
+        return;
+    }
+    dos::DisketteSet set{.drive = ToUpper(drive[0]), .labels = {}};
+    DisketteRecord d;
+    for (int i = 0; GetDiskette(st.script, d, i); ++i) {
+        set.labels.emplace_back(Text(d.Name));
+    }
+    win::DeclareDiskettes(set);
+}
+
 void StartInstaller(InstallerState& st, win::HWND window) {
     ScriptState& s = st.script;
     st.runtimeMode = win::GetModuleHandle("MSDOS") == 0;
@@ -99,6 +115,9 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     if (!ReadScript(s, Text(st.scriptPath))) {
         End(window);
         return;
+    }
+    if (!st.runtimeMode && !st.hardDiskSwitch) {
+        DeclareDisketteSet(st, Text(st.scriptPath));
     }
     const ApplicationRecord& app = s.application;
     if (!st.runtimeMode && !Text(app.ModuleName).empty() &&
@@ -111,6 +130,11 @@ void StartInstaller(InstallerState& st, win::HWND window) {
     BuildCaption(st, Text(app.Name));
     win::SetWindowText(window, Text(st.captionText));
     ReadDirectorySettings(st);
+    if (std::optional<std::string> wrong = TakeValuesByName(st)) {
+        st.outcome = platform::Outcome::BadArguments(std::move(*wrong));
+        End(window);
+        return;
+    }
     win::SetDlgItemText(window, ID_TITLE, Text(app.Title));
     DirectoryRecord d;
     for (int i = 0; GetDirectory(s, d, i); ++i) {
@@ -174,6 +198,7 @@ void InstallCommand(InstallerState& st, win::HWND window) {
             win::SetFocus(win::GetDlgItem(window, win::IDOK));
             return;
         }
+        DeclareDisketteSet(st, Text(st.sourceDrive));
     } else {
         const std::string_view script = Text(st.scriptPath);
         SetText(st.sourceDrive, script.empty() ? std::string(":") : std::string{script[0], ':'});

@@ -117,6 +117,9 @@ int RunPrompt(InstallerState& st, win::HWND owner) {
             Text(s.application.WinIniLabel), Text(p.KeyWord), Text(p.Answer), kPromptAnswerSize);
         SetText(p.Answer, remembered);
     }
+    if (st.promptValue) {
+        SetText(p.Answer, *st.promptValue);
+    }
     return win::DialogBox(st.instance, kPromptTemplateName, owner, &PROMPTDLGPROC,
                           StateProperty(st));
 }

@@ -36,7 +36,12 @@ usage::Page CommandLineHelp(std::string_view name) {
                            "disk1, disk2 and disk3) into a scratch drive C:, answering from "
                            "answers.txt and recording what was shown in run.jsonl:"),
           usage::Example(n + " --floppy A=disk1,disk2,disk3 --drive C=/tmp/scratch \\\n" +
-                         "    --batch --answers answers.txt --transcript run.jsonl")}},
+                         "    --batch --answers answers.txt --transcript run.jsonl"),
+          usage::Paragraph("List what the script asks for, by the names --set takes, and "
+                           "install with a directory and the prompt's answer given by name:"),
+          usage::Example(n + " --describe --floppy A=disk1,disk2,disk3"),
+          usage::Example(n + " --batch --floppy A=disk1,disk2,disk3 --set Initials=JQR \\\n" +
+                         "    --set ProgramDir='C:\\APPS\\VNOTES'")}},
     };
     return page;
 }

@@ -379,6 +379,12 @@ struct DisketteRequest {
     std::string label;
 };
 
+// The diskettes of a set, as the program's script names them, by the drive they go in.
+struct DisketteSet {
+    char drive = 0;
+    std::vector<std::string> labels;  // in order: the first is the one the program starts from
+};
+
 class FileSystem {
   public:
     explicit FileSystem(Config config);

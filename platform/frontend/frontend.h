@@ -41,6 +41,8 @@ class FrontEnd {
     // The program asks the user for a diskette (win::RequestDiskette, called by its prompt
     // before the box that asks for it waits).
     virtual void DisketteRequested(const dos::DisketteRequest&) {}
+    // The program has read which diskettes its set has (win::DeclareDiskettes).
+    virtual void DisketteSetDeclared(const dos::DisketteSet&) {}
     // The program has ended with this exit status.
     virtual void Ended(int) {}
 };

@@ -29,6 +29,8 @@ inline constexpr HFILE HFILE_ERROR = -1;
 
 // Low byte: major version; high byte: minor version (3.10 gives 0x0A03).
 uint16_t GetVersion();
+// The values the person gave by name for this run (--set NAME=VALUE), in the order given.
+const std::vector<std::pair<std::string, std::string>>& ValuesByName();
 // Nonzero when a module of that name (without regard to case) is loaded: "MSDOS" unless the
 // kernel runs as run-time Windows, and the names of KernelConfig::modules.
 uint16_t GetModuleHandle(std::string_view name);
@@ -236,8 +238,9 @@ struct KernelConfig {
     std::string windowsDirectory = "C:\\WINDOWS";
     std::vector<std::string> searchPath;  // empty: the Windows directory and its SYSTEM
     std::string tempDirectory = "C:\\TEMP";
-    std::optional<std::size_t> memoryLimit;     // bytes the global heap may hold
-    std::string programName;                    // the running program, for the instance rule
+    std::optional<std::size_t> memoryLimit;  // bytes the global heap may hold
+    std::string programName;                 // the running program, for the instance rule
+    std::vector<std::pair<std::string, std::string>> values;  // given by name (--set)
     platform::RunObserver* observer = nullptr;  // told what the run does (run_report.h)
 };
 

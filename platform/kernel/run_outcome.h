@@ -10,10 +10,11 @@ namespace platform {
 
 struct Outcome {
     enum class Kind {
-        Succeeded,  // the program's job was done (install reached its finish, ...)
-        Failed,     // the program ended after a failure, or without doing its job
-        Cancelled,  // the person cancelled the job
-        GaveUp,     // a run without a person could not carry on
+        Succeeded,     // the program's job was done (install reached its finish, ...)
+        Failed,        // the program ended after a failure, or without doing its job
+        Cancelled,     // the person cancelled the job
+        GaveUp,        // a run without a person could not carry on
+        BadArguments,  // what the run was given does not fit the program (nothing was done)
     };
     Kind kind = Kind::Failed;
     std::string message;  // the message that ended the run; empty when none did
@@ -26,6 +27,9 @@ struct Outcome {
         return {Kind::Cancelled, std::move(message)};
     }
     static Outcome GaveUp(std::string message = {}) { return {Kind::GaveUp, std::move(message)}; }
+    static Outcome BadArguments(std::string message) {
+        return {Kind::BadArguments, std::move(message)};
+    }
 
     bool succeeded() const { return kind == Kind::Succeeded; }
 };

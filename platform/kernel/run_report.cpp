@@ -44,4 +44,16 @@ void ReportDisketteUnusable(const DisketteUnusable& diskette) {
     }
 }
 
+void ReportHostRefused(const HostRefused& refused) {
+    if (RunObserver* o = Observer()) {
+        o->Refused(refused);
+    }
+}
+
+void ReportNotice(const std::string& line) {
+    if (RunObserver* o = Observer()) {
+        o->Notice(line);
+    }
+}
+
 }  // namespace platform

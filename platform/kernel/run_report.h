@@ -47,6 +47,13 @@ struct DisketteUnusable {
     std::string reason;  // the image and why
 };
 
+// A change the host refused, with its reason (a directory that cannot be made).
+struct HostRefused {
+    std::string path;       // the DOS path
+    std::string operation;  // "the directory cannot be made"
+    std::string reason;     // in the host's words ("Read-only file system")
+};
+
 class RunObserver {
   public:
     virtual ~RunObserver() = default;
@@ -55,6 +62,8 @@ class RunObserver {
     virtual void File(const FileInstalled&) {}
     virtual void Profile(const ProfileChanged&) {}
     virtual void Diskette(const DisketteUnusable&) {}
+    virtual void Refused(const HostRefused&) {}
+    virtual void Notice(const std::string&) {}
 };
 
 void ReportBox(const BoxAnswered& box);
@@ -62,5 +71,8 @@ void ReportWait(const WaitAnswered& wait);
 void ReportFileInstalled(const FileInstalled& file);
 void ReportProfileChanged(const ProfileChanged& change);
 void ReportDisketteUnusable(const DisketteUnusable& diskette);
+void ReportHostRefused(const HostRefused& refused);
+// A line a front end has to say about the run as it starts (diskettes the set lacks).
+void ReportNotice(const std::string& line);
 
 }  // namespace platform

@@ -16,6 +16,10 @@ uint16_t GetVersion() {
     return machine::Current().kernel().config().version;
 }
 
+const std::vector<std::pair<std::string, std::string>>& ValuesByName() {
+    return machine::Current().kernel().config().values;
+}
+
 uint16_t GetModuleHandle(std::string_view name) {
     const KernelConfig& config = machine::Current().kernel().config();
     if (!config.runtime && EqualNoCase(name, kExecutiveModule)) {

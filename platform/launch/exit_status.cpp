@@ -12,6 +12,8 @@ int ExitStatus(const platform::Outcome& outcome) {
             return kExitFailed;
         case platform::Outcome::Kind::GaveUp:
             return kExitGaveUp;
+        case platform::Outcome::Kind::BadArguments:
+            return kExitBadOptions;
     }
     return kExitFailed;
 }

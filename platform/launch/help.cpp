@@ -45,7 +45,10 @@ usage::Section ExitStatusSection() {
             {usage::Item("0", "the program's job succeeded"),
              usage::Item("1", "it ended otherwise (failed or cancelled)"),
              usage::Item("2", "bad options or response file; nothing ran"),
-             usage::Item("3", "the batch run gave up on a box or window that kept coming back")}};
+             usage::Item("3",
+                         "the batch run gave up on a box or window that kept coming back, a "
+                         "rule of the response file could not be carried out, or a diskette "
+                         "the --floppy list does not have was asked for (see vtlanswers(5))")}};
 }
 
 usage::Section FilesSection() {
@@ -59,8 +62,8 @@ usage::Section FilesSection() {
 // The other programs' pages and the script's.
 usage::Section SeeAlsoSection(std::string_view name) {
     std::string pages;
-    for (std::string_view page :
-         {"vtlinstall(1)", "vtlconv1(1)", "vtlimage(1)", "instpack(1)", "install.inf(5)"}) {
+    for (std::string_view page : {"vtlinstall(1)", "vtlconv1(1)", "vtlimage(1)", "instpack(1)",
+                                  "install.inf(5)", "vtlanswers(5)"}) {
         if (page.substr(0, page.find('(')) != name) {
             if (!pages.empty()) {
                 pages += ", ";

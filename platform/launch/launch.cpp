@@ -122,7 +122,9 @@ std::string OutcomeText(const platform::Outcome& outcome, const RunRecord& recor
     if (outcome.succeeded()) {
         return record.SuccessText(drives);
     }
-    if (outcome.kind == platform::Outcome::Kind::GaveUp && !outcome.message.empty()) {
+    if ((outcome.kind == platform::Outcome::Kind::GaveUp ||
+         outcome.kind == platform::Outcome::Kind::BadArguments) &&
+        !outcome.message.empty()) {
         return outcome.message;
     }
     return record.FailureText();
@@ -204,7 +206,8 @@ int Run(const Program& program, int argc, char** argv) {
     }
     // A person at a terminal gets the terminal interface unless --batch is given; without a
     // terminal every run is a batch run.
-    bool atTerminal = !options.batch && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+    bool atTerminal = !options.batch && !options.describe && isatty(STDIN_FILENO) == 1 &&
+                      isatty(STDOUT_FILENO) == 1;
     RunLog log;
     if (options.log) {
         log.Open(*options.log);  // a log that cannot be written is reported at the end
@@ -234,6 +237,13 @@ int Run(const Program& program, int argc, char** argv) {
         return finish(kExitBadOptions, message);
     };
 
+    if (!options.values.empty() && !program.takesValues) {
+        return badOptions("--set " + options.values.front().first + ": " + program.name +
+                          " takes no values by name");
+    }
+    if (options.describe && program.describe == nullptr) {
+        return badOptions("--describe: " + program.name + " has nothing to describe");
+    }
     if (options.record && !atTerminal) {
         return badOptions("--record: only a run at the terminal (without --batch) is recorded");
     }
@@ -342,7 +352,16 @@ int Run(const Program& program, int argc, char** argv) {
     record.SetBeforeLine([&progressLine] { progressLine.End(); });
 
     platform::Outcome outcome = platform::Outcome::Failed();
-    if (program.run != nullptr) {
+    if (options.describe) {
+        std::string description;
+        outcome = program.describe(win::ThisInstance(), description);
+        if (outcome.succeeded()) {
+            std::cout << description;
+            std::cout.flush();
+            transcript.End(kExitSucceeded);
+            return finish(kExitSucceeded, "described");
+        }
+    } else if (program.run != nullptr) {
         try {
             outcome = program.run(win::ThisInstance(), win::PreviousInstance(), commandLine,
                                   win::SW_SHOWNORMAL);
@@ -404,6 +423,14 @@ int Run(const Program& program, int argc, char** argv) {
         tellSettingsLost();
         std::string text = OutcomeText(outcome, record, shownDrives);
         showPlan(text);
+        // The screen is closed: the same last line as a batch run's (a terminal that could
+        // not be used has said why already).
+        if (!terminalDriver.failed() && (!options.quiet || status != kExitSucceeded)) {
+            for (const std::string& line : record.RefusalLines()) {
+                Complain(program, line);
+            }
+            Complain(program, text);
+        }
         transcript.End(status);
         return finish(withTranscript(status), text);
     }
@@ -412,6 +439,9 @@ int Run(const Program& program, int argc, char** argv) {
     outcome = BatchRunOutcome(std::move(outcome), driver, machine.windows().endedForLackOfInput());
     auto [status, text] =
         BatchOutcome(outcome, record, shownDrives, driver, rules, options.strictAnswers);
+    if (program.startOnDisketteA && !outcome.succeeded()) {
+        text += driver.MisplacedScriptNote('A', "INSTALL.INF");
+    }
     showPlan(text);
     if (!options.quiet || status != kExitSucceeded) {
         Complain(program, text);

@@ -34,6 +34,11 @@ struct Program {
     // The program's own part of its --help and manual page (see HelpPage); none: the
     // platform's part alone.
     usage::Page (*help)(std::string_view name) = nullptr;
+    // The program takes values by name (--set NAME=VALUE; it reads them with ValuesByName).
+    bool takesValues = false;
+    // --describe: what the program's input asks for, as text for standard output, in place of
+    // the run (none: the program has no --describe).
+    platform::Outcome (*describe)(win::HINSTANCE instance, std::string& text) = nullptr;
 };
 
 // Exit statuses of the process.

@@ -231,6 +231,7 @@ bool PrepareMachine(
         kernel.memoryLimit = static_cast<std::size_t>(*options.memoryLimit);
     }
     kernel.programName = program.name;
+    kernel.values = options.values;
     return true;
 }
 

@@ -231,6 +231,17 @@ bool ApplySearchPath(Options& options, std::string_view name, const std::string&
     return true;
 }
 
+bool ApplyValue(Options& options, std::string_view name, const std::string& value,
+                std::string& error) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        error = Shown(name, value) + ": expected NAME=VALUE";
+        return false;
+    }
+    options.values.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    return true;
+}
+
 bool ApplyModule(Options& options, std::string_view name, const std::string& value,
                  std::string& error) {
     if (value.empty() || value.find_first_of(" \t") != std::string::npos) {
@@ -297,6 +308,17 @@ constexpr OptionSpec kOptions[] = {
          return true;
      }},
     {"--module", "NAME", "a module of that name counts as loaded (repeatable)", ApplyModule},
+    {"--set", "NAME=VALUE",
+     "answers what the program asks for by the name it gives it (vtlinstall: a directory by its "
+     "WIN.INI key or its label, the prompt by its key; repeatable)",
+     ApplyValue},
+    {"--describe", "",
+     "vtlinstall: print what the script on the first diskette asks for (directories, prompt, "
+     "diskettes), with their names and defaults, and end",
+     [](Options& o, std::string_view, const std::string&, std::string&) {
+         o.describe = true;
+         return true;
+     }},
     {"--free", "X=BYTES", "drive X: has only BYTES free", ApplyFree},
     {"--memory", "BYTES", "the global heap holds at most BYTES", ApplyMemory},
     {"--batch", "",

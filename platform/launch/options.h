@@ -19,27 +19,29 @@ struct Options {
     std::map<char, std::vector<std::filesystem::path>> floppies;  // --floppy X=SRC[,SRC...]
     // What each diskette of floppies is (a host directory, an image, an archive member).
     std::map<char, std::vector<dos::image::DisketteMedium>> floppyMedia;
-    std::optional<std::string> workingDirectory;         // --cd
-    std::optional<std::string> windowsDirectory;         // --windows
-    std::optional<std::vector<std::string>> searchPath;  // --path
-    std::optional<std::string> tempDirectory;            // --temp
-    bool runtime = false;                                // --runtime
-    std::vector<std::string> modules;                    // --module
-    std::map<char, uint64_t> freeLimit;                  // --free X=BYTES
-    std::optional<uint64_t> memoryLimit;                 // --memory
-    bool batch = false;                                  // --batch
-    std::optional<std::string> answers;                  // --answers
-    std::optional<std::string> transcript;               // --transcript
-    std::optional<std::string> record;                   // --record
-    bool progress = false;                               // --progress
-    bool quiet = false;                                  // --quiet
-    bool strictAnswers = false;                          // --strict-answers
-    std::optional<std::string> log;                      // --log
-    bool dryRun = false;                                 // --dry-run
-    bool unsafeIo = false;                               // --unsafe-io
-    bool help = false;                                   // -h, --help
-    bool version = false;                                // --version
-    std::vector<std::string> arguments;                  // the program's own
+    std::optional<std::string> workingDirectory;              // --cd
+    std::optional<std::string> windowsDirectory;              // --windows
+    std::optional<std::vector<std::string>> searchPath;       // --path
+    std::optional<std::string> tempDirectory;                 // --temp
+    bool runtime = false;                                     // --runtime
+    std::vector<std::string> modules;                         // --module
+    std::map<char, uint64_t> freeLimit;                       // --free X=BYTES
+    std::optional<uint64_t> memoryLimit;                      // --memory
+    bool batch = false;                                       // --batch
+    std::optional<std::string> answers;                       // --answers
+    std::optional<std::string> transcript;                    // --transcript
+    std::optional<std::string> record;                        // --record
+    bool progress = false;                                    // --progress
+    bool quiet = false;                                       // --quiet
+    bool strictAnswers = false;                               // --strict-answers
+    std::optional<std::string> log;                           // --log
+    bool dryRun = false;                                      // --dry-run
+    bool unsafeIo = false;                                    // --unsafe-io
+    std::vector<std::pair<std::string, std::string>> values;  // --set NAME=VALUE, in order
+    bool describe = false;                                    // --describe
+    bool help = false;                                        // -h, --help
+    bool version = false;                                     // --version
+    std::vector<std::string> arguments;                       // the program's own
 };
 
 struct OptionsResult {

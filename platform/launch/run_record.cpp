@@ -84,6 +84,22 @@ void RunRecord::Diskette(const platform::DisketteUnusable& diskette) {
     }
 }
 
+void RunRecord::Refused(const platform::HostRefused& refused) {
+    std::string line = refused.path + ": " + refused.operation + ": " + refused.reason;
+    Narrate(line);
+    refusals_.push_back(line);
+    if (log_ != nullptr) {
+        log_->Line("refused", line);
+    }
+}
+
+void RunRecord::Notice(const std::string& line) {
+    Narrate(line);
+    if (log_ != nullptr) {
+        log_->Line("notice", line);
+    }
+}
+
 void RunRecord::File(const platform::FileInstalled& file) {
     ++filesInstalled_;
     if (!file.destination.empty()) {

@@ -30,6 +30,12 @@ class RunRecord : public platform::RunObserver {
     void File(const platform::FileInstalled& file) override;
     void Profile(const platform::ProfileChanged& change) override;
     void Diskette(const platform::DisketteUnusable& diskette) override;
+    void Refused(const platform::HostRefused& refused) override;
+    void Notice(const std::string& line) override;
+
+    // The lines of the host's refusals, for a run that did not narrate them as they came (at
+    // the terminal, written once the screen is closed).
+    const std::vector<std::string>& RefusalLines() const { return refusals_; }
 
     // "installed 17 files on C: (/host/c)"; without installed files the hard-disk drives of
     // the run ("succeeded; drives C: (/host/c), D: (/srv/d)").
@@ -48,6 +54,7 @@ class RunRecord : public platform::RunObserver {
     std::function<void()> beforeLine_;
     std::string lastBox_, lastNumberedBox_;
     bool lastBoxCancelled_ = false;
+    std::vector<std::string> refusals_;
     int filesInstalled_ = 0;
     std::vector<char> installedDrives_;  // in the order first installed on
 };

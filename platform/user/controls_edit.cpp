@@ -243,9 +243,17 @@ LRESULT EditWndProc(HWND h, UINT msg, WPARAM wp, LPARAM l) {
         case WM_KEYDOWN:
             KeyDown(h, wp);
             return 0;
-        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDOWN: {
+            // A click places the caret (after the text) and selects nothing; only the dialog
+            // manager's focus selects the whole text.
             SetFocus(h);
+            Window* clicked = Find(h);
+            if (clicked != nullptr) {
+                clicked->selStart = clicked->selEnd = clicked->text.size();
+                KeepCaretVisible(*clicked);
+            }
             return 0;
+        }
         case EM_GETSEL: {
             auto [a, b] = Selection(*w);
             return MAKELPARAM(static_cast<uint16_t>(a), static_cast<uint16_t>(b));

@@ -89,7 +89,7 @@ HWND MakeDialog(HINSTANCE instance, std::string_view templateName, HWND owner, D
     }
     if (wantsFocus != 0 && Find(first) != nullptr) {
         if ((w->style & WS_VISIBLE) != 0) {
-            SetFocus(first);
+            FocusByKeyboard(first);  // an edit's whole text selected, as by Tab
         } else {
             w->savedFocus = first;  // given when the dialog is shown and activated
         }
@@ -129,7 +129,8 @@ int RunModalDialog(HINSTANCE instance, std::string_view templateName, HWND owner
     return RunModalLoop(h);
 }
 
-// Gives the focus back to the control that last had it in the dialog, or the first tab stop.
+// Gives the focus back to the control that last had it in the dialog, or the first tab stop;
+// an edit given the focus so has its whole text selected, as by Tab.
 void RestoreDialogFocus(HWND h) {
     auto& m = Manager();
     Window* w = Find(h);
@@ -142,7 +143,7 @@ void RestoreDialogFocus(HWND h) {
         target = FirstTabStop(h);
     }
     if (target != 0) {
-        SetFocus(target);
+        FocusByKeyboard(target);
     }
 }
 

@@ -105,13 +105,6 @@ HWND CheckedOfGroup(HWND dialog, HWND h) {
     return h;
 }
 
-void FocusByKeyboard(HWND control) {
-    SetFocus(control);
-    if ((Send(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
-        Send(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
-    }
-}
-
 void TabTo(HWND dialog, HWND focusChild, bool backwards) {
     HWND next = NextTabStop(dialog, focusChild, backwards);
     if (next != 0) {
@@ -234,6 +227,13 @@ bool Mnemonic(HWND dialog, HWND focusChild, char c) {
 }
 
 }  // namespace
+
+void FocusByKeyboard(HWND control) {
+    SetFocus(control);
+    if ((Send(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        Send(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+    }
+}
 
 }  // namespace win::user_detail
 

@@ -11,4 +11,10 @@ void RequestDiskette(const dos::DisketteRequest& request) {
     }
 }
 
+void DeclareDiskettes(const dos::DisketteSet& set) {
+    if (frontend::FrontEnd* frontEnd = machine::Current().frontEnd()) {
+        frontEnd->DisketteSetDeclared(set);
+    }
+}
+
 }  // namespace win

@@ -9,5 +9,7 @@ namespace win {
 
 // Tells the front end of this run, if any, which diskette of which drive is asked for.
 void RequestDiskette(const dos::DisketteRequest& request);
+// Tells the front end which diskettes the set the program installs from has, once it knows.
+void DeclareDiskettes(const dos::DisketteSet& set);
 
 }  // namespace win

@@ -184,6 +184,9 @@ LRESULT GenericDefault(HWND h, UINT msg, WPARAM w, LPARAM l);
 const DialogTemplate* FindTemplate(std::string_view name);
 LRESULT DialogDefault(HWND h, UINT msg, WPARAM w, LPARAM l);
 HWND FirstTabStop(HWND dialog);
+// Gives a control the focus as the dialog manager does (first focus, Tab, a mnemonic): an edit
+// gets its whole text selected.
+void FocusByKeyboard(HWND control);
 HWND DialogOf(HWND control);  // the dialog whose direct child the control is, else 0
 // Sends WM_COMMAND with the button's id and BN_CLICKED to its parent.
 void NotifyClicked(HWND button);

@@ -30,7 +30,7 @@ struct Program {
 };
 
 const Program kPlatformPrograms[] = {
-    {INSTALL_BINARY, "install", "/HD"},
+    {INSTALL_BINARY, "vtlinstall", "/HD"},
     {VTLCONV1_BINARY, "vtlconv1", "DATA_DIRECTORY"},
     {VTLIMAGE_BINARY, "vtlimage", "DATA_DIRECTORY"},
 };
@@ -143,6 +143,34 @@ TEST_F(CommandLineTest, UnknownOptionsAreErrorsUnlessAfterTheDoubleDash) {
         << ReadFile(Transcript());
 }
 
+// --set takes NAME=VALUE, and only the installer takes values by name or --describe.
+TEST_F(CommandLineTest, ValuesByNameAndDescribeOnlyWhereTheProgramTakesThem) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {INSTALL_BINARY,
+         {"--set", "Initials"},
+         "vtlinstall: --set Initials: expected NAME=VALUE\n"},
+        {INSTALL_BINARY, {"--set", "=ABC"}, "vtlinstall: --set =ABC: expected NAME=VALUE\n"},
+        {VTLCONV1_BINARY,
+         {"--set", "Data=C:\\X"},
+         "vtlconv1: --set Data: vtlconv1 takes no values by name\n"},
+        {VTLIMAGE_BINARY,
+         {"--describe"},
+         "vtlimage: --describe: vtlimage has nothing to describe\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--batch", "--drive", C()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Run(c.program, args);
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_EQ(r.err, c.said);
+    }
+}
+
 TEST_F(CommandLineTest, ValuesMayBeJoinedWithAnEqualsSign) {
     // The diskette's script is read from A:, so its error shows that --floppy=A=DIR was taken.
     WriteFile(root_ / "disk1" / "INSTALL.INF", "nonsense\n");
@@ -163,7 +191,7 @@ TEST_F(CommandLineTest, ErrorsAboutADefaultNameItAndGiveTheReason) {
         std::string said = std::string(p.name) +
                            ": the default Windows directory C:\\WINDOWS cannot be made: File "
                            "exists (give --windows DOSPATH)\n";
-        if (std::string(p.name) == "install") {
+        if (std::string(p.name) == "vtlinstall") {
             EXPECT_EQ(r.status, 2) << p.name;
             EXPECT_EQ(r.err, said);
         } else {
@@ -173,7 +201,7 @@ TEST_F(CommandLineTest, ErrorsAboutADefaultNameItAndGiveTheReason) {
     // The option given: named as given.
     Result r = Run(INSTALL_BINARY, {"--batch", "--drive", C(), "--windows", "C:\\WINDOWS"});
     EXPECT_EQ(r.err,
-              "install: --windows C:\\WINDOWS: the directory cannot be made: File exists "
+              "vtlinstall: --windows C:\\WINDOWS: the directory cannot be made: File exists "
               "(--windows DOSPATH puts it elsewhere)\n");
     // The default drive C: where its per-user directory cannot be made.
     WriteFile(root_ / "data", "a file, not a directory");

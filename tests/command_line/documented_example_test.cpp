@@ -97,14 +97,15 @@ TEST(DocumentedExample, TheScriptAndTheDiskettesOfTheDocumentationInstall) {
     EXPECT_NE(made.out.find("disk1/INSTALL.INF: plain file"), std::string::npos) << made.out;
     EXPECT_NE(made.out.find("disk2/BIG.S1: split file (type 16)"), std::string::npos) << made.out;
 
-    WriteFile(root / "answers.txt", "dialog INSTALLPROMPT set 200 \"abc\" click 1\n");
+    // The prompt answered by its key, without an answers file.
     fs::create_directories(root / "c");
     vt::testing::ProgramResult run = vt::testing::RunProgram(
         INSTALL_BINARY,
         {"--batch", "--floppy", "A=" + (root / "disk1").string() + "," + (root / "disk2").string(),
-         "--drive", "C=" + (root / "c").string(), "--answers", (root / "answers.txt").string()},
+         "--drive", "C=" + (root / "c").string(), "--set", "Initials=abc", "--strict-answers"},
         root, root, {{"HOME", root.string()}});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("INFO 301"), std::string::npos) << run.err;
     const fs::path installed = root / "c" / "SAMPLE";
     EXPECT_EQ(ReadFile(installed / "SAMPLE.EXE"), sources.at("app/SAMPLE.EXE"));
     EXPECT_EQ(ReadFile(installed / "HELP" / "START.TXT"), sources.at("help/START.TXT"));

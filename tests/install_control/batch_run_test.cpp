@@ -33,7 +33,7 @@ class BatchRunTest : public ::testing::Test {
         std::ofstream(root_ / "C" / "INSTALL.INF", std::ios::binary) << text;
     }
 
-    // Runs bin/install with the given extra options; returns its exit status.
+    // Runs bin/vtlinstall with the given extra options; returns its exit status.
     int Run(const std::string& extra = "") {
         std::string command =
             std::string("'") + INSTALL_BINARY + "' --batch --drive 'C=" + (root_ / "C").string() +

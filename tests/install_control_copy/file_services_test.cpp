@@ -98,8 +98,8 @@ TEST(FileServicesTest, CheckDriveRefusesBadAndMissingDrivesAndKeepsTheDefault) {
         {"C:", 1, ""},
         {"Q:\\X", 0, "Non-existent drive specified - Q:   (INFO 57)"},
         {"q:", 0, "Non-existent drive specified - Q:   (INFO 57)"},
-        {"CX\\A", 0, "Invalid drive name - CX   (INFO 56)"},
-        {"1:\\A", 0, "Invalid drive name - 1:   (INFO 56)"},
+        {"CX\\A", 0, "Invalid drive specification - CX   (INFO 56)"},
+        {"1:\\A", 0, "Invalid drive specification - 1:   (INFO 56)"},
     };
     for (const Case& c : cases) {
         m.frontEnd().boxes.clear();
@@ -165,13 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {"D:\\OK", "C:\\DIR.EXT"},
                      0,
                      1,
-                     "Invalid character in path name - DIR.EXT.   (INFO 58)"},
+                     "Invalid character in path specification - DIR.EXT.   (INFO 58)"},
         ValidateCase{"TwoSeparators",
                      {"C:\\A\\\\B"},
                      0,
                      0,
                      "Missing drive or path information.   (INFO 73)"},
-        ValidateCase{"NoColon", {"CC\\A"}, 0, 0, "Invalid drive name - CC   (INFO 56)"}),
+        ValidateCase{"NoColon", {"CC\\A"}, 0, 0, "Invalid drive specification - CC   (INFO 56)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileServicesTest, DestinationOnTheSourceDriveIsRefusedWhateverThePath) {

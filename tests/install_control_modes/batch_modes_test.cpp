@@ -46,7 +46,7 @@ class BatchModesTest : public ::testing::Test {
     }
     bool Exists(const std::string& name) { return fs::exists(root_ / name); }
 
-    // Runs bin/install with the response file; returns its exit status.
+    // Runs bin/vtlinstall with the response file; returns its exit status.
     int Run(const std::string& answers, const std::string& extra = "",
             const std::string& programArgs = "") {
         Write("answers.txt", answers);

@@ -532,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{R, {ID_DRIVE_OTHER, win::IDOK}}, {O, {win::IDOK}, "1"}, {R, {ID_DRIVE_A, win::IDOK}}},
             1,
             "A:",
-            {BoxText("Invalid drive name - 1:", 56)}},
+            {BoxText("Invalid drive specification - 1:", 56)}},
         RuntimeCase{"OtherCancelGivesUpTheWhole",
                     {{R, {ID_DRIVE_OTHER, win::IDOK}}, {O, {win::IDCANCEL}, "d"}},
                     0,

@@ -182,7 +182,7 @@ std::vector<BrokenScript> Cases() {
         {"PathNameTooLongWithDot", kApp + "[directory]\n" + DirRecord("K", "C:\\ABCDEFG.X"), 59,
          "Directory name ABCDEFG.X is too long."},
         {"PathNameWithDot", kApp + "[directory]\n" + DirRecord("K", "C:\\A.B"), 58,
-         "Invalid character in path name - A.B."},
+         "Invalid character in path specification - A.B."},
         {"PathDoubleSeparator", kApp + "[directory]\n" + DirRecord("K", "C:\\\\A"), 73,
          "Missing drive or path information."},
         {"MinSizeDiffTooLarge",

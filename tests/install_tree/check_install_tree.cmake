@@ -32,13 +32,16 @@ foreach(program vtlinstall vtlconv1 vtlimage instpack)
         fail("${program} --version: status ${rc}, \"${out}\", \"${err}\"")
     endif()
 endforeach()
-# The system's install command keeps its name.
+# The system's install command keeps its name, installed and in the build tree.
 if(EXISTS ${prefix}/${BINDIR}/install)
     fail("${BINDIR}/install is installed")
 endif()
+if(EXISTS ${BUILD_DIR}/bin/install OR IS_SYMLINK ${BUILD_DIR}/bin/install)
+    fail("the build tree has bin/install")
+endif()
 
 foreach(page man1/vtlinstall.1 man1/vtlconv1.1 man1/vtlimage.1 man1/instpack.1
-             man5/install.inf.5)
+             man5/install.inf.5 man5/vtlanswers.5)
     set(file ${prefix}/${MANDIR}/${page})
     if(NOT EXISTS ${file})
         fail("${MANDIR}/${page} is missing")

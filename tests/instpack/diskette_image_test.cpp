@@ -191,4 +191,67 @@ TEST(DisketteSources, ExtractWritesOnlyPlainDosNamesBelowItsDestination) {
     }
 }
 
+// --extract keeps each file's date from the diskette, takes only the PATHs asked for, and
+// overwrites nothing without --force; --list reaches a file inside a source as SOURCE:PATH and
+// points from an image to --files.
+TEST(DisketteSources, ExtractKeepsDatesRefusesToOverwriteAndListReachesInside) {
+    ImageDir dir;
+    MakeProduct(dir);
+    RunTool("touch -d '1994-03-01 10:20:30' " + Quote(dir / "src" / "DATA" / "WORDS.TXT") + " " +
+            Quote(dir / "src" / "README.TXT"));
+    const fs::path img = dir / "disk1.img";
+    ASSERT_EQ(Instpack({"--image", "1.44M", img.string(), (dir / "src").string()}).status, 0);
+    RunTool("cd " + Quote(dir.path()) + " && zip -q disk1.zip disk1.img");
+    for (const char* source : {"disk1.img", "disk1.zip", "src"}) {
+        SCOPED_TRACE(source);
+        const fs::path out = dir / (std::string("dated-") + source);
+        Result r = Instpack(
+            {"--extract", (dir / source).string(), out.string(), "data\\words.txt", "README.TXT"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Capture("date -r " + Quote(out / "DATA" / "WORDS.TXT") + " '+%F %T'"),
+                  "1994-03-01 10:20:30\n");
+        EXPECT_EQ(Capture("date -r " + Quote(out / "README.TXT") + " '+%F'"), "1994-03-01\n");
+        EXPECT_FALSE(fs::exists(out / "INSTALL.INF"));  // only what was asked for
+        // A second extraction would overwrite: refused, nothing written.
+        WriteFile(out / "README.TXT", "mine");
+        Result again = Instpack({"--extract", (dir / source).string(), out.string()});
+        EXPECT_EQ(again.status, 1);
+        EXPECT_NE(again.err.find("exists (--force overwrites it)"), std::string::npos) << again.err;
+        EXPECT_EQ(Capture("cat " + Quote(out / "README.TXT")), "mine");
+        EXPECT_FALSE(fs::exists(out / "INSTALL.INF"));
+        Result forced = Instpack({"--extract", "--force", (dir / source).string(), out.string()});
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        EXPECT_EQ(Capture("cat " + Quote(out / "README.TXT")), Pattern(3000, 1));
+    }
+    Result missing = Instpack({"--extract", img.string(), (dir / "none").string(), "NOPE.TXT"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("has no file NOPE.TXT"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(dir / "none"));
+
+    // A special file inside the image, listed without extracting it.
+    fs::create_directories(dir / "packed");
+    ASSERT_EQ(Instpack({"--pack", (dir / "src" / "README.TXT").string(),
+                        (dir / "packed" / "README.PAK").string()})
+                  .status,
+              0);
+    const fs::path packedImg = dir / "packed.img";
+    ASSERT_EQ(Instpack({"--image", "360K", packedImg.string(), (dir / "packed").string()}).status,
+              0);
+    Result inside = Instpack({"--list", packedImg.string() + ":readme.pak"});
+    EXPECT_EQ(inside.status, 0) << inside.err;
+    EXPECT_NE(inside.out.find(":readme.pak: packed file (type 2)"), std::string::npos)
+        << inside.out;
+    EXPECT_NE(inside.out.find("unpacks to 3000 bytes"), std::string::npos) << inside.out;
+    // The image itself: a plain file, and a pointer to --files.
+    Result image = Instpack({"--list", packedImg.string()});
+    EXPECT_EQ(image.status, 0) << image.err;
+    EXPECT_NE(image.out.find("; a diskette source: instpack --files " + packedImg.string() +
+                             " lists its files"),
+              std::string::npos)
+        << image.out;
+    // A plain file that is no source gets no pointer.
+    Result plain = Instpack({"--list", (dir / "src" / "README.TXT").string()});
+    EXPECT_EQ(plain.out.find("--files"), std::string::npos) << plain.out;
+}
+
 }  // namespace

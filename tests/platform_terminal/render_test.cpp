@@ -271,17 +271,74 @@ TEST_F(RenderTest, BoxIcons) {
 TEST_F(RenderTest, TheViewFollowsAWindowBelowTheTerminal) {
     win::HWND low = win::CreateDialog(0, "LOWDLG", 0, QuietProc);
     ASSERT_NE(low, 0);
-    // The screen has 30 rows, the terminal shows 24 of them: the last 24.
-    Grid g = RenderNow(80, 25);
-    EXPECT_NE(g.RowText(19).find("Test Dialog"), std::string::npos) << g.AllText();
-    EXPECT_NE(g.RowText(21).find("Down here"), std::string::npos) << g.AllText();
-    // After a resize to 50 rows everything shows from the top.
+    // The screen has 30 rows, the terminal of 24 shows 23 of them above its status bar: the
+    // last 23.
+    Grid g = RenderNow(80, 24);
+    EXPECT_NE(g.RowText(18).find("Test Dialog"), std::string::npos) << g.AllText();
+    EXPECT_NE(g.RowText(20).find("Down here"), std::string::npos) << g.AllText();
+    EXPECT_NE(g.RowText(23).find("F10"), std::string::npos);
+    // After a resize to 100 by 50 the whole screen shows, in the middle: 10 columns and 9
+    // rows before it.
     g = RenderNow(100, 50);
-    EXPECT_NE(g.RowText(25).find("Test Dialog"), std::string::npos) << g.AllText();
+    EXPECT_NE(g.RowText(25 + 9).find("Test Dialog"), std::string::npos) << g.AllText();
     EXPECT_NE(g.RowText(49).find("F10"), std::string::npos);
-    // And back in 80 by 25 the view follows again.
-    g = RenderNow(80, 25);
-    EXPECT_NE(g.RowText(21).find("Down here"), std::string::npos) << g.AllText();
+    // And back in 80 by 24 the view follows again.
+    g = RenderNow(80, 24);
+    EXPECT_NE(g.RowText(20).find("Down here"), std::string::npos) << g.AllText();
+}
+
+// A window centred on the screen is centred in a larger terminal, and a list laid over it
+// does not move it.
+TEST_F(RenderTest, ALargerTerminalCentresTheScreenAndAListDoesNotMoveIt) {
+    MakeDialog();
+    Scene scene = TakeScene(640, 480);
+    RenderState state;
+    Grid plain = Render(scene, state, 200, 60);
+    int top = -1, left = -1;
+    for (int r = 0; r < plain.rows() && top < 0; ++r) {
+        std::size_t at = plain.RowText(r).find("Test Dialog");
+        if (at != std::string::npos) {
+            top = r;
+            left = static_cast<int>(at);
+        }
+    }
+    ASSERT_GE(top, 0) << plain.AllText();
+    Grid small = Render(scene, state, 80, 30);
+    std::size_t smallLeft = std::string::npos;
+    int smallTop = -1;
+    for (int r = 0; r < small.rows() && smallTop < 0; ++r) {
+        smallLeft = small.RowText(r).find("Test Dialog");
+        if (smallLeft != std::string::npos) {
+            smallTop = r;
+        }
+    }
+    ASSERT_GE(smallTop, 0);
+    // (200 - 80) / 2 columns and (59 - 30) / 2 rows before the screen.
+    EXPECT_EQ(left, static_cast<int>(smallLeft) + 60);
+    EXPECT_EQ(top, smallTop + 14);
+    for (auto [columns, rows] : {std::pair{80, 24}, std::pair{80, 25}, std::pair{200, 60}}) {
+        Grid before = Render(scene, state, columns, rows);
+        ListOverlay list;
+        list.title = "Diskettes";
+        list.items = {"A: 1  disk1", "A: 2  disk2", "A: 3  disk3", "", "A: no diskette"};
+        list.column = 2;
+        list.row = 27;  // it would reach below the view
+        scene.list = list;
+        Grid after = Render(scene, state, columns, rows);
+        scene.list.reset();
+        int row = -1;
+        for (int r = 0; r < before.rows() && row < 0; ++r) {
+            if (before.RowText(r).find("Test Dialog") != std::string::npos) {
+                row = r;
+            }
+        }
+        ASSERT_GE(row, 0) << columns << "x" << rows;
+        EXPECT_EQ(after.RowText(row), before.RowText(row)) << columns << "x" << rows;
+        EXPECT_NE(after.AllText().find("A: no diskette"), std::string::npos)
+            << columns << "x" << rows << "\n"
+            << after.AllText();
+        EXPECT_EQ(after.RowText(rows - 1).find("A: "), std::string::npos);  // the status bar
+    }
 }
 
 TEST_F(RenderTest, ListOverTheWindowsWithTheChoiceMarked) {
@@ -362,12 +419,12 @@ TEST_F(RenderTest, TheStatusBarShowsTheFileAndABarOfItsBytesWhileTheWorkRuns) {
 }
 
 TEST_F(RenderTest, ATerminalSmallerThanTheDesktopSaysSo) {
-    EXPECT_TRUE(FitsDesktop(80, 25));
+    EXPECT_TRUE(FitsDesktop(80, 24));
     EXPECT_TRUE(FitsDesktop(132, 43));
-    EXPECT_FALSE(FitsDesktop(79, 25));
-    EXPECT_FALSE(FitsDesktop(80, 24));
+    EXPECT_FALSE(FitsDesktop(79, 24));
+    EXPECT_FALSE(FitsDesktop(80, 23));
     Grid g = RenderTooSmall(100, 20);
-    EXPECT_EQ(g.RowText(0).find("This terminal is 100 by 20; the program needs 80 by 25: "
+    EXPECT_EQ(g.RowText(0).find("This terminal is 100 by 20; the program needs 80 by 24: "
                                 "enlarge it, or run with --batch."),
               0u)
         << g.AllText();

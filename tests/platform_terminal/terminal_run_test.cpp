@@ -190,14 +190,14 @@ TEST_F(TerminalRunTest, KeepsWorkingAfterAResizeAndWithoutColours) {
     ASSERT_TRUE(session.WaitFor("Convert Vantrel Data", &shown)) << shown;
     // Smaller than the desktop: one line says so, and keys wait until it is enlarged.
     session.Resize(60, 20);
-    ASSERT_TRUE(session.WaitFor("This terminal is 60 by 20; the program needs 80 by 25", &shown))
+    ASSERT_TRUE(session.WaitFor("This terminal is 60 by 20; the program needs 80 by 24", &shown))
         << shown;
     EXPECT_NE(shown.find("enlarge it, or run with --batch"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Convert Messages"), std::string::npos) << shown;
     session.Keys({"Enter"});  // would press Convert: nothing happens
     session.Resize(100, 40);
     ASSERT_TRUE(session.WaitFor("Free to copy and share.", &shown)) << shown;
-    session.Resize(80, 25);
+    session.Resize(80, 24);
     ASSERT_TRUE(session.WaitFor("Free to copy and share.", &shown)) << shown;
     // Tab to Cancel (after the directory and Convert) and Space presses it.
     session.Keys({"Tab", "Tab", "Space"});
@@ -258,7 +258,7 @@ TEST_F(TerminalRunTest, AnUnusableTerminalIsSaidAndTheProgramEnds) {
                "the terminal (TERM=no-such-terminal) cannot be used; run with --batch\n"},
           Case{"dumb",
                "the terminal (TERM=dumb) cannot draw the program's windows: use a terminal that "
-               "can, of 80 by 25 or more, or run with --batch\n"}}) {
+               "can, of 80 by 24 or more, or run with --batch\n"}}) {
         SCOPED_TRACE(c.term);
         {
             TmuxSession session(

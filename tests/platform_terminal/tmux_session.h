@@ -15,12 +15,12 @@ class TmuxSession {
   public:
     static bool Available();
 
-    // Starts argv in an 80 by 25 (or other) terminal; the exit status is written to a file in
+    // Starts argv in an 80 by 24 (or other) terminal; the exit status is written to a file in
     // dir when the program ends.
     // term: the terminal type the program sees ("screen" has colours, "vt100" has none).
     TmuxSession(const std::string& name, const std::filesystem::path& dir,
                 const std::vector<std::string>& argv, const std::string& term = "screen",
-                int columns = 80, int rows = 25);
+                int columns = 80, int rows = 24);
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;

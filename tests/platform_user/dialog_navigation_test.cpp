@@ -183,6 +183,49 @@ TEST_F(DialogNavigationTest, GetDlgCodeIsRespected) {
     EXPECT_EQ(GetFocus(), Item(IDOK));
 }
 
+// The dialog manager selects the whole text of an edit it gives the focus to (first focus, Tab,
+// a label's mnemonic, the dialog's activation), so that typing replaces a suggested text; a
+// click places the caret and selects nothing.
+TEST_F(DialogNavigationTest, AnEditGivenTheFocusByTheDialogHasItsTextSelected) {
+    auto selection = [&] {
+        auto sel = static_cast<uint32_t>(SendDlgItemMessage(dialog_, kName, EM_GETSEL, 0, 0));
+        return std::pair<int, int>(LOWORD(sel), HIWORD(sel));
+    };
+    auto type = [&](std::string_view text) {
+        for (char c : text) {
+            ASSERT_TRUE(input::Char(c));
+        }
+        DrainQueue(dialog_);
+    };
+    DialogTemplate t = resources_.dialogs.back();
+    t.name = "SUGGESTED";
+    t.controls[1].text = "VTN";
+    resources_.dialogs.push_back(t);
+    DestroyWindow(dialog_);
+    dialog_ = CreateDialog(1, "SUGGESTED", 0, RecordingProc);
+    ASSERT_EQ(GetFocus(), Item(kName));
+    EXPECT_EQ(selection(), (std::pair<int, int>(0, 3)));  // the first focus
+    type("ABC");
+    EXPECT_EQ(GetDlgItemText(dialog_, kName, 100), "ABC");
+
+    for (int i = 0; i < 6; ++i) {  // Tab round to the edit again
+        Key(VK_TAB);
+    }
+    ASSERT_EQ(GetFocus(), Item(kName));
+    EXPECT_EQ(selection(), (std::pair<int, int>(0, 3)));
+    type("XY");
+    EXPECT_EQ(GetDlgItemText(dialog_, kName, 100), "XY");
+
+    Key('N', false, true);  // the label's mnemonic
+    EXPECT_EQ(selection(), (std::pair<int, int>(0, 2)));
+
+    ASSERT_TRUE(input::Click(Item(kName)));  // a click: the caret after the text
+    DrainQueue(dialog_);
+    EXPECT_EQ(selection(), (std::pair<int, int>(2, 2)));
+    type("Z");
+    EXPECT_EQ(GetDlgItemText(dialog_, kName, 100), "XYZ");
+}
+
 TEST_F(DialogNavigationTest, ClicksActAsTheControlsDo) {
     ASSERT_TRUE(input::Click(Item(kRadioC)));
     ASSERT_TRUE(input::Click(Item(kCheck)));

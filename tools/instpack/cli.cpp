@@ -253,12 +253,23 @@ bool Run::List(const std::vector<std::string>& files) {
 bool Run::ListOne(const std::string& path) {
     SpecialFile f;
     f.path = path;
-    if (!ReadHostFile(path, f.bytes)) {
+    // SOURCE:PATH is a file inside a diskette source.
+    if (std::optional<std::pair<std::string, std::string>> inside = SplitSourcePath(path)) {
+        std::string why;
+        if (!ReadSourceFile(inside->first, inside->second, f.bytes, why)) {
+            return Fail(why);
+        }
+    } else if (!ReadHostFile(path, f.bytes)) {
         return false;
     }
     const std::string reason = NotSpecial(f.bytes, f.header);
     if (!reason.empty()) {
-        out_ << path << ": plain file (" << reason << "), " << f.bytes.size() << " bytes\n";
+        out_ << path << ": plain file (" << reason << "), " << f.bytes.size() << " bytes";
+        if (!SplitSourcePath(path) && IsDisketteImageOrArchive(path)) {
+            out_ << "; a diskette source: instpack --files " << path << " lists its files, and "
+                 << "instpack --list " << path << ":PATH lists one of them";
+        }
+        out_ << "\n";
         return true;
     }
     out_ << HeaderLine(f) << "\n";
@@ -489,8 +500,9 @@ int Run::Dispatch(const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         if (!operandsOnly && args[i] == "--") {
             operandsOnly = true;
-        } else if (!operandsOnly && command == "--image" && args[i] == "--label") {
-            rest.push_back(args[i]);  // the one option a command takes
+        } else if (!operandsOnly && ((command == "--image" && args[i] == "--label") ||
+                                     (command == "--extract" && args[i] == "--force"))) {
+            rest.push_back(args[i]);  // the options a command takes
         } else if (!operandsOnly && args[i].size() > 1 && args[i][0] == '-') {
             Usage("unknown option \"" + args[i] + "\" (a file of that name goes after \"--\")");
             return Finish();

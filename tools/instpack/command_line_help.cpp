@@ -12,11 +12,11 @@ usage::Page CommandLineHelp(std::string_view name) {
     page.synopsis = {"--pack INPUT OUTPUT",
                      "--archive TYPE OUTPUT [FILE...]",
                      "--split TYPE MAXSIZE INPUT OUTPUT...",
-                     "--list FILE...",
+                     "--list FILE|SOURCE:PATH...",
                      "--unpack FILE... DEST",
                      "--image SIZE OUTPUT DIR [--label TEXT]",
                      "--files SOURCE",
-                     "--extract SOURCE DEST",
+                     "--extract [--force] SOURCE DEST [PATH...]",
                      "-h | --help | --version"};
     page.sections = {
         {"Description",
@@ -39,9 +39,12 @@ usage::Page CommandLineHelp(std::string_view name) {
                       "included: TYPE 16 (split file) or 19 (split packed file: INPUT is packed "
                       "first); give one OUTPUT per segment, or one OUTPUT holding \"#\", which "
                       "becomes the segment's number (0, 1, ...)"),
-          usage::Item("--list FILE...",
+          usage::Item("--list FILE|SOURCE:PATH...",
                       "show the header of each special file and what it holds; a plain file is "
-                      "said to be one, and the listing goes on with the rest"),
+                      "said to be one (a diskette image or archive with a pointer to --files), "
+                      "and the listing goes on with the rest. SOURCE:PATH is the file at PATH "
+                      "inside a diskette source (disk1.img:VNOTES.PAK), listed without "
+                      "extracting it"),
           usage::Item("--unpack FILE... DEST",
                       "unpack a packed file, or the segments of a split file given in order, "
                       "into the file DEST; write the members of a list archive into the "
@@ -56,9 +59,12 @@ usage::Page CommandLineHelp(std::string_view name) {
                       "list the files of a diskette source, as vtlinstall --floppy takes it: a "
                       "directory, a diskette image, a container image, or an archive of images "
                       "or of files"),
-          usage::Item("--extract SOURCE DEST",
+          usage::Item("--extract [--force] SOURCE DEST [PATH...]",
                       "write the files of a diskette source into the directory DEST (DEST/DISK1, "
-                      "DEST/DISK2, ... when the source holds several diskettes)"),
+                      "DEST/DISK2, ... when the source holds several diskettes), or only those "
+                      "at the PATHs (files, or directories with all below them); each file keeps "
+                      "its date from the diskette. A file already in DEST is overwritten only "
+                      "with --force; without it nothing is written"),
           usage::Item("-h, --help", "print this help and exit"),
           usage::Item("--version", "print the version and exit")}},
         {"Diskette formats",

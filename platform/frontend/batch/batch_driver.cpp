@@ -214,7 +214,65 @@ void BatchDriver::ReportImage(char drive, int index) {
 // The program says which diskette it asks for before its box asks for it: the changer puts it
 // in at once, so it is in when the box is answered.
 void BatchDriver::DisketteRequested(const dos::DisketteRequest& request) {
+    lastRequest_ = request;
+    if (fileSystem_ != nullptr && fileSystem_->IsDisketteDrive(request.drive) &&
+        request.number >= fileSystem_->DisketteCount(request.drive)) {
+        // Nobody will bring it: the run ends here instead of asking again and again.
+        const std::string drive(1, request.drive);
+        StopRun(Stop::Kind::Refused,
+                "diskette " + std::to_string(request.number + 1) + " \"" + request.label +
+                    "\" is asked for in drive " + drive + ":, and --floppy " + drive + "= has " +
+                    std::to_string(fileSystem_->DisketteCount(request.drive)) + " diskette(s)" +
+                    HeldDiskette(request.drive) + "; the run is stopped");
+        win::input::EndRun();
+        return;
+    }
     Insert(request.drive, request.number);
+}
+
+void BatchDriver::DisketteSetDeclared(const dos::DisketteSet& set) {
+    if (fileSystem_ == nullptr || !fileSystem_->IsDisketteDrive(set.drive) ||
+        setLabels_.count(set.drive) != 0) {
+        return;
+    }
+    setLabels_[set.drive] = set.labels;
+    const int given = fileSystem_->DisketteCount(set.drive);
+    if (given >= static_cast<int>(set.labels.size())) {
+        return;
+    }
+    std::string missing;
+    for (std::size_t i = static_cast<std::size_t>(given); i < set.labels.size(); ++i) {
+        missing +=
+            (missing.empty() ? "" : ", ") + std::to_string(i + 1) + " \"" + set.labels[i] + "\"";
+    }
+    const std::string drive(1, set.drive);
+    platform::ReportNotice("the script names " + std::to_string(set.labels.size()) +
+                           " diskettes and --floppy " + drive + "= gives " + std::to_string(given) +
+                           ": missing " + missing + " (the run stops if it asks for one)");
+}
+
+std::string BatchDriver::HeldDiskette(char drive, int unless) const {
+    auto set = setLabels_.find(drive);
+    if (fileSystem_ == nullptr || set == setLabels_.end() || set->second.empty()) {
+        return "";
+    }
+    const std::vector<std::string>& labels = set->second;
+    const std::string place = "; drive " + std::string(1, drive) + ": holds ";
+    const std::string volume = fileSystem_->DisketteLabel(drive);
+    for (std::size_t i = 0; i < labels.size() && !volume.empty(); ++i) {
+        if (ascii::EqualNoCase(volume, labels[i])) {
+            if (static_cast<int>(i) == unless) {
+                return "";
+            }
+            return place + "diskette " + std::to_string(i + 1) + " of the set, \"" + labels[i] +
+                   "\" (by its volume label)";
+        }
+    }
+    const std::string script = std::string(1, drive) + ":\\INSTALL.INF";
+    if (unless != 0 && dos::Exists(script)) {
+        return place + "diskette 1 of the set, \"" + labels[0] + "\" (it holds the script)";
+    }
+    return "";
 }
 
 int BatchDriver::AnswerBox(const frontend::BoxRequest& box) {
@@ -232,13 +290,16 @@ int BatchDriver::AnswerBox(const frontend::BoxRequest& box) {
         }
         answer = CancelBoxButton(box.style);
         if (!stop_) {
-            StopRun(Stop::Kind::GaveUp,
-                    streak >= kGiveUpRepeat
-                        ? "the batch run gave up on the box \"" + BoxLine(box.text) +
-                              "\" after it was shown " + std::to_string(streak) +
-                              " times in a row (answered " + ButtonText(answer) + ")"
-                        : "the batch run gave up after " + std::to_string(kMaxEvents) +
-                              " boxes and waits, at the box \"" + BoxLine(box.text) + "\"");
+            StopRun(
+                Stop::Kind::GaveUp,
+                streak >= kGiveUpRepeat
+                    ? "the batch run gave up on the box \"" + BoxLine(box.text) +
+                          "\" after it was shown " + std::to_string(streak) +
+                          " times in a row (answered " + ButtonText(answer) + ")" +
+                          (lastRequest_ ? HeldDiskette(lastRequest_->drive, lastRequest_->number)
+                                        : std::string())
+                    : "the batch run gave up after " + std::to_string(kMaxEvents) +
+                          " boxes and waits, at the box \"" + BoxLine(box.text) + "\"");
         }
     } else if (const Rule* rule = FirstRule(RuleKind::Box, box.text, buttons)) {
         answer = static_cast<int>(rule->button);
@@ -293,6 +354,33 @@ void BatchDriver::StopRun(Stop::Kind kind, std::string reason) {
     if (!stop_) {
         stop_ = Stop{kind, std::move(reason)};
     }
+}
+
+std::string BatchDriver::MisplacedScriptNote(char drive, const std::string& script) {
+    if (fileSystem_ == nullptr || !fileSystem_->IsDisketteDrive(drive) ||
+        setLabels_.count(drive) != 0) {
+        return "";
+    }
+    const std::string path = std::string(1, drive) + ":\\" + script;
+    const int held = fileSystem_->InsertedDiskette(drive);
+    if (held < 0 || dos::Exists(path)) {
+        return "";
+    }
+    int holder = -1;
+    for (int i = 0; i < fileSystem_->DisketteCount(drive) && holder < 0; ++i) {
+        if (i != held && fileSystem_->InsertDiskette(drive, i) && dos::Exists(path)) {
+            holder = i;
+        }
+    }
+    fileSystem_->InsertDiskette(drive, held);  // as it was
+    if (holder < 0) {
+        return "";
+    }
+    std::string label = fileSystem_->DisketteLabel(drive);
+    return "; drive " + std::string(1, drive) + ": holds diskette " + std::to_string(held + 1) +
+           " of its --floppy list" + (label.empty() ? "" : " (volume label " + label + ")") +
+           ", which has no " + script + "; diskette " + std::to_string(holder + 1) +
+           " of the list has it (give it first)";
 }
 
 std::vector<const Rule*> BatchDriver::UnusedRules() const {

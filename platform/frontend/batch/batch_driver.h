@@ -47,6 +47,7 @@ class BatchDriver : public frontend::FrontEnd {
     int AnswerBox(const frontend::BoxRequest& box) override;
     frontend::WaitAnswer Wait(const frontend::WaitRequest& wait) override;
     void DisketteRequested(const dos::DisketteRequest& request) override;
+    void DisketteSetDeclared(const dos::DisketteSet& set) override;
     void Ended(int status) override;
 
     // The run gave up on a box or window that kept coming back (or was refused).
@@ -60,11 +61,20 @@ class BatchDriver : public frontend::FrontEnd {
     const std::optional<Stop>& stop() const { return stop_; }
     // The rules that never matched a box or a wait, in file order.
     std::vector<const Rule*> UnusedRules() const;
+    // For a run that ended before the program said which diskettes its set has: when the
+    // diskette in the drive has no file `script` and another of the drive's --floppy list has
+    // it, "; drive A: holds diskette 1 of its list, which has no INSTALL.INF; diskette 2 of the
+    // list has it (give it first)"; else "".
+    std::string MisplacedScriptNote(char drive, const std::string& script);
 
   private:
     using Controls = std::vector<std::pair<int, std::string>>;
     const Rule* FirstRule(RuleKind kind, const std::string& key, const std::vector<int>& buttons);
     void Insert(char drive, int index);
+    // "; drive A: holds diskette 1 of the set, \"LABEL\" (...)" when what the drive holds shows
+    // (by its volume label, or its script) which diskette of the set it is, and it is not the
+    // one numbered unless (from 0); else "".
+    std::string HeldDiskette(char drive, int unless = -1) const;
     // Writes the transcript's diskette event when an image went in.
     void ReportImage(char drive, int index);
     int CountRepeat(const std::string& key, std::string& last, int& streak);
@@ -91,6 +101,8 @@ class BatchDriver : public frontend::FrontEnd {
     bool gaveUp_ = false;
     bool ended_ = false;
     std::optional<Stop> stop_;
+    std::map<char, std::vector<std::string>> setLabels_;  // the declared sets, by drive
+    std::optional<dos::DisketteRequest> lastRequest_;     // the program's last request
 };
 
 // The buttons of a message box style (MB_OK ... MB_RETRYCANCEL), as IDs in their order.

@@ -454,6 +454,32 @@ int Follow(int from, int to, int view, int total) {
     return origin;
 }
 
+// The origin of the view along one axis: a view larger than the screen shows it in its
+// middle (the origin before the screen's start), a smaller one follows the part in focus.
+int Place(int from, int to, int view, int total) {
+    if (view >= total) {
+        return -((view - total) / 2);
+    }
+    return Follow(from, to, view, total);
+}
+
+// A rectangle moved, as little as it can be, into the view of columns by rows from an origin.
+CellRect Within(CellRect r, int originColumn, int originRow, int columns, int rows) {
+    auto shift = [](int from, int to, int start, int size) {
+        if (to > start + size) {
+            return start + size - to;
+        }
+        return from < start ? start - from : 0;
+    };
+    int dx = shift(r.left, r.right, originColumn, columns);
+    int dy = shift(r.top, r.bottom, originRow, rows);
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+    return r;
+}
+
 // "[#####     ]  45%": done of total in a bar of width cells (brackets included).
 std::string ProgressBar(uint64_t done, uint64_t total, int width) {
     done = std::min(done, total);
@@ -602,21 +628,40 @@ Grid Render(const Scene& scene, RenderState& state, int columns, int rows) {
         boxRect = BoxCells(*scene.box, screenColumns, screenRows);
         focus = *boxRect;
     }
-    if (scene.list) {
-        listRect = ListCells(*scene.list);
-        focus = *listRect;
-    } else if (!scene.box) {
-        for (const SceneWindow& w : scene.windows) {
-            if (w.view.handle == scene.active) {
-                focus = WindowCells(w);
-                focus.left -= 1;
-                focus.right += 2;
-                focus.bottom += 2;
-            }
+    // Every window with its frame and shadow: kept whole in view, along each axis where it fits,
+    // so that a dialog over the main window does not push the rest of it out.
+    std::optional<CellRect> all;
+    for (const SceneWindow& w : scene.windows) {
+        CellRect r = WindowCells(w);
+        r.left -= 1;
+        r.right += 2;
+        r.bottom += 2;
+        if (!scene.box && w.view.handle == scene.active) {
+            focus = r;
+        }
+        all = all ? CellRect{std::min(all->left, r.left), std::min(all->top, r.top),
+                             std::max(all->right, r.right), std::max(all->bottom, r.bottom)}
+                  : r;
+    }
+    if (all) {
+        const CellRect kept{std::min(all->left, focus.left), std::min(all->top, focus.top),
+                            std::max(all->right, focus.right), std::max(all->bottom, focus.bottom)};
+        if (kept.width() <= grid.columns()) {
+            focus.left = kept.left;
+            focus.right = kept.right;
+        }
+        if (kept.height() <= viewRows) {
+            focus.top = kept.top;
+            focus.bottom = kept.bottom;
         }
     }
-    int originColumn = Follow(focus.left, focus.right, grid.columns(), screenColumns);
-    int originRow = Follow(focus.top, focus.bottom, viewRows, screenRows);
+    int originColumn = Place(focus.left, focus.right, grid.columns(), screenColumns);
+    int originRow = Place(focus.top, focus.bottom, viewRows, screenRows);
+    if (scene.list) {
+        // Laid over the view where it is: the windows under it do not move.
+        listRect = Within(ListCells(*scene.list), originColumn, originRow, grid.columns() - 1,
+                          viewRows - 1);  // room for its shadow
+    }
     grid.SetOrigin(originColumn, originRow);
     grid.Fill(originColumn, originRow, originColumn + grid.columns(), originRow + viewRows,
               Role::Desktop);

@@ -1,6 +1,8 @@
 // Lays the scene out on a grid of character cells: 4 dialog units (8 pixels) across and
 // 8 dialog units (16 pixels) down to a cell. The last row is the status bar. When the screen
-// is larger than the terminal, the view follows the active window (or the box or list on top).
+// is larger than the terminal, the view follows the active window (or the box on top; a list
+// is laid over the view where it is); where the terminal is larger, the screen is centred in
+// it.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +23,10 @@ struct RenderState {
 
 Grid Render(const Scene& scene, RenderState& state, int columns, int rows);
 
-// The smallest terminal that shows the desktop: 80 columns by 25 rows.
+// The smallest terminal that shows the desktop: 80 columns by 24 rows (the view and the
+// status bar). A larger terminal shows the whole screen in its middle.
 inline constexpr int kMinColumns = 80;
-inline constexpr int kMinRows = 25;
+inline constexpr int kMinRows = 24;
 bool FitsDesktop(int columns, int rows);
 // What a smaller terminal shows instead: one line that says so and what to do, broken to its
 // width where it is narrower than the line.

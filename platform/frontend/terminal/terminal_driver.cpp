@@ -110,7 +110,7 @@ bool TerminalDriver::Pulse() {
 }
 
 void TerminalDriver::Record(const std::string& name, std::vector<batch::Action> actions) {
-    if (recorder_ == nullptr) {
+    if (recorder_ == nullptr || waitUnrecorded_) {
         typed_.clear();
         carried_.clear();
         return;
@@ -216,6 +216,7 @@ bool TerminalDriver::SystemMenu(win::HWND window, const std::string& name) {
     } else {
         // A response file cannot choose other items: what they show is not recorded.
         unrecorded_ = true;
+        menuAtWork_ = window;
     }
     return true;
 }
@@ -333,7 +334,13 @@ int TerminalDriver::AnswerBox(const frontend::BoxRequest& request) {
             break;
         }
         if (in.key.kind == Key::Kind::Diskettes) {
-            Diskettes();  // the batch changer puts in the diskette asked for, as here
+            // The batch changer puts in the diskette asked for: another one is not replayed.
+            const std::optional<dos::DisketteRequest> pending = askedFor_;
+            if (std::optional<batch::Action> insert = Diskettes();
+                insert && pending &&
+                (insert->drive != pending->drive || insert->diskette != pending->number + 1)) {
+                offPath_ = true;
+            }
             continue;
         }
         if (std::optional<int> id = BoxKey(in.key, box.buttons, box.selected)) {
@@ -344,7 +351,7 @@ int TerminalDriver::AnswerBox(const frontend::BoxRequest& request) {
     if (screen_.isOpen()) {
         Draw(MakeScene());  // the box is gone while the program goes on
     }
-    if (recorder_ != nullptr && !unrecorded_ && !quit_) {
+    if (recorder_ != nullptr && !unrecorded_ && !quit_ && !offPath_ && menuAtWork_ == 0) {
         recorder_->Box(request.text, answer);
     }
     return answer;
@@ -352,6 +359,11 @@ int TerminalDriver::AnswerBox(const frontend::BoxRequest& request) {
 
 frontend::WaitAnswer TerminalDriver::Wait(const frontend::WaitRequest& wait) {
     unrecorded_ = false;
+    offPath_ = false;
+    if (menuAtWork_ != 0 && (wait.window == menuAtWork_ || !win::IsWindow(menuAtWork_))) {
+        menuAtWork_ = 0;
+    }
+    waitUnrecorded_ = menuAtWork_ != 0;
     if (quit_ || !OpenScreen()) {
         quit_ = true;
         return frontend::WaitAnswer::End;
@@ -429,6 +441,11 @@ frontend::WaitAnswer TerminalDriver::Wait(const frontend::WaitRequest& wait) {
 }
 
 void TerminalDriver::DisketteRequested(const dos::DisketteRequest& request) {
+    if (!lastRequest_ || lastRequest_->drive != request.drive ||
+        lastRequest_->number != request.number) {
+        offPath_ = false;  // the program has gone on to another diskette
+    }
+    lastRequest_ = request;
     askedFor_ = request;  // the diskette list offers it first
     message_ = " Diskette " + std::to_string(request.number + 1) + " is asked for in drive " +
                std::string(1, request.drive) + ": (F2 changes diskettes).";

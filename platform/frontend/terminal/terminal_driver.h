@@ -8,7 +8,7 @@
 //
 // While the program works (a copy, an unpacking, a conversion) the screen is drawn again a few
 // times a second from the platform's progress pulses: busy, with the file being worked on and
-// a bar of its bytes. A terminal smaller than 80 by 25 shows one line saying so instead of the
+// a bar of its bytes. A terminal smaller than 80 by 24 shows one line saying so instead of the
 // windows, and the windows again once it is enlarged; keys other than Ctrl+C wait till then.
 #pragma once
 
@@ -43,6 +43,8 @@ class TerminalDriver : public frontend::FrontEnd, public platform::ProgressListe
 
     // The person ended the program (Ctrl+C, or the terminal went away).
     bool quit() const { return quit_; }
+    // The terminal could not be used (its own line said why).
+    bool failed() const { return failed_; }
 
   private:
     Scene MakeScene();
@@ -71,6 +73,15 @@ class TerminalDriver : public frontend::FrontEnd, public platform::ProgressListe
     std::vector<batch::Action> carried_;            // actions waiting for the window's next rule
     std::set<win::HWND> typed_;                     // edits typed into since the last rule
     bool unrecorded_ = false;  // boxes come from input a response file cannot give
+    // The window whose system menu item (other than Close) is at work: the windows and boxes it
+    // shows are not recorded, until that window waits again.
+    win::HWND menuAtWork_ = 0;
+    bool waitUnrecorded_ = false;  // the wait under way is one of those
+    // A diskette other than the one asked for was put in at a box: the boxes that follow come
+    // from it, and a batch run (whose changer puts in the one asked for) never sees them; they
+    // are not recorded until the program asks for another diskette or a window waits.
+    bool offPath_ = false;
+    std::optional<dos::DisketteRequest> lastRequest_;  // the program's last request, kept
     bool quit_ = false;
     bool failed_ = false;  // the terminal could not be used
     bool ended_ = false;
