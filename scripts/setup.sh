@@ -11,7 +11,7 @@ set -euo pipefail
 
 # The packages of each job; a job has those of the jobs before it too.
 demo_packages=(g++ cmake ninja-build libncurses-dev libdsk4-dev libarchive-dev libssl-dev nlohmann-json3-dev
-               libfreetype-dev libpng-dev xfonts-75dpi
+               libfreetype-dev libpng-dev libseccomp-dev xfonts-75dpi
                python3)
 test_packages=(googletest libgtest-dev libgmock-dev tmux imagemagick clang libclang-rt-14-dev groff-base
                man-db dosfstools mtools libdsk-utils 7zip zip xz-utils slurm-wlm munge

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FatVolume::Open(DiskImage::FromBytes(std::move(image), bad), why);
     if (volume) {
         std::vector<std::string> path;
-        int budget = 2000;
+        fuzzing::WalkBudget budget;
         fuzzing::WalkVolume(*volume, path, budget);
         (void)volume->FreeBytes();
     }

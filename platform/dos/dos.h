@@ -54,6 +54,10 @@ int LastHostError();
 // The reason for the last failure in the host's words (strerror): the host's own error where
 // the host refused, else the host error nearest to LastError(); empty after a success.
 std::string LastErrorText();
+// Why a diskette image last failed a read, in words, with the image's name ("/d/disk2.img: the
+// directory \SUB cannot be read (its cluster chain loops)"), and forgets it; empty when no
+// image has failed since it was last taken. The DOS error of such a failure is only ReadFault.
+std::string TakeMediaProblem();
 // The host error (errno value) nearest to a DOS error, for messages; 0 for None.
 int HostErrorOf(Error error);
 

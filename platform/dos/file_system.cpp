@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "platform/ascii/ascii_case.h"
 #include "platform/dos/file_system_impl.h"
@@ -17,7 +18,8 @@ namespace dos {
 namespace {
 
 Error lastError = Error::None;
-int lastHostError = 0;  // the host's errno behind lastError, 0 when the host was not asked
+int lastHostError = 0;     // the host's errno behind lastError, 0 when the host was not asked
+std::string mediaProblem;  // why an image last failed a read, until it is taken
 
 // Sets a drive's host directory (its descriptor is opened once the directory exists).
 void SetRoot(DriveState& drive, const std::filesystem::path& dir) {
@@ -52,6 +54,10 @@ void InsertMedium(DriveState& drive, const DiskettesConfig& floppy, std::size_t 
 }  // namespace
 
 namespace detail {
+
+void NoteMediaProblem(std::string problem) {
+    mediaProblem = std::move(problem);
+}
 
 void SetLastError(Error error, int hostError) {
     lastError = error;
@@ -115,6 +121,10 @@ DriveState* FindDrive(FileSystem::Impl& fs, char letter) {
 
 Error LastError() {
     return lastError;
+}
+
+std::string TakeMediaProblem() {
+    return std::exchange(mediaProblem, std::string());
 }
 
 int LastHostError() {

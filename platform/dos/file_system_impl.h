@@ -75,6 +75,8 @@ inline FileSystem::Impl& Files() {
 // LastHostError(). Every file service starts with Succeed() and sets a failure with Fail() or
 // FailHost(), which return false so that failures read `return Fail(Error::NotFound);`.
 void SetLastError(Error error, int hostError = 0);
+// Keeps why a diskette image failed a read, for TakeMediaProblem().
+void NoteMediaProblem(std::string problem);
 inline void Succeed() {
     SetLastError(Error::None);
 }

@@ -47,18 +47,38 @@ namespace {
 
 constexpr unsigned kAccessMask = 0x0003;
 
+// A read of damaged media: the DOS error, and the volume's reason kept for the run's record.
+bool Damaged(const std::string& name, const image::Volume& volume) {
+    if (!volume.problem().empty()) {
+        // Its names come from the image: control characters are shown as \xNN.
+        std::string problem;
+        for (char c : volume.problem()) {
+            auto b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b == 0x7F) {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                problem += {'\\', 'x', kHex[b >> 4], kHex[b & 0x0F]};
+            } else {
+                problem += c;
+            }
+        }
+        NoteMediaProblem(name + ": " + problem);
+    }
+    return Fail(Error::ReadFault);
+}
+
 // A file of a diskette image, read through its volume (which it keeps while it is open, so
 // that the diskette may be taken out meanwhile).
 class ImageFile final : public DriveFile {
   public:
-    ImageFile(std::shared_ptr<const image::Volume> volume, const image::VolumeEntry& entry)
-        : volume_(std::move(volume)), file_(volume_->OpenFile(entry)) {}
+    ImageFile(std::shared_ptr<const image::Volume> volume, std::string name,
+              const image::VolumeEntry& entry)
+        : volume_(std::move(volume)), name_(std::move(name)), file_(volume_->OpenFile(entry)) {}
 
     int64_t Read(std::span<std::byte> buffer) override {
         std::optional<std::size_t> got =
             volume_->Read(file_, static_cast<uint64_t>(position_), buffer);
         if (!got) {
-            Fail(Error::ReadFault);  // damaged media
+            Damaged(name_, *volume_);
             return -1;
         }
         position_ += static_cast<int64_t>(*got);
@@ -83,6 +103,7 @@ class ImageFile final : public DriveFile {
 
   private:
     std::shared_ptr<const image::Volume> volume_;
+    std::string name_;
     image::VolumeFile file_;
     int64_t position_ = 0;
 };
@@ -92,7 +113,7 @@ class ImageFile final : public DriveFile {
 bool ImageDrive::Locate(const std::vector<std::string>& parts, Resolved& r) {
     ImageEntry found = Locate(parts);
     if (found.damaged) {
-        return Fail(Error::ReadFault);
+        return Damaged(name_, *volume_);
     }
     r.parts = std::move(found.parts);
     r.exists = found.exists;
@@ -126,7 +147,7 @@ bool ImageDrive::CheckOpen(const Resolved& r, unsigned flags) const {
 }
 
 std::unique_ptr<DriveFile> ImageDrive::OpenFile(FileSystem::Impl&, const Resolved& r, unsigned) {
-    return std::make_unique<ImageFile>(volume_, r.imageEntry);
+    return std::make_unique<ImageFile>(volume_, name_, r.imageEntry);
 }
 
 bool ImageDrive::MakeDirectory(const Resolved&) {
@@ -161,7 +182,7 @@ bool ImageDrive::Search(const Resolved& dir, std::string_view pattern, unsigned 
     }
     std::vector<image::VolumeEntry> listed;
     if (volume_->List(dir.parts, listed) != image::VolumeStatus::Ok) {
-        return Fail(Error::ReadFault);
+        return Damaged(name_, *volume_);
     }
     constexpr uint8_t kShown =
         kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;

@@ -43,6 +43,14 @@ void RunRecord::Narrate(const std::string& line) const {
 }
 
 void RunRecord::Box(const platform::BoxAnswered& box) {
+    // A box after a read of a damaged image: why the image failed comes first.
+    if (std::string problem = dos::TakeMediaProblem(); !problem.empty()) {
+        std::string damaged = "damaged diskette: " + problem;
+        Narrate(damaged);
+        if (log_ != nullptr) {
+            log_->Line("diskette", damaged);
+        }
+    }
     std::string line = batch::AnsweredBoxLine(box.text, ButtonText(box.answer));
     lastBox_ = line;
     lastBoxCancelled_ = box.answer == 2 || box.answer == 3;  // Cancel, Abort

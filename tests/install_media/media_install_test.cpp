@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -238,6 +240,73 @@ TEST_F(MediaInstallTest, DamagedImagesAreNamed) {
     r = Install(first.string() + "," + part2.string() + "," + good3, "part2");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Read failed for input file A:"), std::string::npos) << r.err;
+
+    // A directory whose cluster chain loops: the installer's message, and the reason before it.
+    fs::path loop2 = root_ / "loop-2.img";
+    fs::copy_file(good2, loop2);
+    {
+        std::fstream img(loop2, std::ios::binary | std::ios::in | std::ios::out);
+        std::string bytes((std::istreambuf_iterator<char>(img)), std::istreambuf_iterator<char>());
+        const std::size_t rootAt = 512 + 2 * 9 * 512;  // 1.44M: one reserved sector, two FATs
+        std::size_t entry = bytes.find("EXAMPLES   ", rootAt);
+        ASSERT_NE(entry, std::string::npos);
+        unsigned cluster = static_cast<unsigned char>(bytes[entry + 26]) |
+                           (static_cast<unsigned char>(bytes[entry + 27]) << 8);
+        // Its FAT12 entry points to itself.
+        std::size_t at = 512 + cluster * 3 / 2;
+        if (cluster % 2 == 0) {
+            bytes[at] = static_cast<char>(cluster & 0xFF);
+            bytes[at + 1] = static_cast<char>((bytes[at + 1] & 0xF0) | (cluster >> 8));
+        } else {
+            bytes[at] = static_cast<char>((bytes[at] & 0x0F) | ((cluster & 0x0F) << 4));
+            bytes[at + 1] = static_cast<char>(cluster >> 4);
+        }
+        img.seekp(0);
+        img.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    r = Install(first.string() + "," + loop2.string() + "," + good3, "loop2");
+    EXPECT_NE(r.status, 0) << r.err;
+    std::string reason = "damaged diskette: " + loop2.string() +
+                         ": the directory \\EXAMPLES cannot be read (its cluster chain loops)";
+    std::size_t said = r.err.find(reason);
+    EXPECT_NE(said, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("INFO", said), std::string::npos) << r.err;
+}
+
+TEST_F(MediaInstallTest, ASourceThatDeclaresTooMuchEndsTheRunWithTheReason) {
+    // A tar whose second member says it holds 8 GB (in base 256, as GNU tar writes sizes that
+    // octal cannot hold): refused from its header, its data never read.
+    std::string tar(1024, '\0');
+    auto header = [&](std::size_t at, const char* name, uint64_t size) {
+        std::memcpy(&tar[at], name, std::strlen(name));
+        std::memcpy(&tar[at + 100], "0000644", 7);
+        tar[at + 124] = static_cast<char>(0x80);
+        for (int i = 0; i < 8; ++i) {
+            tar[at + 135 - i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        }
+        std::memcpy(&tar[at + 136], "14000000000", 11);
+        std::memset(&tar[at + 148], ' ', 8);
+        tar[at + 156] = '0';
+        std::memcpy(&tar[at + 257],
+                    "ustar\0"
+                    "00",
+                    8);
+        unsigned sum = 0;
+        for (std::size_t i = at; i < at + 512; ++i) {
+            sum += static_cast<unsigned char>(tar[i]);
+        }
+        std::snprintf(&tar[at + 148], 8, "%06o", sum);
+    };
+    header(0, "INSTALL.INF", 0);
+    header(512, "HUGE.DAT", uint64_t{8} << 30);
+    {
+        std::ofstream out(root_ / "declared.tar", std::ios::binary);
+        out << tar;
+    }
+    Run r = Install((root_ / "declared.tar").string(), "declared");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--floppy A="), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("a member is larger than 512 MB"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 using dos::image::testing::ImageDir;
 using dos::image::testing::Pattern;
 using dos::image::testing::Quote;
+using dos::image::testing::ReadBytes;
 using dos::image::testing::RunTool;
+using dos::image::testing::WriteBytes;
 using dos::image::testing::WriteFile;
 
 struct Result {
@@ -133,6 +135,60 @@ TEST(DisketteSources, FilesAndExtractReadEveryKind) {
     Result bad = Instpack({"--files", (dir / "src" / "README.TXT").string()});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("not a diskette image"), std::string::npos) << bad.err;
+}
+
+// Replaces every run of `from` in an image's bytes by `to` (of the same length).
+void Rename(const fs::path& img, std::string_view from, std::string_view to) {
+    std::vector<std::byte> bytes = ReadBytes(img);
+    std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (std::size_t at = all.find(from); at != std::string_view::npos; at = all.find(from, at)) {
+        for (std::size_t i = 0; i < to.size(); ++i) {
+            bytes[at + i] = static_cast<std::byte>(to[i]);
+        }
+    }
+    WriteBytes(img, bytes);
+}
+
+TEST(DisketteSources, ExtractWritesOnlyPlainDosNamesBelowItsDestination) {
+    struct Case {
+        const char* what;
+        std::string_view name;  // 8 bytes, put in place of a directory's or a file's name
+        bool directory;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a parent's parent's parent, nested", "../../..", true, "\"../../..\""},
+        {"a separator", "AB/CD\\EF", true, "AB/CD\\x5CEF"},
+        {"a control character", "AB\x1B[2J\nX", false, "AB\\x1B[2J\\x0AX.TXT"},
+        {"dots alone", "...     ", true, "\"...\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageDir dir;
+        fs::path img = dir / "bad.img";
+        WriteFile(dir / "ESCAPE.TXT", "written where it should not be");
+        RunTool("mformat -C -f 1440 -i " + Quote(img) + " ::");
+        RunTool("mmd -i " + Quote(img) + " ::/DIRAAAAA ::/DIRAAAAA/DIRAAAAA");
+        RunTool("mcopy -i " + Quote(img) + " " + Quote(dir / "ESCAPE.TXT") +
+                " ::/DIRAAAAA/DIRAAAAA/ESCAPE.TXT");
+        RunTool("mcopy -i " + Quote(img) + " " + Quote(dir / "ESCAPE.TXT") + " ::/FILEBBBB.TXT");
+        Rename(img, c.directory ? "DIRAAAAA" : "FILEBBBB", c.name);
+        fs::path dest = dir / "a" / "b" / "c" / "d" / "e" / "f" / "dest";
+        fs::remove(dir / "ESCAPE.TXT");
+        Result r = Instpack({"--extract", img.string(), dest.string()});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is not a plain DOS file name"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+        // Nothing anywhere but below the destination.
+        for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+            if (e.is_regular_file()) {
+                std::string rel = fs::relative(e.path(), dest).string();
+                EXPECT_FALSE(rel.starts_with("..") && e.path() != img) << e.path();
+            }
+        }
+    }
 }
 
 // --extract keeps each file's date from the diskette, takes only the PATHs asked for, and

@@ -3,6 +3,8 @@
 #include "platform/dos/image/diskette_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -165,6 +167,69 @@ TEST(NaturalOrder, NumbersCountAsNumbers) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+    }
+}
+
+TEST(DisketteSources, AContainerThatBreaksItsDecoderIsADamagedImage) {
+    // A CopyQM file made by dsktrans and changed by the fuzzer: libdsk's own reader faults on it.
+    const std::string hex =
+        "4351140002020100027000d002fd02000900020000000000000000003336304b20446f75626c652d5369646564"
+        "000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000002828a9"
+        "7e59fd"
+        "2a2a204e4f4e45202a2a203814255e000000000000000000000000000000000000000000bc1b00eb3c904d544f"
+        "4f3430"
+        "33320002020100027000d000470029f8ccff414e4f204e414d45202020204641543132202020fa31c08ed88ec0"
+        "fcb900"
+        "01be007cbf0080f3a5ea56000008b80102bb007cba8000b90100cd137205ea007c000000000005c5ffffffffff"
+        "ff7f01"
+        "092700000000d002ceff00030055aafdfaffffee0000ee0000ee0000ee0000ee0000ee0000ee0000ee00";
+    std::vector<std::byte> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::byte>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    ImageDir dir;
+    WriteBytes(dir / "broken.cqm", bytes);
+    std::vector<DisketteMedium> media = Expand(dir / "broken.cqm");
+    ASSERT_EQ(media.size(), 1u);
+    std::string why;
+    EXPECT_FALSE(OpenMedium(media[0], why));
+    EXPECT_EQ(why, "the CopyQM image is damaged (its reader failed)");
+}
+
+TEST(DisketteSources, WhatIsUnpackedHasNoNameInTheTemporaryDirectory) {
+    // An image in a zip, a container in a zip and files in a tar.xz, each unpacked into a
+    // temporary file: none is ever named there (no name is made in the directory, even for a
+    // moment), so a run killed while it reads leaves nothing.
+    ImageDir dir;
+    fs::path raw = MakeImage(dir, "disk.img");
+    RunTool("dsktrans -itype raw -otype imd " + Quote(raw) + " " + Quote(dir / "disk.imd"));
+    WriteFile(dir / "tree" / "README.TXT", "files\r\n");
+    RunTool("cd " + Quote(dir.path()) + " && zip -q img.zip disk.img && zip -q imd.zip disk.imd");
+    RunTool("cd " + Quote(dir / "tree") + " && tar -cJf " + Quote(dir / "files.tar.xz") + " .");
+    fs::path temp = dir / "temp";
+    fs::create_directories(temp);
+    const char* before = std::getenv("TMPDIR");
+    std::string kept = before != nullptr ? before : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, temp.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    for (const char* source : {"img.zip", "imd.zip", "files.tar.xz"}) {
+        std::vector<DisketteMedium> media = Expand(dir / source);
+        ASSERT_EQ(media.size(), 1u) << source;
+        std::unique_ptr<Volume> v = Open(media[0]);
+        ASSERT_TRUE(v) << source;
+        EXPECT_NE(ReadAll(*v, {"README.TXT"}), "<missing>") << source;
+        char events[4096];
+        EXPECT_LT(::read(watch, events, sizeof events), 0) << source << ": a name was made";
+        EXPECT_TRUE(fs::is_empty(temp)) << source;
+    }
+    ::close(watch);
+    if (before != nullptr) {
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
     }
 }
 

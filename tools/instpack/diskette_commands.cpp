@@ -15,6 +15,7 @@
 #include "platform/dos/image/diskette_source.h"
 #include "tools/instpack/cli.h"
 #include "tools/instpack/diskette_image.h"
+#include "tools/instpack/dos_name.h"
 
 namespace instpack {
 
@@ -36,7 +37,7 @@ bool Walk(const Volume& v, std::vector<std::string>& dir,
           std::string& why) {
     std::vector<VolumeEntry> entries;
     if (v.List(dir, entries) != VolumeStatus::Ok) {
-        why = "a directory cannot be read";
+        why = v.problem().empty() ? "a directory cannot be read" : v.problem();
         return false;
     }
     for (const VolumeEntry& e : entries) {
@@ -226,6 +227,42 @@ std::optional<fs::file_time_type> HostTime(uint16_t date, uint16_t time) {
     return fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(t));
 }
 
+// Where an entry of a volume is extracted below root: every component of its path must be a
+// plain DOS name (no ".", "..", separator or control character), so that nothing is written
+// outside root. nullopt with the reason, the name escaped, otherwise.
+std::optional<fs::path> ExtractTarget(const fs::path& root, const std::vector<std::string>& path,
+                                      std::string& why) {
+    // Shown with bytes outside printable ASCII, and the backslash, as \xNN.
+    auto escaped = [](const std::string& name) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::string out;
+        for (char c : name) {
+            auto b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b >= 0x7F || c == '\\') {
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 0x0F];
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    };
+    fs::path target = root;
+    for (const std::string& part : path) {
+        if (!IsPlainDosName(part)) {
+            std::string shown;
+            for (const std::string& p : path) {
+                shown += (shown.empty() ? "" : "\\") + escaped(p);
+            }
+            why = "\"" + shown + "\" is not a plain DOS file name: nothing of it is written";
+            return std::nullopt;
+        }
+        target /= part;
+    }
+    return target;
+}
+
 // One file an extraction writes: where, its bytes' origin, and its time.
 struct PlannedFile {
     fs::path target;
@@ -309,12 +346,13 @@ bool PlanDiskette(const Diskette& d, const fs::path& root,
             if (!Wanted(path, wanted)) {
                 return true;
             }
+            std::optional<fs::path> target = ExtractTarget(root, path, why);
+            if (!target) {
+                return false;
+            }
             note(path);
             PlannedFile p;
-            p.target = root;
-            for (const std::string& part : path) {
-                p.target /= part;
-            }
+            p.target = *target;
             p.name = Joined(path, '\\');
             p.volume = d.volume.get();
             p.entry = e;

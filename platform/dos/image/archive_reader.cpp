@@ -3,14 +3,13 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
+
 #include "platform/dos/image/disk_image.h"
 
 namespace dos::image {
 
 namespace {
-
-// The whole of what one archive may unpack to, to stop archives that expand without end.
-inline constexpr uint64_t kMaxArchiveBytes = uint64_t{1} << 30;
 
 // An archive opened for reading, freed on every way out.
 class Reader {
@@ -73,6 +72,8 @@ ArchiveMember Describe(archive_entry* entry, ArchiveKind kind) {
         const char* name = archive_entry_pathname(entry);
         m.path = name != nullptr ? name : "";
         m.directory = archive_entry_filetype(entry) == AE_IFDIR;
+        const char* link = archive_entry_hardlink(entry);
+        m.hardlink = link != nullptr ? link : "";
     }
     m.size = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0
                  ? static_cast<uint64_t>(archive_entry_size(entry))
@@ -82,15 +83,47 @@ ArchiveMember Describe(archive_entry* entry, ArchiveKind kind) {
 }
 
 bool IsFile(archive_entry* entry, ArchiveKind kind) {
-    return kind == ArchiveKind::CompressedImage || archive_entry_filetype(entry) == AE_IFREG;
+    return kind == ArchiveKind::CompressedImage || archive_entry_filetype(entry) == AE_IFREG ||
+           archive_entry_hardlink(entry) != nullptr;
 }
 
-// Reads a member's data, up to limit bytes (more is an error unless stopAtLimit).
-bool ReadData(Reader& r, uint64_t limit, bool stopAtLimit, std::vector<std::byte>& out,
-              uint64_t& total, std::string& why) {
+// What one pass over an archive has unpacked: every member's size as the archive gives it, read
+// or not, and what reading found beyond it.
+class Budget {
+  public:
+    bool Declare(uint64_t size, std::string& why) { return Count(size, why); }
+    // Bytes read of a member declared with `declared` bytes, `read` before these.
+    bool Read(uint64_t declared, uint64_t read, uint64_t more, std::string& why) {
+        uint64_t beyond = read + more > declared ? read + more - std::max(read, declared) : 0;
+        return Count(beyond, why);
+    }
+
+  private:
+    bool Count(uint64_t bytes, std::string& why) {
+        if (bytes > kMaxArchiveBytes - std::min(total_, kMaxArchiveBytes)) {
+            why = "the archive unpacks to more than 1 GB";
+            return false;
+        }
+        total_ += bytes;
+        return true;
+    }
+    uint64_t total_ = 0;
+};
+
+using Chunk = std::function<bool(std::span<const std::byte>, std::string&)>;
+
+// Reads a member's data a piece at a time, handing each to `chunk` (nothing when it is null), up
+// to `limit` bytes (none beyond it are read when stopAtLimit; more is an error otherwise).
+bool ReadData(Reader& r, const ArchiveMember& m, Budget& budget, uint64_t limit, bool stopAtLimit,
+              const Chunk& chunk, std::string& why) {
     std::byte buffer[64 * 1024];
-    for (;;) {
-        la_ssize_t n = archive_read_data(r.get(), buffer, sizeof buffer);
+    uint64_t read = 0;
+    while (!stopAtLimit || read < limit) {
+        std::size_t want = sizeof buffer;
+        if (stopAtLimit) {
+            want = static_cast<std::size_t>(std::min<uint64_t>(want, limit - read));
+        }
+        la_ssize_t n = archive_read_data(r.get(), buffer, want);
         if (n < 0) {
             why = r.error();
             return false;
@@ -98,29 +131,29 @@ bool ReadData(Reader& r, uint64_t limit, bool stopAtLimit, std::vector<std::byte
         if (n == 0) {
             return true;
         }
-        total += static_cast<uint64_t>(n);
-        if (total > kMaxArchiveBytes) {
-            why = "the archive unpacks to more than 1 GB";
+        auto got = static_cast<uint64_t>(n);
+        if (!budget.Read(m.size, read, got, why)) {
             return false;
         }
-        uint64_t room = limit - std::min<uint64_t>(limit, out.size());
-        if (static_cast<uint64_t>(n) > room) {
-            if (stopAtLimit) {
-                out.insert(out.end(), buffer, buffer + room);
-                return true;
-            }
+        if (read + got > limit && !stopAtLimit) {
             why = "a member is larger than 512 MB";
             return false;
         }
-        out.insert(out.end(), buffer, buffer + n);
+        read += got;
+        if (chunk && !chunk(std::span<const std::byte>(buffer, static_cast<std::size_t>(n)), why)) {
+            return false;
+        }
     }
+    return true;
 }
 
 // Calls visit for each member of an archive in order (a compressed image is one member without
-// a name): the reader stands at the member's data, `file` says whether it has any. Returns the
-// kind (None, without a visit, when the file is not an archive), or nullopt with the reason
-// when the archive cannot be read or a visit fails.
-using Visit = std::function<bool(Reader& r, ArchiveMember& member, bool file, uint64_t& total,
+// a name): the reader stands at the member's data, `file` says whether it has any. What a visit
+// leaves unread is passed over: by the library when the archive gives the member's size (which
+// counts against the budget when it is declared), read and counted here when it does not.
+// Returns the kind (None, without a visit, when the file is not an archive), or nullopt with
+// the reason when the archive cannot be read or a visit fails.
+using Visit = std::function<bool(Reader& r, ArchiveMember& member, bool file, Budget& budget,
                                  std::string& why)>;
 std::optional<ArchiveKind> VisitMembers(const std::filesystem::path& path, const Visit& visit,
                                         std::string& why) {
@@ -135,14 +168,28 @@ std::optional<ArchiveKind> VisitMembers(const std::filesystem::path& path, const
         why = "the archive is encrypted";
         return std::nullopt;
     }
-    uint64_t total = 0;
+    Budget budget;
+    std::size_t count = 0;
     for (;;) {
         ArchiveMember m = Describe(entry, *kind);
-        if (!visit(r, m, IsFile(entry, *kind), total, why)) {
+        bool file = IsFile(entry, *kind);
+        if (++count > kMaxArchiveMembers) {
+            why = "the archive has more than " + std::to_string(kMaxArchiveMembers) + " members";
+            return std::nullopt;
+        }
+        if (file && m.size > kMaxImageBytes) {
+            why = "a member is larger than 512 MB";
+            return std::nullopt;
+        }
+        if (!budget.Declare(m.size, why) || !visit(r, m, file, budget, why)) {
             return std::nullopt;
         }
         if (*kind == ArchiveKind::CompressedImage) {
             return kind;
+        }
+        if (file && archive_entry_size_is_set(entry) == 0 &&
+            !ReadData(r, m, budget, kMaxImageBytes, false, nullptr, why)) {
+            return std::nullopt;
         }
         int status = archive_read_next_header(r.get(), &entry);
         if (status == ARCHIVE_EOF) {
@@ -158,13 +205,21 @@ std::optional<ArchiveKind> VisitMembers(const std::filesystem::path& path, const
 }  // namespace
 
 std::optional<ArchiveListing> ListArchive(const std::filesystem::path& path, std::size_t headBytes,
-                                          std::string& why) {
+                                          const ImageTest& isImage, std::string& why) {
     ArchiveListing listing;
     std::optional<ArchiveKind> kind = VisitMembers(
         path,
-        [&](Reader& r, ArchiveMember& m, bool file, uint64_t& total, std::string& error) {
-            if (file && headBytes > 0 && !ReadData(r, headBytes, true, m.head, total, error)) {
-                return false;
+        [&](Reader& r, ArchiveMember& m, bool file, Budget& budget, std::string& error) {
+            if (file && m.hardlink.empty() && headBytes > 0) {
+                std::vector<std::byte> head;
+                Chunk keep = [&](std::span<const std::byte> piece, std::string&) {
+                    head.insert(head.end(), piece.begin(), piece.end());
+                    return true;
+                };
+                if (!ReadData(r, m, budget, headBytes, true, keep, error)) {
+                    return false;
+                }
+                m.image = isImage(head, m.size);
             }
             if (file || m.directory) {
                 listing.members.push_back(std::move(m));
@@ -181,20 +236,18 @@ std::optional<ArchiveListing> ListArchive(const std::filesystem::path& path, std
 
 bool ReadArchiveMembers(
     const std::filesystem::path& path, const std::function<bool(const ArchiveMember&)>& want,
-    const std::function<void(const ArchiveMember&, std::vector<std::byte>)>& take,
+    const std::function<bool(const ArchiveMember&, std::span<const std::byte>, std::string&)>& take,
     std::string& why) {
     std::optional<ArchiveKind> kind = VisitMembers(
         path,
-        [&](Reader& r, ArchiveMember& m, bool file, uint64_t& total, std::string& error) {
+        [&](Reader& r, ArchiveMember& m, bool file, Budget& budget, std::string& error) {
             if (!file || !want(m)) {
                 return true;
             }
-            std::vector<std::byte> data;
-            if (!ReadData(r, kMaxImageBytes, false, data, total, error)) {
-                return false;
-            }
-            take(m, std::move(data));
-            return true;
+            Chunk piece = [&](std::span<const std::byte> data, std::string& e) {
+                return take(m, data, e);
+            };
+            return ReadData(r, m, budget, kMaxImageBytes, false, piece, error);
         },
         why);
     if (kind && *kind == ArchiveKind::None) {

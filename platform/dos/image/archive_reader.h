@@ -1,6 +1,7 @@
 // Archives that hold a diskette or a set of them (zip, 7z, tar, optionally compressed) and
-// compressed images (.gz, .xz, ...), read through libarchive. Members are read into memory,
-// each up to the largest image taken, so a hostile archive cannot exhaust the machine.
+// compressed images (.gz, .xz, ...), read through libarchive. Members are streamed, a piece at a
+// time, never held whole; what an archive may unpack to, read or passed over, is bounded, so
+// that a hostile archive can exhaust neither memory nor time.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,10 @@ namespace dos::image {
 struct ArchiveMember {
     std::string path;  // as stored, with '/' separators
     bool directory = false;
-    uint64_t size = 0;
+    uint64_t size = 0;  // as the archive gives it (0 when it does not)
     std::time_t mtime = 0;
-    std::vector<std::byte> head;  // the first bytes of a file member (up to the head size asked)
+    std::string hardlink;  // a hard link: the path of the member whose data it has
+    bool image = false;    // listed: whether its first bytes are those of a diskette image
 };
 
 enum class ArchiveKind {
@@ -33,17 +35,26 @@ struct ArchiveListing {
     std::vector<ArchiveMember> members;
 };
 
-// Lists an archive, keeping the first headBytes of each file member. kind None (and no error)
-// when the file is not an archive; nullopt with the reason when it is one that cannot be read.
-std::optional<ArchiveListing> ListArchive(const std::filesystem::path& path, std::size_t headBytes,
-                                          std::string& why);
+// The most that one pass over an archive unpacks, its members read or passed over, and the most
+// members it may have.
+inline constexpr uint64_t kMaxArchiveBytes = uint64_t{1} << 30;
+inline constexpr std::size_t kMaxArchiveMembers = 262144;
 
-// Reads the members that `want` accepts, handing each to `take` with its bytes. A compressed
-// image is one member named "". Returns false with the reason when the archive cannot be read
-// or a member is larger than the limit.
+// Tells from a member's first bytes (up to headBytes) and its size whether it is an image.
+using ImageTest = std::function<bool(std::span<const std::byte> head, uint64_t size)>;
+
+// Lists an archive, marking the file members that isImage takes. kind None (and no error) when
+// the file is not an archive; nullopt with the reason when it is one that cannot be read.
+std::optional<ArchiveListing> ListArchive(const std::filesystem::path& path, std::size_t headBytes,
+                                          const ImageTest& isImage, std::string& why);
+
+// Streams the file members (hard links included) that `want` accepts: `take` is given each
+// piece of a member's data in order, and may refuse it with a reason. A compressed image is one
+// member named "". Returns false with the reason when the archive cannot be read, unpacks to
+// too much, a member is larger than the largest image, or take refuses.
 bool ReadArchiveMembers(
     const std::filesystem::path& path, const std::function<bool(const ArchiveMember&)>& want,
-    const std::function<void(const ArchiveMember&, std::vector<std::byte>)>& take,
+    const std::function<bool(const ArchiveMember&, std::span<const std::byte>, std::string&)>& take,
     std::string& why);
 
 }  // namespace dos::image

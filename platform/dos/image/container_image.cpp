@@ -1,18 +1,15 @@
 #include "platform/dos/image/container_image.h"
 
+#include <fcntl.h>
 #include <libdsk.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "platform/dos/image/confined_child.h"
 
 namespace dos::image {
 
@@ -91,19 +88,26 @@ struct Decoded {
     std::vector<std::byte> bytes;
 };
 
-std::optional<Decoded> Decode(const std::filesystem::path& path, ContainerKind kind,
-                              std::string& why) {
+std::optional<Decoded> Decode(const char* path, ContainerKind kind, std::string& why) {
     const char* driver = DriverName(kind);
     if (driver == nullptr) {
         why = "not a disk image container";
         return std::nullopt;
     }
-    SilenceLibdsk();
     Driver disk;
-    dsk_err_t err = dsk_open(&disk.handle, path.c_str(), driver, nullptr);
+    dsk_err_t err = dsk_open(&disk.handle, path, driver, nullptr);
     if (err != DSK_ERR_OK) {
+        // A "system error" of libdsk's is most often a read that found the file's end (which
+        // sets no errno): the host's last error would be one of libdsk's own attempts.
         why = std::string("the ") + ContainerName(kind) + " image cannot be read (" +
-              dsk_strerror(err) + ")";
+              (err == DSK_ERR_SYSERR ? "it is cut short, or a read of it failed"
+                                     : dsk_strerror(err)) +
+              ")";
+        return std::nullopt;
+    }
+    // The container is open: what decodes its sectors opens nothing.
+    if (!ForbidOpening()) {
+        why = "the decoder cannot be confined";
         return std::nullopt;
     }
     DSK_GEOMETRY geom{};
@@ -115,7 +119,7 @@ std::optional<Decoded> Decode(const std::filesystem::path& path, ContainerKind k
     }
     uint64_t sectors = uint64_t{geom.dg_cylinders} * geom.dg_heads * geom.dg_sectors;
     if (geom.dg_secsize < 128 || geom.dg_secsize > 8192 || sectors == 0 ||
-        sectors * geom.dg_secsize > kMaxImageBytes) {
+        sectors * geom.dg_secsize > kMaxContainerImageBytes) {
         why = std::string("the ") + ContainerName(kind) + " image has a geometry no diskette had";
         return std::nullopt;
     }
@@ -133,9 +137,6 @@ std::optional<Decoded> Decode(const std::filesystem::path& path, ContainerKind k
     }
     return Decoded{static_cast<uint32_t>(geom.dg_secsize), std::move(bad), std::move(bytes)};
 }
-
-// How long a container may take to decode before it is taken as damaged.
-inline constexpr int kDecodeMilliseconds = 60'000;
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
@@ -155,58 +156,22 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 // The child's side: decodes and writes a status byte, then either the reason or the sizes,
 // the unreadable sectors and the bytes.
-[[noreturn]] void DecodeInChild(int fd, const std::filesystem::path& path, ContainerKind kind) {
-    // A fault ends the child at once: no handler of the parent's runs in it.
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-        std::signal(signal, SIG_DFL);
-    }
+bool DecodeInChild(const char* path, int fd, ContainerKind kind) {
     std::string why;
     std::optional<Decoded> d = Decode(path, kind, why);
-    bool ok = true;
     if (!d) {
         uint8_t status = 1;
         uint32_t length = static_cast<uint32_t>(why.size());
-        ok = WriteAll(fd, &status, 1) && WriteAll(fd, &length, sizeof length) &&
-             WriteAll(fd, why.data(), length);
-    } else {
-        uint8_t status = 0;
-        uint32_t badCount = static_cast<uint32_t>(d->bad.size());
-        uint64_t byteCount = d->bytes.size();
-        ok = WriteAll(fd, &status, 1) && WriteAll(fd, &d->sectorSize, sizeof d->sectorSize) &&
-             WriteAll(fd, &badCount, sizeof badCount) &&
-             WriteAll(fd, &byteCount, sizeof byteCount) &&
-             WriteAll(fd, d->bad.data(), badCount * sizeof(uint32_t)) &&
-             WriteAll(fd, d->bytes.data(), byteCount);
+        return WriteAll(fd, &status, 1) && WriteAll(fd, &length, sizeof length) &&
+               WriteAll(fd, why.data(), length);
     }
-    ::_exit(ok ? 0 : 1);
-}
-
-// The parent's side: reads what the child wrote, up to the largest image and within the time
-// allowed. false when the child went quiet for too long or wrote too much.
-bool ReadFromChild(int fd, std::vector<std::byte>& out) {
-    const uint64_t limit = kMaxImageBytes + (uint64_t{1} << 20);
-    std::vector<std::byte> buffer(64 * 1024);
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, kDecodeMilliseconds);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            return false;
-        }
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return true;
-        }
-        if (out.size() + static_cast<std::size_t>(n) > limit) {
-            return false;
-        }
-        out.insert(out.end(), buffer.begin(), buffer.begin() + n);
-    }
+    uint8_t status = 0;
+    uint32_t badCount = static_cast<uint32_t>(d->bad.size());
+    uint64_t byteCount = d->bytes.size();
+    return WriteAll(fd, &status, 1) && WriteAll(fd, &d->sectorSize, sizeof d->sectorSize) &&
+           WriteAll(fd, &badCount, sizeof badCount) && WriteAll(fd, &byteCount, sizeof byteCount) &&
+           WriteAll(fd, d->bad.data(), badCount * sizeof(uint32_t)) &&
+           WriteAll(fd, d->bytes.data(), byteCount);
 }
 
 template <typename T>
@@ -221,43 +186,39 @@ bool Take(std::span<const std::byte>& in, T& value) {
 
 }  // namespace
 
-// libdsk's readers of these containers are not safe against damaged files (a division by zero
-// has been seen): each container is decoded in a child process that hands the sectors back, so
-// that a fault or a hang there is a clear error of this image, not the end of the program.
-std::optional<DiskImage> ReadContainerImage(const std::filesystem::path& path, ContainerKind kind,
-                                            std::string& why) {
+// libdsk's readers of these containers are not safe against damaged files (faults, overflows
+// and wild allocations have been seen): each container is decoded in a confined child process
+// that hands the sectors back, so that a fault, a hang or a takeover there is a clear error of
+// this image, with no way out of the child.
+std::optional<DiskImage> ReadContainerImage(int fd, ContainerKind kind, std::string& why,
+                                            const std::filesystem::path& path) {
     const std::string damaged = std::string("the ") + ContainerName(kind) + " image is damaged";
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        why = std::strerror(errno);
+    if (DriverName(kind) == nullptr) {
+        why = "not a disk image container";
         return std::nullopt;
     }
-    pid_t child = ::fork();
-    if (child < 0) {
-        why = std::strerror(errno);
-        ::close(fds[0]);
-        ::close(fds[1]);
+    ConfinedLimits limits;
+    limits.memoryBytes = uint64_t{64} << 20;  // many times what a diskette needs
+    limits.outputBytes = kMaxContainerImageBytes + kMaxContainerImageBytes / 128 * 4 + 64;
+    ConfinedRun run = RunConfined(
+        path.empty() ? "/proc/self/fd/" + std::to_string(fd) : path.string(), fd,
+        [] {
+            // libdsk reads its settings files once, on first use: before the child is confined.
+            SilenceLibdsk();
+            dsk_cchar_t name = nullptr;
+            dsk_cchar_t description = nullptr;
+            dg_stdformat(nullptr, FMT_180K, &name, &description);
+        },
+        [kind](const char* path, int out) { return DecodeInChild(path, out, kind); }, limits);
+    if (run.end == ConfinedRun::End::NotStarted) {
+        why = run.why;
         return std::nullopt;
     }
-    if (child == 0) {
-        ::close(fds[0]);
-        DecodeInChild(fds[1], path, kind);
-    }
-    ::close(fds[1]);
-    std::vector<std::byte> message;
-    bool complete = ReadFromChild(fds[0], message);
-    ::close(fds[0]);
-    if (!complete) {
-        ::kill(child, SIGKILL);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        why = damaged + (WIFSIGNALED(status) ? " (its reader failed)" : "");
+    if (run.end != ConfinedRun::End::Finished) {
+        why = damaged + (run.end == ConfinedRun::End::Stopped ? " (its reader failed)" : "");
         return std::nullopt;
     }
-    std::span<const std::byte> in(message);
+    std::span<const std::byte> in(run.output);
     uint8_t code = 0;
     if (!Take(in, code)) {
         why = damaged;
@@ -287,6 +248,28 @@ std::optional<DiskImage> ReadContainerImage(const std::filesystem::path& path, C
     }
     std::vector<std::byte> bytes(in.begin(), in.end());
     return DiskImage::FromBytes(std::move(bytes), std::move(bad), sectorSize);
+}
+
+std::optional<DiskImage> ReadContainerFile(const std::filesystem::path& path, std::string& why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    SharedFd file(fd);
+    std::byte head[16] = {};
+    ssize_t n = ::pread(fd, head, sizeof head, 0);
+    if (n < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    ContainerKind kind =
+        DetectContainer(std::span<const std::byte>(head, static_cast<std::size_t>(n)));
+    if (kind == ContainerKind::None) {
+        why = "not a disk image container";
+        return std::nullopt;
+    }
+    return ReadContainerImage(fd, kind, why, path);
 }
 
 }  // namespace dos::image

@@ -13,17 +13,23 @@ namespace dos::image {
 DiskImage DiskImage::FromBytes(std::vector<std::byte> bytes, std::vector<uint32_t> badSectors,
                                uint32_t sectorSize) {
     DiskImage image;
-    auto owned = std::make_shared<const std::vector<std::byte>>(std::move(bytes));
-    image.bytes_ = std::span<const std::byte>(*owned);
-    image.owned_ = std::move(owned);
+    image.size_ = bytes.size();
+    image.memory_ = std::make_shared<const std::vector<std::byte>>(std::move(bytes));
     std::sort(badSectors.begin(), badSectors.end());
     image.badSectors_ = std::move(badSectors);
     image.badSectorSize_ = sectorSize == 0 ? 512 : sectorSize;
     return image;
 }
 
+DiskImage DiskImage::FromFile(std::shared_ptr<const SharedFd> file, uint64_t size) {
+    DiskImage image;
+    image.file_ = std::move(file);
+    image.size_ = size;
+    return image;
+}
+
 bool DiskImage::Readable(uint64_t offset, uint64_t length) const {
-    if (offset > bytes_.size() || length > bytes_.size() - offset) {
+    if (offset > size_ || length > size_ - offset) {
         return false;
     }
     if (badSectors_.empty() || length == 0) {
@@ -35,28 +41,43 @@ bool DiskImage::Readable(uint64_t offset, uint64_t length) const {
     return it == badSectors_.end() || *it > last;
 }
 
-namespace {
-
-// Closes a descriptor on every way out.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+bool DiskImage::Read(uint64_t offset, std::span<std::byte> out) const {
+    if (!Readable(offset, out.size())) {
+        return false;
     }
-};
-
-}  // namespace
+    if (out.empty()) {
+        return true;
+    }
+    if (memory_) {
+        std::memcpy(out.data(), memory_->data() + offset, out.size());
+        return true;
+    }
+    if (!file_) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::pread(file_->get(), out.data() + done, out.size() - done,
+                            static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;  // a read error, or the file cut short since it was opened
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 std::optional<DiskImage> ReadRawImage(const std::filesystem::path& path, std::string& why) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) {
+    auto file = std::make_shared<const SharedFd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file->get() < 0) {
         why = std::strerror(errno);
         return std::nullopt;
     }
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) {
+    if (::fstat(file->get(), &st) != 0) {
         why = std::strerror(errno);
         return std::nullopt;
     }
@@ -64,7 +85,7 @@ std::optional<DiskImage> ReadRawImage(const std::filesystem::path& path, std::st
     if (S_ISREG(st.st_mode)) {
         length = static_cast<uint64_t>(st.st_size);
     } else if (S_ISBLK(st.st_mode)) {
-        off_t end = ::lseek(file.fd, 0, SEEK_END);
+        off_t end = ::lseek(file->get(), 0, SEEK_END);
         if (end < 0) {
             why = std::strerror(errno);
             return std::nullopt;
@@ -82,24 +103,7 @@ std::optional<DiskImage> ReadRawImage(const std::filesystem::path& path, std::st
         why = "the image is larger than 512 MB";
         return std::nullopt;
     }
-    std::vector<std::byte> bytes(length);
-    uint64_t done = 0;
-    while (done < length) {
-        ssize_t n = ::pread(file.fd, bytes.data() + done, length - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            why = std::strerror(errno);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;  // cut short while being read: what was there is the image
-        }
-        done += static_cast<uint64_t>(n);
-    }
-    bytes.resize(done);
-    return DiskImage::FromBytes(std::move(bytes));
+    return DiskImage::FromFile(std::move(file), length);
 }
 
 }  // namespace dos::image

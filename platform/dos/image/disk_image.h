@@ -1,7 +1,9 @@
 // The bytes of a whole diskette (or small disk) image, sector by sector, and which sectors
-// could not be read when it was taken from its container. Every kind of source is read once,
-// whole, into memory: a raw image by one read of the file (not mapped, so that another process
-// cutting the file short cannot fault the reader), a container or an archive member decoded.
+// could not be read when it was taken from its container. An image is read where it lies, a
+// piece at a time, and never held whole: a raw image from its own file (read, not mapped, so
+// that another process cutting the file short cannot fault the reader: what is gone cannot be
+// read), an archive member from the unlinked file it was unpacked into, a decoded container
+// (no larger than a diskette) from memory.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/image/scratch_file.h"
+
 namespace dos::image {
 
 class DiskImage {
@@ -22,16 +26,21 @@ class DiskImage {
     // container marks unreadable.
     static DiskImage FromBytes(std::vector<std::byte> bytes, std::vector<uint32_t> badSectors = {},
                                uint32_t sectorSize = 512);
+    // An image of `size` bytes read from a host file as it is needed.
+    static DiskImage FromFile(std::shared_ptr<const SharedFd> file, uint64_t size);
 
-    std::span<const std::byte> bytes() const { return bytes_; }
-    uint64_t size() const { return bytes_.size(); }
+    uint64_t size() const { return size_; }
     // Whether every byte in [offset, offset + length) is present and none lies in a sector
     // marked unreadable.
     bool Readable(uint64_t offset, uint64_t length) const;
+    // Reads out.size() bytes at offset: false when one of them is not Readable or cannot be
+    // read from the host file (cut short since, or a read error).
+    bool Read(uint64_t offset, std::span<std::byte> out) const;
 
   private:
-    std::shared_ptr<const std::vector<std::byte>> owned_;
-    std::span<const std::byte> bytes_;
+    std::shared_ptr<const std::vector<std::byte>> memory_;
+    std::shared_ptr<const SharedFd> file_;
+    uint64_t size_ = 0;
     std::vector<uint32_t> badSectors_;  // sorted
     uint32_t badSectorSize_ = 512;
 };
@@ -39,7 +48,7 @@ class DiskImage {
 // The largest image taken: a small hard disk of the era.
 inline constexpr uint64_t kMaxImageBytes = uint64_t{512} << 20;
 
-// Reads a raw image file or a block device. On failure returns nullopt and sets why (the
+// Opens a raw image file or a block device. On failure returns nullopt and sets why (the
 // host's reason).
 std::optional<DiskImage> ReadRawImage(const std::filesystem::path& path, std::string& why);
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "platform/ascii/ascii_case.h"
 #include "platform/dos/image/archive_reader.h"
@@ -15,6 +14,7 @@
 #include "platform/dos/image/disk_image.h"
 #include "platform/dos/image/fat_layout.h"
 #include "platform/dos/image/fat_volume.h"
+#include "platform/dos/image/scratch_file.h"
 #include "platform/dos/image/tree_volume.h"
 
 namespace dos::image {
@@ -67,9 +67,8 @@ std::vector<DisketteMedium> FromListing(const std::filesystem::path& source,
                                         const ArchiveListing& listing, std::string& why) {
     std::vector<DisketteMedium> out;
     if (listing.kind == ArchiveKind::CompressedImage) {
-        const ArchiveMember& m = listing.members.front();
         // A compressed file does not tell its size before it is read: the boot sector decides.
-        if (!IsImage(m.head, m.size == 0 ? kMaxImageBytes : m.size)) {
+        if (!listing.members.front().image) {
             why = "the compressed file holds no diskette image";
             return out;
         }
@@ -83,7 +82,7 @@ std::vector<DisketteMedium> FromListing(const std::filesystem::path& source,
             continue;
         }
         files.push_back(&m);
-        if (IsImage(m.head, m.size)) {
+        if (m.image) {
             images.push_back(&m);
         }
     }
@@ -116,63 +115,84 @@ std::vector<DisketteMedium> FromListing(const std::filesystem::path& source,
     return out;
 }
 
-// A temporary host file, deleted when it goes out of scope.
-class TempFile {
-  public:
-    explicit TempFile(const std::vector<std::byte>& data, std::string& why) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vt-image-XXXXXX").string();
-        int fd = ::mkstemp(pattern.data());
-        if (fd < 0) {
-            why = std::strerror(errno);
-            return;
-        }
-        path_ = pattern;
-        std::size_t done = 0;
-        while (done < data.size()) {
-            ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                why = std::strerror(errno);
-                ::close(fd);
-                ::unlink(path_.c_str());
-                path_.clear();
-                return;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
+// Unpacks one member of an archive (or its one compressed file) into an unlinked temporary file.
+std::optional<ScratchFile> UnpackMember(const DisketteMedium& medium, std::string& why) {
+    std::optional<ScratchFile> scratch = ScratchFile::Create(why);
+    if (!scratch) {
+        return std::nullopt;
     }
-    ~TempFile() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
+    bool found = false;
+    bool ok = ReadArchiveMembers(
+        medium.path,
+        [&](const ArchiveMember& m) {
+            bool it = !found && m.path == medium.member && m.hardlink.empty();
+            found = found || it;
+            return it;
+        },
+        [&](const ArchiveMember&, std::span<const std::byte> data, std::string& error) {
+            return scratch->Append(data, error);
+        },
+        why);
+    if (!ok) {
+        return std::nullopt;
     }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    bool valid() const { return !path_.empty(); }
-    const std::filesystem::path& path() const { return path_; }
+    if (!found) {
+        why = "the archive no longer holds " + medium.member;
+        return std::nullopt;
+    }
+    return scratch;
+}
 
-  private:
-    std::filesystem::path path_;
-};
-
-std::unique_ptr<Volume> VolumeOfImageBytes(std::vector<std::byte> bytes, std::string& why) {
-    ContainerKind container = DetectContainer(bytes);
+// The volume of an image unpacked from an archive: a FAT file system, or a container decoded.
+std::unique_ptr<Volume> VolumeOfUnpackedImage(const ScratchFile& scratch, std::string& why) {
+    std::vector<std::byte> head(
+        static_cast<std::size_t>(std::min<uint64_t>(scratch.size(), kHeadBytes)));
+    DiskImage unpacked = DiskImage::FromFile(scratch.fd(), scratch.size());
+    if (!unpacked.Read(0, head)) {
+        why = "the unpacked image cannot be read";
+        return nullptr;
+    }
+    ContainerKind container = DetectContainer(head);
     if (container != ContainerKind::None) {
-        // The container library reads files by name: the member goes to a private temporary file.
-        TempFile temp(bytes, why);
-        if (!temp.valid()) {
-            return nullptr;
-        }
-        std::optional<DiskImage> image = ReadContainerImage(temp.path(), container, why);
-        if (!image) {
-            return nullptr;
-        }
-        return FatVolume::Open(std::move(*image), why);
+        std::optional<DiskImage> image = ReadContainerImage(scratch.fd()->get(), container, why);
+        return image ? FatVolume::Open(std::move(*image), why) : nullptr;
     }
-    return FatVolume::Open(DiskImage::FromBytes(std::move(bytes)), why);
+    return FatVolume::Open(std::move(unpacked), why);
+}
+
+// The files of an archive below a folder, unpacked into one unlinked temporary file.
+std::unique_ptr<Volume> VolumeOfArchiveFiles(const DisketteMedium& medium, std::string& why) {
+    std::optional<ScratchFile> scratch = ScratchFile::Create(why);
+    if (!scratch) {
+        return nullptr;
+    }
+    std::string prefix = medium.member.empty() ? std::string() : medium.member + "/";
+    std::vector<TreeFile> files;
+    bool ok = ReadArchiveMembers(
+        medium.path,
+        [&](const ArchiveMember& m) {
+            if (!m.path.starts_with(prefix)) {
+                return false;
+            }
+            std::string link =
+                m.hardlink.starts_with(prefix) ? m.hardlink.substr(prefix.size()) : std::string();
+            if (!m.hardlink.empty() && link.empty()) {
+                return false;  // a link to a file outside the diskette
+            }
+            files.push_back(
+                {m.path.substr(prefix.size()), false, m.mtime, scratch->size(), 0, link});
+            return true;
+        },
+        [&](const ArchiveMember&, std::span<const std::byte> data, std::string& error) {
+            files.back().size += data.size();
+            return scratch->Append(data, error);
+        },
+        why);
+    if (!ok) {
+        return nullptr;
+    }
+    uint64_t size = scratch->size();
+    return TreeVolume::Build(std::move(files), DiskImage::FromFile(scratch->fd(), size), why);
 }
 
 }  // namespace
@@ -256,7 +276,14 @@ std::optional<std::vector<DisketteMedium>> ExpandDisketteSource(const std::files
         return std::vector<DisketteMedium>{{DisketteMedium::Kind::RawImage, source, ""}};
     }
     if (S_ISREG(st.st_mode)) {
-        std::optional<ArchiveListing> listing = ListArchive(source, kHeadBytes, why);
+        std::optional<ArchiveListing> listing = ListArchive(
+            source, kHeadBytes,
+            [](std::span<const std::byte> head, uint64_t size) {
+                // A compressed file does not tell its size before it is read: the boot sector
+                // decides.
+                return IsImage(head, size == 0 ? kMaxImageBytes : size);
+            },
+            why);
         if (!listing) {
             return std::nullopt;
         }
@@ -282,46 +309,15 @@ std::unique_ptr<Volume> OpenMedium(const DisketteMedium& medium, std::string& wh
             return image ? FatVolume::Open(std::move(*image), why) : nullptr;
         }
         case DisketteMedium::Kind::Container: {
-            uint64_t size = 0;
-            std::optional<std::vector<std::byte>> h = ReadHead(medium.path, size, why);
-            if (!h) {
-                return nullptr;
-            }
-            std::optional<DiskImage> image =
-                ReadContainerImage(medium.path, DetectContainer(*h), why);
+            std::optional<DiskImage> image = ReadContainerFile(medium.path, why);
             return image ? FatVolume::Open(std::move(*image), why) : nullptr;
         }
         case DisketteMedium::Kind::ArchiveImage: {
-            std::optional<std::vector<std::byte>> bytes;
-            bool ok = ReadArchiveMembers(
-                medium.path,
-                [&](const ArchiveMember& m) { return !bytes && m.path == medium.member; },
-                [&](const ArchiveMember&, std::vector<std::byte> data) { bytes = std::move(data); },
-                why);
-            if (!ok) {
-                return nullptr;
-            }
-            if (!bytes) {
-                why = "the archive no longer holds " + medium.member;
-                return nullptr;
-            }
-            return VolumeOfImageBytes(std::move(*bytes), why);
+            std::optional<ScratchFile> scratch = UnpackMember(medium, why);
+            return scratch ? VolumeOfUnpackedImage(*scratch, why) : nullptr;
         }
-        case DisketteMedium::Kind::ArchiveFiles: {
-            std::string prefix = medium.member.empty() ? std::string() : medium.member + "/";
-            std::vector<TreeFile> files;
-            bool ok = ReadArchiveMembers(
-                medium.path, [&](const ArchiveMember& m) { return m.path.starts_with(prefix); },
-                [&](const ArchiveMember& m, std::vector<std::byte> data) {
-                    files.push_back(
-                        {m.path.substr(prefix.size()), false, m.mtime, std::move(data)});
-                },
-                why);
-            if (!ok) {
-                return nullptr;
-            }
-            return std::make_unique<TreeVolume>(std::move(files));
-        }
+        case DisketteMedium::Kind::ArchiveFiles:
+            return VolumeOfArchiveFiles(medium, why);
     }
     why = "unknown kind of diskette";
     return nullptr;

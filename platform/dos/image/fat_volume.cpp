@@ -13,6 +13,8 @@ namespace {
 constexpr uint8_t kAttrLabel = 0x08;
 constexpr uint8_t kAttrLongName = 0x0F;
 constexpr std::size_t kEntryBytes = 32;
+// The most entries one FAT directory holds.
+constexpr std::size_t kMaxDirectoryEntries = 65536;
 
 std::string Trimmed(std::span<const std::byte> raw) {
     std::string s;
@@ -28,32 +30,38 @@ std::string Trimmed(std::span<const std::byte> raw) {
 }  // namespace
 
 std::unique_ptr<FatVolume> FatVolume::Open(DiskImage image, std::string& why) {
-    std::optional<FatLayout> layout = ReadFatLayout(image.bytes(), why);
+    std::vector<std::byte> head(static_cast<std::size_t>(std::min<uint64_t>(image.size(), 1024)));
+    if (!image.Read(0, head)) {
+        why = "the boot sector cannot be read";
+        return nullptr;
+    }
+    std::optional<FatLayout> layout = ReadFatLayout(head, image.size(), why);
     if (!layout) {
         return nullptr;
     }
     auto owned = std::make_unique<FatVolume>(Key{}, std::move(image), *layout);
     FatVolume& volume = *owned;
+    // Only the part of a FAT that has entries for the clusters is read.
     uint64_t fatBytes = uint64_t{layout->sectorsPerFat} * layout->bytesPerSector;
+    uint64_t entries = uint64_t{layout->clusterCount} + 2;
+    uint64_t used = layout->kind == FatKind::Fat12 ? (entries * 3 + 1) / 2 : entries * 2;
+    volume.fat_.resize(static_cast<std::size_t>(std::min(used + 1, fatBytes)));
     bool found = false;
     for (uint32_t i = 0; i < layout->fatCount && !found; ++i) {
         uint64_t at = layout->fatOffset() + i * fatBytes;
-        if (volume.image_.Readable(at, fatBytes)) {
-            volume.fatOffset_ = at;
-            found = true;
-        }
+        found = volume.image_.Readable(at, fatBytes) && volume.image_.Read(at, volume.fat_);
     }
     if (!found) {
         why = "no copy of the FAT can be read";
         return nullptr;
     }
-    if (!volume.image_.Readable(layout->rootOffset(), layout->rootBytes())) {
+    volume.root_.resize(static_cast<std::size_t>(layout->rootBytes()));
+    if (!volume.image_.Read(layout->rootOffset(), volume.root_)) {
         why = "the root directory cannot be read";
         return nullptr;
     }
     volume.label_ = layout->bootLabel;
-    std::span<const std::byte> root =
-        volume.image_.bytes().subspan(layout->rootOffset(), layout->rootBytes());
+    std::span<const std::byte> root(volume.root_);
     for (std::size_t at = 0; at + kEntryBytes <= root.size(); at += kEntryBytes) {
         std::span<const std::byte> e = root.subspan(at, kEntryBytes);
         uint32_t first = Byte(e, 0);
@@ -74,36 +82,54 @@ bool FatVolume::IsEnd(uint32_t value) const {
 }
 
 uint32_t FatVolume::NextCluster(uint32_t cluster) const {
-    std::span<const std::byte> b = image_.bytes();
+    std::span<const std::byte> b(fat_);
     if (layout_.kind == FatKind::Fat12) {
-        uint64_t at = fatOffset_ + cluster + cluster / 2;
+        uint64_t at = cluster + cluster / 2;
+        if (at + 2 > b.size()) {
+            return 0xFF7;  // beyond the FAT: bad
+        }
         uint32_t v = Word(b, at);
         return (cluster & 1) != 0 ? v >> 4 : v & 0xFFF;
     }
-    return Word(b, fatOffset_ + uint64_t{cluster} * 2);
+    uint64_t at = uint64_t{cluster} * 2;
+    return at + 2 > b.size() ? 0xFFF7 : Word(b, at);
 }
 
-VolumeStatus FatVolume::DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out) const {
+VolumeStatus FatVolume::Damaged(std::string why) const {
+    problem_ = std::move(why);
+    return VolumeStatus::ReadError;
+}
+
+VolumeStatus FatVolume::DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out,
+                                       std::string& why) const {
     out.clear();
-    std::span<const std::byte> b = image_.bytes();
     if (firstCluster == 0) {
-        auto root = b.subspan(layout_.rootOffset(), layout_.rootBytes());
-        out.assign(root.begin(), root.end());
+        out = root_;
         return VolumeStatus::Ok;
     }
     std::vector<bool> seen(layout_.clusterCount + 2, false);
     uint32_t cluster = firstCluster;
     for (;;) {
-        if (!IsDataCluster(cluster) || seen[cluster]) {
+        if (!IsDataCluster(cluster)) {
+            why = "its cluster chain leaves the data area";
+            return VolumeStatus::ReadError;
+        }
+        if (seen[cluster]) {
+            why = "its cluster chain loops";
             return VolumeStatus::ReadError;
         }
         seen[cluster] = true;
-        uint64_t at = ClusterOffset(cluster);
-        if (!image_.Readable(at, layout_.clusterBytes())) {
+        if (out.size() + layout_.clusterBytes() > kMaxDirectoryEntries * kEntryBytes) {
+            why = "it holds more than the " + std::to_string(kMaxDirectoryEntries) +
+                  " entries a FAT directory can hold";
             return VolumeStatus::ReadError;
         }
-        auto part = b.subspan(at, layout_.clusterBytes());
-        out.insert(out.end(), part.begin(), part.end());
+        std::size_t at = out.size();
+        out.resize(at + layout_.clusterBytes());
+        if (!image_.Read(ClusterOffset(cluster), std::span(out).subspan(at))) {
+            why = "a sector of it cannot be read";
+            return VolumeStatus::ReadError;
+        }
         uint32_t next = NextCluster(cluster);
         if (IsEnd(next)) {
             return VolumeStatus::Ok;
@@ -112,10 +138,11 @@ VolumeStatus FatVolume::DirectoryBytes(uint32_t firstCluster, std::vector<std::b
     }
 }
 
-VolumeStatus FatVolume::ListCluster(uint32_t firstCluster, std::vector<VolumeEntry>& out) const {
+VolumeStatus FatVolume::ListCluster(uint32_t firstCluster, std::vector<VolumeEntry>& out,
+                                    std::string& why) const {
     out.clear();
     std::vector<std::byte> raw;
-    if (VolumeStatus s = DirectoryBytes(firstCluster, raw); s != VolumeStatus::Ok) {
+    if (VolumeStatus s = DirectoryBytes(firstCluster, raw, why); s != VolumeStatus::Ok) {
         return s;
     }
     std::span<const std::byte> all(raw);
@@ -154,12 +181,14 @@ VolumeStatus FatVolume::Find(std::span<const std::string> path, VolumeEntry& out
     current.attrib = 0x10;  // the root
     std::vector<uint32_t> ancestors{0};
     std::vector<VolumeEntry> entries;
+    std::string where;  // the directory being read, as DOS names it
     for (const std::string& part : path) {
         if (!current.isDirectory()) {
             return VolumeStatus::NotDirectory;
         }
-        if (VolumeStatus s = ListCluster(current.ref, entries); s != VolumeStatus::Ok) {
-            return s;
+        std::string why;
+        if (VolumeStatus s = ListCluster(current.ref, entries, why); s != VolumeStatus::Ok) {
+            return Damaged("the directory \\" + where + " cannot be read (" + why + ")");
         }
         auto it = std::find_if(entries.begin(), entries.end(), [&](const VolumeEntry& e) {
             return ascii::EqualNoCase(e.name, part);
@@ -168,12 +197,17 @@ VolumeStatus FatVolume::Find(std::span<const std::string> path, VolumeEntry& out
             return VolumeStatus::NotFound;
         }
         current = *it;
+        where += (where.empty() ? "" : "\\") + current.name;
         if (current.isDirectory()) {
             // A subdirectory must start in the data area and not be one of the directories
             // that hold it.
-            if (!IsDataCluster(current.ref) ||
-                std::find(ancestors.begin(), ancestors.end(), current.ref) != ancestors.end()) {
-                return VolumeStatus::ReadError;
+            if (!IsDataCluster(current.ref)) {
+                return Damaged("the directory \\" + where +
+                               " cannot be read (it starts outside the data area)");
+            }
+            if (std::find(ancestors.begin(), ancestors.end(), current.ref) != ancestors.end()) {
+                return Damaged("the directory \\" + where +
+                               " cannot be read (it is one of the directories that hold it)");
             }
             ancestors.push_back(current.ref);
         }
@@ -191,7 +225,16 @@ VolumeStatus FatVolume::List(std::span<const std::string> directory,
     if (!dir.isDirectory()) {
         return VolumeStatus::NotDirectory;
     }
-    return ListCluster(dir.ref, out);
+    std::string why;
+    if (VolumeStatus s = ListCluster(dir.ref, out, why); s != VolumeStatus::Ok) {
+        std::string where;
+        for (const std::string& part : directory) {
+            where += "\\" + part;
+        }
+        return Damaged("the directory " + (where.empty() ? std::string("\\") : where) +
+                       " cannot be read (" + why + ")");
+    }
+    return VolumeStatus::Ok;
 }
 
 VolumeFile FatVolume::OpenFile(const VolumeEntry& entry) const {
@@ -227,6 +270,7 @@ std::optional<std::size_t> FatVolume::Read(const VolumeFile& file, uint64_t offs
         uint64_t pos = offset + done;
         uint64_t index = pos / cb;
         if (index >= file.extents.size()) {
+            Damaged(file.entry.name + " cannot be read (its cluster chain ends before the file)");
             return std::nullopt;
         }
         // Clusters that follow one another on the disk are read in one piece.
@@ -239,10 +283,10 @@ std::optional<std::size_t> FatVolume::Read(const VolumeFile& file, uint64_t offs
         }
         uint64_t take = std::min<uint64_t>(run * cb - within, count - done);
         uint64_t at = ClusterOffset(file.extents[index]) + within;
-        if (!image_.Readable(at, take)) {
+        if (!image_.Read(at, out.subspan(done, static_cast<std::size_t>(take)))) {
+            Damaged(file.entry.name + " cannot be read (a sector of it cannot be read)");
             return std::nullopt;
         }
-        std::memcpy(out.data() + done, image_.bytes().data() + at, take);
         done += take;
     }
     return done;

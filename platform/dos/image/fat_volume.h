@@ -2,7 +2,10 @@
 // chains and their bytes, its volume label and free space. Read only. Every structure is
 // checked where it is used: a chain that runs past the FAT, loops or ends before its file does,
 // a directory that contains itself, or a sector the image marks unreadable is a read error of
-// the operation that touches it, never a fault.
+// the operation that touches it, never a fault, and its reason is kept for the message. The FAT
+// and the root directory are held in memory (a few hundred KB at most); everything else is read
+// from the image as it is needed, and a directory is read only up to the 65,536 entries that a
+// FAT directory can hold.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +49,7 @@ class FatVolume final : public Volume {
                                     std::span<std::byte> out) const override;
 
     uint64_t FreeBytes() const override;
+    const std::string& problem() const override { return problem_; }
 
   private:
     struct Key {};
@@ -63,13 +67,20 @@ class FatVolume final : public Volume {
         return layout_.dataOffset() + uint64_t{cluster - 2} * layout_.clusterBytes();
     }
     // The raw 32-byte entries of a directory given its first cluster (0: the root).
-    VolumeStatus DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out) const;
-    VolumeStatus ListCluster(uint32_t firstCluster, std::vector<VolumeEntry>& out) const;
+    // ReadError with the reason in why.
+    VolumeStatus DirectoryBytes(uint32_t firstCluster, std::vector<std::byte>& out,
+                                std::string& why) const;
+    VolumeStatus ListCluster(uint32_t firstCluster, std::vector<VolumeEntry>& out,
+                             std::string& why) const;
+    // Keeps the reason of a read error and returns ReadError.
+    VolumeStatus Damaged(std::string why) const;
 
     DiskImage image_;
     FatLayout layout_;
-    uint64_t fatOffset_ = 0;  // the first FAT copy that can be read
+    std::vector<std::byte> fat_;   // the entries of the first FAT copy that can be read
+    std::vector<std::byte> root_;  // the root directory's entries
     std::string label_;
+    mutable std::string problem_;
 };
 
 }  // namespace dos::image

@@ -10,6 +10,8 @@ namespace dos::image {
 
 namespace {
 
+constexpr uint32_t kFull = ~0u;
+
 std::optional<std::vector<std::string>> Split(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -35,30 +37,49 @@ std::optional<std::vector<std::string>> Split(const std::string& path) {
 
 }  // namespace
 
-TreeVolume::TreeVolume(std::vector<TreeFile> files, std::string label) : label_(std::move(label)) {
-    nodes_.push_back(Node{});
-    nodes_[0].entry.attrib = 0x10;
+std::unique_ptr<TreeVolume> TreeVolume::Build(std::vector<TreeFile> files, DiskImage store,
+                                              std::string& why) {
+    auto volume = std::make_unique<TreeVolume>(Key{}, std::move(store));
+    std::vector<Node>& nodes = volume->nodes_;
+    nodes.push_back(Node{});
+    nodes[0].entry.attrib = 0x10;
     for (TreeFile& f : files) {
         std::optional<std::vector<std::string>> parts = Split(f.path);
         if (!parts) {
             continue;
         }
-        uint32_t node = AddPath(*parts, f.directory, f.mtime);
+        uint64_t offset = f.offset;
+        uint64_t size = f.size;
+        if (!f.directory && !f.hardlink.empty() && size == 0) {
+            // A hard link's data are those of the file it names.
+            std::optional<std::vector<std::string>> target = Split(f.hardlink);
+            VolumeEntry entry;
+            if (!target || volume->Find(*target, entry) != VolumeStatus::Ok ||
+                entry.isDirectory()) {
+                continue;
+            }
+            offset = nodes[entry.ref].offset;
+            size = nodes[entry.ref].size;
+        }
+        uint32_t node = volume->AddPath(*parts, f.directory, f.mtime);
+        if (node == kFull) {
+            why = "a folder of the archive holds more than " +
+                  std::to_string(kMaxTreeDirectoryEntries) + " entries";
+            return nullptr;
+        }
         if (node != 0 && !f.directory) {
-            nodes_[node].data = std::move(f.data);
-            nodes_[node].entry.size =
-                static_cast<uint32_t>(std::min<std::size_t>(nodes_[node].data.size(), UINT32_MAX));
+            nodes[node].offset = offset;
+            nodes[node].size = size;
+            nodes[node].entry.size = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
         }
     }
+    return volume;
 }
 
 uint32_t TreeVolume::Child(uint32_t dir, const std::string& name) const {
-    for (uint32_t c : nodes_[dir].children) {
-        if (ascii::EqualNoCase(nodes_[c].entry.name, name)) {
-            return c;
-        }
-    }
-    return 0;
+    const auto& index = nodes_[dir].index;
+    auto it = index.find(ascii::Upper(name));
+    return it == index.end() ? 0 : it->second;
 }
 
 uint32_t TreeVolume::AddPath(const std::vector<std::string>& parts, bool directory,
@@ -78,14 +99,18 @@ uint32_t TreeVolume::AddPath(const std::vector<std::string>& parts, bool directo
             dir = c;
             continue;
         }
+        if (nodes_[dir].children.size() >= kMaxTreeDirectoryEntries) {
+            return kFull;
+        }
         Node n;
         n.entry.name = parts[i];
         n.entry.attrib = (last && !directory) ? 0x20 : 0x10;
         PackDosTime(mtime, n.entry.date, n.entry.time);
         n.entry.ref = static_cast<uint32_t>(nodes_.size());
+        c = n.entry.ref;
         nodes_.push_back(std::move(n));
-        c = static_cast<uint32_t>(nodes_.size() - 1);
         nodes_[dir].children.push_back(c);
+        nodes_[dir].index.emplace(ascii::Upper(parts[i]), c);
         dir = c;
     }
     return dir;
@@ -133,12 +158,15 @@ std::optional<std::size_t> TreeVolume::Read(const VolumeFile& file, uint64_t off
     if (file.entry.ref >= nodes_.size()) {
         return std::nullopt;
     }
-    const std::vector<std::byte>& data = nodes_[file.entry.ref].data;
-    if (offset >= data.size()) {
+    const Node& node = nodes_[file.entry.ref];
+    if (offset >= node.size) {
         return 0;
     }
-    std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(out.size(), data.size() - offset));
-    std::memcpy(out.data(), data.data() + offset, n);
+    std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(out.size(), node.size - offset));
+    if (!store_.Read(node.offset + offset, out.first(n))) {
+        problem_ = file.entry.name + " cannot be read (its unpacked copy cannot be read)";
+        return std::nullopt;
+    }
     return n;
 }
 

@@ -1,4 +1,4 @@
-// A read-only file system held in memory: the FAT file system of a disk image, or the files of
+// A read-only file system: the FAT file system of a disk image, or the files of
 // an archive taken as a diskette's contents. The DOS layer's image drives work on this.
 #pragma once
 
@@ -47,6 +47,9 @@ class Volume {
     virtual std::optional<std::size_t> Read(const VolumeFile& file, uint64_t offset,
                                             std::span<std::byte> out) const = 0;
     virtual uint64_t FreeBytes() const = 0;
+    // Why the last operation that gave ReadError (or a failed Read) failed, in words: "the
+    // directory SUB cannot be read (its cluster chain loops)"; empty when nothing failed.
+    virtual const std::string& problem() const = 0;
 };
 
 }  // namespace dos::image
