@@ -33,7 +33,7 @@ def run(command, ok=(0,)):
         sys.exit(f"{command[0]} failed ({result.returncode}): {result.stderr.decode()[-2000:]}")
 
 
-def make_sets(root, work, instpack, count):
+def make_sets(root, work, instpack, sample_data, count):
     """The collection's sets; returns the sources of each, in order."""
     sample = os.path.join(root, "samples", "vnotes")
     make = os.path.join(root, "samples", "make_diskettes.sh")
@@ -65,7 +65,7 @@ def make_sets(root, work, instpack, count):
             whole = f.read()
         size = len(whole)
         for _ in range(12):
-            made = subprocess.run(["bash", make, instpack, tree, out], stdout=subprocess.DEVNULL,
+            made = subprocess.run(["bash", make, instpack, tree, out, sample_data], stdout=subprocess.DEVNULL,
                                   stderr=subprocess.PIPE)
             if made.returncode == 0:
                 break
@@ -109,15 +109,17 @@ def main():
     install = os.path.join(bindir, "vtlinstall")
     instpack = os.path.join(bindir, "instpack")
     answers = os.path.join(root, "samples", "demo-answers.txt")
-    for needed in (vtlextract, install, instpack):
+    data = os.path.abspath(os.path.join(args.build, "samples", "data"))
+    for needed in (vtlextract, install, instpack, data):
         if not os.path.exists(needed):
-            sys.exit(f"no {needed}: build vtlextract, install_program and instpack first")
+            sys.exit(f"no {needed}: build vtlextract, install_program, instpack and sample_data"
+                     " first")
     if shutil.which("zip") is None:
         sys.exit("no zip: bash scripts/setup.sh test")
 
     work = tempfile.mkdtemp(prefix="vt_vtlextract_bench_")
     try:
-        sets = make_sets(root, work, instpack, args.sets)
+        sets = make_sets(root, work, instpack, data, args.sets)
         listing = os.path.join(work, "sets.txt")
         with open(listing, "w") as f:
             f.writelines("\t".join(s) + "\n" for s in sets)
