@@ -56,9 +56,13 @@ Measured Instpack(const ImageDir& dir, const std::vector<std::string>& args) {
         "sys.exit(r if r >= 0 else 255)' " +
         Quote(peak) + " " + Quote(INSTPACK_PROGRAM);
     for (const std::string& a : args) {
-        line += " " + Quote(a);
+        line += ' ';
+        line += Quote(a);
     }
-    line += " >" + Quote(out) + " 2>" + Quote(err);
+    line += " >";
+    line += Quote(out);
+    line += " 2>";
+    line += Quote(err);
     int status = std::system(line.c_str());
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     m.out = ReadText(out);
@@ -172,7 +176,9 @@ TEST(BoundedSources, ManyMembersAreFoundByTheirNames) {
     // More in one folder than a FAT directory holds.
     std::string full;
     for (int i = 0; i < 65537; ++i) {
-        TarHeader(full, "F" + std::to_string(i), 0);
+        std::string name = "F";  // appended: GCC 12's -Wrestrict misjudges a literal + string
+        name += std::to_string(i);
+        TarHeader(full, name, 0);
     }
     TarEnd(full);
     WriteFile(dir / "full.tar", full);

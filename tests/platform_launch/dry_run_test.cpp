@@ -340,7 +340,10 @@ TEST_F(DryRunTest, ALargeDriveIsNeitherCopiedNorRefused) {
     // Thousands of files and a big file that cannot even be read: the dry run reads neither.
     fs::create_directories(c() / "ARCHIVE");
     for (int i = 0; i < 3000; ++i) {
-        vt::testing::WriteFile(c() / "ARCHIVE" / ("F" + std::to_string(i) + ".DAT"), "x");
+        std::string name = "F";  // appended: GCC 12's -Wrestrict misjudges a literal + string
+        name += std::to_string(i);
+        name += ".DAT";
+        vt::testing::WriteFile(c() / "ARCHIVE" / name, "x");
     }
     {
         std::ofstream big(c() / "BIG.BIN", std::ios::binary);

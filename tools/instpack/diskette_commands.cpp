@@ -253,7 +253,10 @@ std::optional<fs::path> ExtractTarget(const fs::path& root, const std::vector<st
         if (!IsPlainDosName(part)) {
             std::string shown;
             for (const std::string& p : path) {
-                shown += (shown.empty() ? "" : "\\") + escaped(p);
+                if (!shown.empty()) {
+                    shown += '\\';
+                }
+                shown += escaped(p);
             }
             why = "\"" + shown + "\" is not a plain DOS file name: nothing of it is written";
             return std::nullopt;
