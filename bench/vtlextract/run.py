@@ -88,9 +88,10 @@ def make_sets(root, work, instpack, sample_data, count):
     return sets
 
 
-def best(runs, body):
+def best(runs, body, setup=lambda: None):
     times = []
     for _ in range(runs):
+        setup()
         start = time.perf_counter()
         body()
         times.append(time.perf_counter() - start)
@@ -129,9 +130,13 @@ def main():
             shutil.rmtree(path, ignore_errors=True)
             os.makedirs(path)
 
+        def clear():
+            # The previous round's output goes before the clock starts: its removal is no
+            # part of what is timed.
+            fresh(out)
+
         def each(action):
             def body():
-                fresh(out)
                 for i, s in enumerate(sets):
                     extra = ["--extract", os.path.join(out, str(i))] if action == "extract" \
                         else [f"--{action}"]
@@ -139,7 +144,6 @@ def main():
             return body
 
         def installs():
-            fresh(out)
             for i, s in enumerate(sets):
                 c = os.path.join(out, str(i))
                 os.makedirs(c)
@@ -148,20 +152,19 @@ def main():
 
         def collection(jobs, action=("--extract", out)):
             def body():
-                fresh(out)
                 run([vtlextract, *action, "--collection", listing, "--report",
                      os.path.join(out, "report.jsonl"), "--jobs", str(jobs)], ok=(0, 1))
             return body
 
         figures = {
-            "list": best(args.runs, each("list")),
-            "test": best(args.runs, each("test")),
-            "extract": best(args.runs, each("extract")),
-            "install": best(args.runs, installs),
-            "jobs 1": best(args.runs, collection(1)),
-            "jobs 8": best(args.runs, collection(8)),
-            "test jobs 1": best(args.runs, collection(1, ("--test",))),
-            "test jobs 8": best(args.runs, collection(8, ("--test",))),
+            "list": best(args.runs, each("list"), clear),
+            "test": best(args.runs, each("test"), clear),
+            "extract": best(args.runs, each("extract"), clear),
+            "install": best(args.runs, installs, clear),
+            "jobs 1": best(args.runs, collection(1), clear),
+            "jobs 8": best(args.runs, collection(8), clear),
+            "test jobs 1": best(args.runs, collection(1, ("--test",)), clear),
+            "test jobs 8": best(args.runs, collection(8, ("--test",)), clear),
         }
     finally:
         shutil.rmtree(work, ignore_errors=True)
